@@ -1,0 +1,37 @@
+# Helpers shared by every directory of the suite.
+
+# qivo_add_program(NAME QIVOFONT LIBRARY font_lib REGISTER register_qivofont
+#                  HEADER font/qivofont.h [EXTENSION EXE] [DESCRIPTION "..."])
+# records a program so that app/ links it into qivo, registers it with the
+# machine, makes a link build/bin/<name> and puts NAME.EXE into the machine's
+# program directory.
+function(qivo_add_program)
+  cmake_parse_arguments(P "" "NAME;LIBRARY;REGISTER;HEADER;EXTENSION" "" ${ARGN})
+  if(NOT P_EXTENSION)
+    set(P_EXTENSION EXE)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QIVO_PROGRAM_NAMES "${P_NAME}.${P_EXTENSION}")
+  set_property(GLOBAL APPEND PROPERTY QIVO_PROGRAM_LIBRARIES ${P_LIBRARY})
+  set_property(GLOBAL APPEND PROPERTY QIVO_PROGRAM_REGISTERS ${P_REGISTER})
+  set_property(GLOBAL APPEND PROPERTY QIVO_PROGRAM_HEADERS ${P_HEADER})
+endfunction()
+
+# qivo_add_data_file(<file>...) copies files into the machine's program
+# directory next to the program files.
+function(qivo_add_data_file)
+  foreach(f ${ARGN})
+    get_filename_component(abs ${f} ABSOLUTE)
+    set_property(GLOBAL APPEND PROPERTY QIVO_DATA_FILES ${abs})
+  endforeach()
+endfunction()
+
+# qivo_add_test(<name> SOURCES ... LIBRARIES ...) builds a GoogleTest binary and
+# registers its tests with ctest.
+function(qivo_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gtest_main GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "QIVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};QIVO_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()

@@ -1,0 +1,72 @@
+// How a machine is set up: drives, date and time, console and the settings of
+// the devices. Read from QIVO_* environment variables by the qivo executable;
+// tests build one directly.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+enum class DriveKind { fixed, removable, cdrom, network };
+
+struct DriveMapping {
+  char letter = 'C';
+  std::string host_root;  // a host directory
+  DriveKind kind = DriveKind::fixed;
+  // Host directories below the root that the drive never shows (the host's
+  // pseudo file systems when / is the drive).
+  std::vector<std::string> hidden;
+  bool read_only = false;
+};
+
+struct DosDate {
+  int year = 1995, month = 1, day = 1;
+};
+struct DosTime {
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+struct MachineConfig {
+  std::vector<DriveMapping> drives;
+  char current_drive = 'C';
+  std::string current_directory;  // DOS path without drive, "\WORK"; empty = root
+  // When set, the current drive and directory are the DOS path of this host
+  // directory (if a drive holds it).
+  std::string host_current_directory;
+
+  // The directory holding the program files and data files of the suite, and
+  // the drive letter it is mapped to.
+  std::string program_host_dir;
+  char program_drive = 'Q';
+
+  std::optional<DosDate> date;  // QIVO_DATE; the host's local date otherwise
+  std::optional<DosTime> time;  // QIVO_TIME; the host's local time otherwise
+
+  // Console character set of the host: true = convert GB2312 to UTF-8.
+  bool console_utf8 = true;
+
+  // Every QIVO_* variable as given, for the devices that read their own.
+  std::map<std::string, std::string> variables;
+
+  std::string get(const std::string& name, const std::string& fallback = "") const;
+
+  // The configuration a user at a shell gets: host / as C: (pseudo file
+  // systems hidden), the host's current directory as the current directory,
+  // the program directory on its own drive, then QIVO_* variables applied.
+  // Errors in variables are reported in `errors`.
+  static MachineConfig from_environment(const std::map<std::string, std::string>& environment,
+                                        const std::string& host_cwd,
+                                        const std::string& program_host_dir,
+                                        std::vector<std::string>& errors);
+};
+
+// Parses "C=/srv/dos;D=/mnt/cd:cdrom"; false with a message on bad input.
+bool parse_drive_list(const std::string& text, std::vector<DriveMapping>& out, std::string& error);
+bool parse_date(const std::string& text, DosDate& out);
+bool parse_time(const std::string& text, DosTime& out);
+
+}  // namespace pc

@@ -1,0 +1,127 @@
+// The real-mode address space of the machine: 1 MiB plus the 64 KiB above it
+// that segment FFFF reaches, far pointers, and the DOS memory blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+// A real-mode address: segment and offset, linear = segment * 16 + offset.
+struct FarPtr {
+  uint16_t segment = 0;
+  uint16_t offset = 0;
+
+  constexpr uint32_t linear() const { return (uint32_t{segment} << 4) + offset; }
+  constexpr bool is_null() const { return segment == 0 && offset == 0; }
+  // Moves the offset, wrapping inside the segment as the CPU does.
+  constexpr FarPtr operator+(int delta) const {
+    return FarPtr{segment, static_cast<uint16_t>(offset + delta)};
+  }
+  constexpr bool operator==(const FarPtr&) const = default;
+  // The 32-bit form stored in memory and in the interrupt table:
+  // offset in the low word, segment in the high word.
+  constexpr uint32_t packed() const { return (uint32_t{segment} << 16) | offset; }
+  static constexpr FarPtr unpack(uint32_t v) {
+    return FarPtr{static_cast<uint16_t>(v >> 16), static_cast<uint16_t>(v & 0xFFFF)};
+  }
+};
+
+// Fields of the BIOS data area (segment 0x40) that the programs read.
+namespace bda {
+constexpr uint16_t kSegment = 0x0040;
+constexpr uint16_t kEquipment = 0x10;         // word
+constexpr uint16_t kMemorySizeKb = 0x13;      // word
+constexpr uint16_t kShiftState = 0x17;        // word
+constexpr uint16_t kKeyHead = 0x1A;           // word, offset from segment 0x40
+constexpr uint16_t kKeyTail = 0x1C;           // word
+constexpr uint16_t kKeyBufferDefault = 0x1E;  // 16 words
+constexpr uint16_t kVideoMode = 0x49;         // byte
+constexpr uint16_t kColumns = 0x4A;           // word
+constexpr uint16_t kPageSize = 0x4C;          // word
+constexpr uint16_t kPageStart = 0x4E;         // word
+constexpr uint16_t kCursorPositions = 0x50;   // 8 words, column low, row high
+constexpr uint16_t kCursorShape = 0x60;       // word
+constexpr uint16_t kActivePage = 0x62;        // byte
+constexpr uint16_t kCrtcPort = 0x63;          // word
+constexpr uint16_t kTickCount = 0x6C;         // dword
+constexpr uint16_t kTickRollover = 0x70;      // byte
+constexpr uint16_t kBreakFlag = 0x71;         // byte
+constexpr uint16_t kHardDiskCount = 0x75;     // byte
+constexpr uint16_t kPrinterTimeouts = 0x78;   // 4 bytes
+constexpr uint16_t kKeyBufferStart = 0x80;    // word
+constexpr uint16_t kKeyBufferEnd = 0x82;      // word
+constexpr uint16_t kRows = 0x84;              // byte, rows - 1
+constexpr uint16_t kCharHeight = 0x85;        // word
+}  // namespace bda
+
+// Segments of the fixed areas of the address space.
+constexpr uint16_t kVgaSegment = 0xA000;
+constexpr uint16_t kTextSegment = 0xB800;
+constexpr uint16_t kRomSegment = 0xF000;
+
+class Memory {
+ public:
+  static constexpr size_t kSize = (1u << 20) + 0x10000;
+
+  Memory();
+
+  uint8_t peek8(FarPtr p) const { return bytes_[p.linear()]; }
+  uint16_t peek16(FarPtr p) const;
+  uint32_t peek32(FarPtr p) const;
+  void poke8(FarPtr p, uint8_t v) { bytes_[p.linear()] = v; }
+  void poke16(FarPtr p, uint16_t v);
+  void poke32(FarPtr p, uint32_t v);
+
+  // Byte blocks; the offset wraps inside the segment like the CPU's string
+  // instructions would.
+  void read(FarPtr p, std::span<uint8_t> out) const;
+  void write(FarPtr p, std::span<const uint8_t> in);
+  void fill(FarPtr p, uint8_t value, size_t count);
+  // A NUL-terminated string, at most max_length bytes.
+  std::string read_string(FarPtr p, size_t max_length = 65535) const;
+  void write_string(FarPtr p, std::string_view s, bool terminate = true);
+
+  // Direct access for devices (video memory); programs use the calls above.
+  uint8_t* linear(uint32_t address) { return &bytes_[address]; }
+  const uint8_t* linear(uint32_t address) const { return &bytes_[address]; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+// DOS memory blocks in paragraphs (16 bytes) between the first free segment
+// and the top of conventional memory, first fit like DOS.
+class DosMemory {
+ public:
+  DosMemory(uint16_t first_segment, uint16_t end_segment);
+
+  struct Result {
+    uint16_t error = 0;    // 0 or DOS error 7, 8, 9
+    uint16_t segment = 0;  // the block
+    uint16_t largest = 0;  // on error 8: the largest free block in paragraphs
+  };
+  Result allocate(uint16_t paragraphs, uint16_t owner);
+  uint16_t free(uint16_t segment);  // 0 or error 9
+  Result resize(uint16_t segment, uint16_t paragraphs);
+  uint16_t largest_free() const;
+  void free_owned_by(uint16_t owner);
+  void set_owner(uint16_t segment, uint16_t owner);
+  uint16_t owner_of(uint16_t segment) const;
+  uint16_t size_of(uint16_t segment) const;  // paragraphs, 0 when not a block
+
+ private:
+  struct Block {
+    uint16_t paragraphs;
+    uint16_t owner;
+  };
+  uint16_t first_;
+  uint16_t end_;
+  std::map<uint16_t, Block> blocks_;  // allocated blocks by segment
+};
+
+}  // namespace pc

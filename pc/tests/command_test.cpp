@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "pc/dos.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+using qivo_test::TestMachine;
+
+int command(TestMachine& tm, const std::string& line) {
+  return tm.run_program("Q:\\COMMAND.COM", " /c " + line);
+}
+
+TEST(Command, CopyBetweenDrivesAndDeleteWithWildcards) {
+  qivo_test::Options o;
+  o.drives = {{'D', pc::DriveKind::fixed}};
+  TestMachine tm(o);
+  tm.write_file("A.TXT", "alpha");
+  EXPECT_EQ(command(tm, "COPY C:\\A.TXT D:\\B.TXT >NUL"), 0);
+  EXPECT_EQ(tm.read_file("B.TXT", 'D'), "alpha");
+  EXPECT_EQ(tm.out(), "");
+  EXPECT_EQ(command(tm, "copy c:\\a.txt d:\\c.txt"), 0);
+  EXPECT_NE(tm.out().find("1 file(s) copied"), std::string::npos);
+  EXPECT_EQ(command(tm, "DEL D:\\*.TXT"), 0);
+  EXPECT_FALSE(tm.exists("B.TXT", 'D'));
+  EXPECT_FALSE(tm.exists("C.TXT", 'D'));
+  EXPECT_EQ(command(tm, "DEL D:\\*.TXT"), 1);
+  EXPECT_EQ(command(tm, "COPY C:\\NONE.TXT D:\\"), 1);
+}
+
+TEST(Command, CopyWildcardsIntoADirectoryAndOntoItself) {
+  TestMachine tm;
+  tm.write_file("A.DOC", "a");
+  tm.write_file("B.DOC", "b");
+  tm.make_dir("BAK");
+  EXPECT_EQ(command(tm, "COPY *.DOC BAK"), 0);
+  EXPECT_EQ(tm.read_file("BAK/B.DOC"), "b");
+  EXPECT_EQ(command(tm, "COPY *.DOC *.OLD"), 0);
+  EXPECT_EQ(tm.read_file("A.OLD"), "a");
+  tm.clear_output();
+  EXPECT_EQ(command(tm, "COPY A.DOC A.DOC"), 1);
+  EXPECT_NE(tm.out().find("onto itself"), std::string::npos);
+  EXPECT_EQ(tm.read_file("A.DOC"), "a");
+}
+
+TEST(Command, RedirectionTypeEchoAppend) {
+  TestMachine tm;
+  tm.write_file("T.TXT",
+                "line\r\n\x1A"
+                "after");
+  EXPECT_EQ(command(tm, "TYPE T.TXT > OUT.TXT"), 0);
+  EXPECT_EQ(tm.read_file("OUT.TXT"), "line\r\n");
+  EXPECT_EQ(command(tm, "ECHO more>>OUT.TXT"), 0);
+  EXPECT_EQ(tm.read_file("OUT.TXT"), "line\r\nmore\r\n");
+  EXPECT_EQ(command(tm, "TYPE MISSING.TXT"), 1);
+}
+
+TEST(Command, DirectoriesRenameAndDriveChange) {
+  TestMachine tm;
+  EXPECT_EQ(command(tm, "MD WORK"), 0);
+  EXPECT_EQ(command(tm, "CD WORK"), 0);
+  EXPECT_EQ(tm.machine().dos().current_directory(0).value, "WORK");
+  EXPECT_EQ(command(tm, "ECHO x>F.TXT"), 0);
+  EXPECT_EQ(command(tm, "REN F.TXT G.TXT"), 0);
+  EXPECT_EQ(tm.read_file("WORK/G.TXT"), "x\r\n");
+  EXPECT_EQ(command(tm, "CD\\"), 0);
+  EXPECT_EQ(command(tm, "RD WORK"), 1);  // not empty
+  EXPECT_EQ(command(tm, "DEL WORK\\G.TXT"), 0);
+  EXPECT_EQ(command(tm, "RD WORK"), 0);
+  EXPECT_EQ(command(tm, "Z:"), 1);
+}
+
+TEST(Command, SuiteProgramsRunInsideTheMachineWithTheirExitCode) {
+  TestMachine tm;
+  std::string tail;
+  tm.add_program("PROG.EXE", [&](pc::Process& p) {
+    tail = p.command_tail();
+    return 42;
+  });
+  EXPECT_EQ(command(tm, "prog a b >NUL"), 42);
+  EXPECT_EQ(tail, " a b");
+}
+
+TEST(Command, OtherCommandsRunAsHostProgramsWithoutAShell) {
+  TestMachine tm;
+  EXPECT_EQ(command(tm, "expr 2 + 3 >SUM.TXT"), 0);
+  EXPECT_EQ(tm.read_file("SUM.TXT"), "5\n");
+  // Shell syntax means nothing: the words are arguments.
+  EXPECT_EQ(command(tm, "expr 1 ; touch PWNED"), 2);
+  EXPECT_FALSE(tm.exists("PWNED"));
+  EXPECT_FALSE(tm.exists("pwned"));
+  EXPECT_EQ(command(tm, "no-such-program-here"), 1);
+  EXPECT_NE(tm.out().find("Bad command or file name"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "pc/drives.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "pc/dos.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+using qivo_test::TestMachine;
+
+TEST(DosNames, Validity) {
+  struct Case {
+    const char* name;
+    bool valid;
+  } cases[] = {
+      {"REPORT.TXT", true},   {"A", true},
+      {"12345678.123", true}, {"123456789", false},
+      {"A.1234", false},      {"A.B.C", false},
+      {".PROFILE", false},    {"A B", false},
+      {"LOW.txt", false},     {"\xD6\xD0\xCE\xC4.TXT", true},
+      {"\xD6", false},        {"A~1.$$$", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pc::is_valid_dos_name(c.name), c.valid) << c.name;
+}
+
+TEST(Drives, CanonicalizeFollowsDosRules) {
+  TestMachine tm;
+  tm.make_dir("WORK/SUB");
+  auto& drives = tm.machine().drives();
+  drives.set_current_directory('C', {"WORK"});
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"file.txt", "C:\\WORK\\FILE.TXT"},
+      {"\\a\\b", "C:\\A\\B"},
+      {"C:..\\X", "C:\\X"},
+      {"C:\\..\\..\\etc", "C:\\ETC"},
+      {"sub/./n", "C:\\WORK\\SUB\\N"},
+      {"longfilename.text", "C:\\WORK\\LONGFILE.TEX"},
+      {"Q:", "Q:\\"},
+  };
+  for (const auto& c : cases) {
+    pc::DosPath p;
+    ASSERT_EQ(drives.canonicalize(c.in, p), 0) << c.in;
+    EXPECT_EQ(p.text(), c.out) << c.in;
+  }
+  pc::DosPath p;
+  EXPECT_EQ(drives.canonicalize("Z:\\X", p), pc::dos_error::kInvalidDrive);
+  EXPECT_EQ(drives.canonicalize("A*B", p), pc::dos_error::kPathNotFound);
+}
+
+TEST(Drives, DotDotNeverLeavesTheDriveRoot) {
+  TestMachine tm;
+  tm.write_file("ETC/HOSTS", "inside");
+  auto& dos = tm.machine().dos();
+  EXPECT_EQ(dos.host_path("C:\\..\\..\\etc\\hosts"), tm.host_dir('C') + "/ETC/HOSTS");
+  EXPECT_EQ(dos.host_path("/etc/passwd"), tm.host_dir('C') + "/ETC/PASSWD");
+}
+
+TEST(Drives, LinksOutOfTheRootAreRefused) {
+  TestMachine tm;
+  tm.write_file("secret.txt", "x", 'Q');
+  ASSERT_EQ(::symlink((tm.host_dir('Q') + "/secret.txt").c_str(),
+                      (tm.host_dir('C') + "/LINK.TXT").c_str()),
+            0);
+  ASSERT_EQ(::symlink((tm.host_dir('C')).c_str(), (tm.host_dir('C') + "/SELF").c_str()), 0);
+  auto& dos = tm.machine().dos();
+  EXPECT_EQ(dos.open("C:\\LINK.TXT", pc::OpenMode::read).error, pc::dos_error::kAccessDenied);
+  // A link that stays inside the drive works.
+  tm.write_file("IN.TXT", "y");
+  auto h = dos.open("C:\\SELF\\IN.TXT", pc::OpenMode::read);
+  EXPECT_TRUE(h.ok());
+}
+
+TEST(Drives, HostNamesBecomeDosNamesOrAliases) {
+  TestMachine tm;
+  tm.write_file("readme.txt", "a");
+  tm.write_file("Long File Name.text", "b");
+  tm.write_file("Long File Nose.text", "c");
+  tm.write_file(".hidden", "d");
+  tm.write_file("\xE4\xB8\xAD\xE6\x96\x87.TXT", "e");  // 中文.TXT
+  std::vector<pc::DirEntry> entries;
+  pc::DosPath root;
+  root.drive = 'C';
+  ASSERT_EQ(tm.machine().drives().list(root, entries), 0);
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(e.dos_name);
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected{"LONGFI~1.TEX", "LONGFI~2.TEX", "README.TXT",
+                                    "\xD6\xD0\xCE\xC4.TXT"};
+  EXPECT_EQ(names, expected);
+  auto& dos = tm.machine().dos();
+  auto h = dos.open("C:\\LONGFI~2.TEX", pc::OpenMode::read);
+  ASSERT_TRUE(h.ok());
+  uint8_t byte = 0;
+  dos.read(h.value, std::span<uint8_t>(&byte, 1));
+  EXPECT_EQ(byte, 'c');
+}
+
+TEST(Drives, TwoLettersOnOneTreeShareTheTruename) {
+  TestMachine tm;
+  tm.make_dir("FONTS/SUB");
+  auto& m = tm.machine();
+  // A second drive on a directory of C:, as SUBST would make it.
+  pc::MachineConfig config = m.config();
+  pc::DriveMapping d;
+  d.letter = 'D';
+  d.host_root = tm.host_dir('C') + "/FONTS";
+  config.drives.push_back(d);
+  pc::Machine two(config, std::make_shared<pc::MemoryHostIo>());
+  auto a = two.dos().truename("C:\\FONTS\\SUB");
+  auto b = two.dos().truename("D:\\SUB");
+  ASSERT_TRUE(a.ok());
+  ASSERT_TRUE(b.ok());
+  EXPECT_EQ(a.value, "C:\\FONTS\\SUB");
+  EXPECT_EQ(b.value, a.value);
+}
+
+}  // namespace

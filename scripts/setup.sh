@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what building and testing the suite needs, when it is missing.
+# Debian packages; run as root or with sudo available.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
+          libbenchmark-dev libpng-dev pkg-config python3 python3-dbfread netpbm tmux lunar
+          nodejs npm)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
+fi
+
+# npm packages the cross-checks use, kept inside the tree.
+here=$(cd "$(dirname "$0")/.." && pwd)
+for dir in "$here"/*/crosscheck; do
+  if [ -f "$dir/package.json" ] && [ ! -d "$dir/node_modules" ]; then
+    (cd "$dir" && npm install --no-audit --no-fund --silent) || echo "setup: npm install failed in $dir (cross-checks will be skipped)"
+  fi
+done

@@ -1,0 +1,158 @@
+#include "tests/harness/harness.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "pc/charset.h"
+#include "pc/command.h"
+
+namespace qivo_test {
+namespace fs = std::filesystem;
+
+namespace {
+
+class FunctionProgram : public pc::Program {
+ public:
+  explicit FunctionProgram(std::function<int(pc::Process&)> body) : body_(std::move(body)) {}
+  int run(pc::Process& process) override { return body_(process); }
+
+ private:
+  std::function<int(pc::Process&)> body_;
+};
+
+}  // namespace
+
+std::string gb(std::string_view utf8) {
+  return pc::gb(utf8);
+}
+
+TestMachine::TestMachine(Options options)
+    : options_(std::move(options)), io_(std::make_shared<pc::MemoryHostIo>(options_.input)) {
+  std::string pattern = (fs::temp_directory_path() / "qivo-test-XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back(0);
+  if (!::mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
+  base_ = buffer.data();
+  dirs_['C'] = base_ + "/c";
+  dirs_['Q'] = base_ + "/q";
+  for (const auto& [letter, kind] : options_.drives) {
+    (void)kind;
+    dirs_[letter] = base_ + "/" + std::string(1, static_cast<char>(std::tolower(letter)));
+  }
+  for (const auto& [letter, dir] : dirs_) fs::create_directories(dir);
+  add_programs(pc::register_command);
+}
+
+TestMachine::~TestMachine() {
+  machine_.reset();
+  std::error_code ec;
+  // Tests may leave read-only files behind.
+  for (auto it = fs::recursive_directory_iterator(base_, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  fs::remove_all(base_, ec);
+}
+
+std::string TestMachine::host_dir(char drive) const {
+  auto it = dirs_.find(drive);
+  if (it == dirs_.end()) throw std::invalid_argument("no such test drive");
+  return it->second;
+}
+
+void TestMachine::write_file(const std::string& name, std::string_view bytes, char drive) {
+  fs::path p = fs::path(host_dir(drive)) / name;
+  fs::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!f) throw std::runtime_error("cannot write test file " + p.string());
+}
+
+std::string TestMachine::read_file(const std::string& name, char drive) const {
+  fs::path p = fs::path(host_dir(drive)) / name;
+  std::ifstream f(p, std::ios::binary);
+  if (!f) return "";
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool TestMachine::exists(const std::string& name, char drive) const {
+  return fs::exists(fs::path(host_dir(drive)) / name);
+}
+
+void TestMachine::make_dir(const std::string& name, char drive) {
+  fs::create_directories(fs::path(host_dir(drive)) / name);
+}
+
+void TestMachine::write_program_file(const std::string& file_name) {
+  write_file(file_name, "QIVO program " + file_name + "\r\n", 'Q');
+}
+
+void TestMachine::add_programs(const std::function<void(pc::ProgramRegistry&)>& registration) {
+  pc::ProgramRegistry r;
+  registration(r);
+  for (const auto& p : r.all()) add_program(p);
+}
+
+void TestMachine::add_program(pc::ProgramInfo info) {
+  write_program_file(info.file_name);
+  if (machine_) machine_->programs().add(info);
+  programs_.push_back(std::move(info));
+}
+
+void TestMachine::add_program(const std::string& file_name, std::function<int(pc::Process&)> body) {
+  add_program(pc::ProgramInfo{file_name, "test program",
+                              [body] { return std::make_unique<FunctionProgram>(body); }});
+}
+
+pc::Machine& TestMachine::machine() {
+  if (machine_) return *machine_;
+  pc::MachineConfig config;
+  for (const auto& [letter, dir] : dirs_) {
+    pc::DriveMapping m;
+    m.letter = letter;
+    m.host_root = dir;
+    for (const auto& [l, kind] : options_.drives) {
+      if (l == letter) m.kind = kind;
+    }
+    config.drives.push_back(m);
+  }
+  config.current_drive = 'C';
+  config.program_drive = 'Q';
+  config.program_host_dir = dirs_['Q'];
+  pc::DosDate d;
+  if (pc::parse_date(options_.date, d)) config.date = d;
+  pc::DosTime t;
+  if (pc::parse_time(options_.time, t)) config.time = t;
+  config.console_utf8 = false;
+  config.variables = {{"QIVO_CLOCK", "virtual"}, {"QIVO_DISPLAY", "none"}};
+  for (const auto& [k, v] : options_.variables) config.variables[k] = v;
+  machine_ = std::make_unique<pc::Machine>(config, io_);
+  for (const auto& p : programs_) machine_->programs().add(p);
+  machine_->programs().add(pc::ProgramInfo{"TESTPROG.EXE", "the test's own program", [this] {
+                                             return std::make_unique<FunctionProgram>(
+                                                 [this](pc::Process& p) { return body_(p); });
+                                           }});
+  write_program_file("TESTPROG.EXE");
+  return *machine_;
+}
+
+int TestMachine::run(std::function<int(pc::Process&)> body, const std::string& tail) {
+  body_ = std::move(body);
+  pc::Machine& m = machine();
+  pc::ExecResult r = m.current_process() ? m.exec("Q:\\TESTPROG.EXE", tail)
+                                         : m.run_first("Q:\\TESTPROG.EXE", tail);
+  return r.error ? -static_cast<int>(r.error) : r.exit_code;
+}
+
+int TestMachine::run_program(const std::string& path, const std::string& tail) {
+  std::string full = path.find(':') == std::string::npos ? "Q:\\" + path : path;
+  pc::Machine& m = machine();
+  pc::ExecResult r = m.current_process() ? m.exec(full, tail) : m.run_first(full, tail);
+  return r.error ? -static_cast<int>(r.error) : r.exit_code;
+}
+
+}  // namespace qivo_test

@@ -1,0 +1,86 @@
+// A machine of its own for a test: drives on fresh temporary directories, a
+// fixed date and time, the virtual clock, a headless display and captured
+// standard streams.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/hostio.h"
+#include "pc/machine.h"
+#include "pc/program.h"
+
+namespace qivo_test {
+
+struct Options {
+  std::string date = "1995-06-15";
+  std::string time = "12:00:00";
+  // Extra drives besides C: and the program drive Q:, each on its own
+  // temporary directory: letter and kind.
+  std::vector<std::pair<char, pc::DriveKind>> drives;
+  // QIVO_* settings (QIVO_CLOCK=virtual and QIVO_DISPLAY=none are preset).
+  std::map<std::string, std::string> variables;
+  std::string input;  // the host's standard input
+};
+
+class TestMachine {
+ public:
+  explicit TestMachine(Options options = {});
+  ~TestMachine();
+  TestMachine(const TestMachine&) = delete;
+  TestMachine& operator=(const TestMachine&) = delete;
+
+  // The host directory behind a drive.
+  std::string host_dir(char drive = 'C') const;
+  // Files on a drive's host directory; `name` is a host-relative path with
+  // '/' separators. Parent directories are made as needed.
+  void write_file(const std::string& name, std::string_view bytes, char drive = 'C');
+  std::string read_file(const std::string& name, char drive = 'C') const;
+  bool exists(const std::string& name, char drive = 'C') const;
+  void make_dir(const std::string& name, char drive = 'C');
+
+  // Adds programs (a register function of a program directory) and puts
+  // their program files on the program drive.
+  void add_programs(const std::function<void(pc::ProgramRegistry&)>& registration);
+  void add_program(pc::ProgramInfo info);
+  // A program made of a function, with its program file on Q:.
+  void add_program(const std::string& file_name, std::function<int(pc::Process&)> body);
+
+  // The machine, booted on first use.
+  pc::Machine& machine();
+
+  // Runs `body` as a program (Q:\TESTPROG.EXE) with the command tail.
+  int run(std::function<int(pc::Process&)> body, const std::string& tail = "");
+  // Runs a program file by its DOS path ("Q:\TBLDBF.EXE") or by its bare
+  // name on Q: ("TBLDBF.EXE"); the DOS error of load-and-execute becomes
+  // -error.
+  int run_program(const std::string& path, const std::string& tail = "");
+
+  // What the programs wrote to standard output and error (GB2312 bytes).
+  const std::string& out() const { return io_->out; }
+  const std::string& err() const { return io_->err; }
+  void clear_output() {
+    io_->out.clear();
+    io_->err.clear();
+  }
+
+ private:
+  void write_program_file(const std::string& file_name);
+
+  Options options_;
+  std::map<char, std::string> dirs_;
+  std::string base_;
+  std::shared_ptr<pc::MemoryHostIo> io_;
+  std::vector<pc::ProgramInfo> programs_;
+  std::unique_ptr<pc::Machine> machine_;
+  std::function<int(pc::Process&)> body_;
+};
+
+// The bytes of a GB2312 text written as UTF-8 in a test.
+std::string gb(std::string_view utf8);
+
+}  // namespace qivo_test
