@@ -20,7 +20,7 @@ function readKnownDifferences(text, reference) {
       .map((line) => line.replace(/#.*/, '').trim())
       .filter((line) => line.length > 0)
       .map((line) => line.split(/\s+/))
-      .filter((fields) => fields[0] === reference || fields[0] === '*')
+      .filter((fields) => fields[0] === reference)
       .map(([, first, last]) => ({ first, last }));
 }
 
