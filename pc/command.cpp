@@ -134,7 +134,11 @@ class CommandInterpreter : public Program {
     std::string trimmed = trim(tail);
     if (trimmed.size() >= 2 && trimmed[0] == '/' &&
         std::toupper(static_cast<unsigned char>(trimmed[1])) == 'C') {
-      return execute(trimmed.substr(2));
+      std::string line = trim(trimmed.substr(2));
+      // A whole line in quotes, as a host shell user writes it, is the line.
+      if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
+        line = line.substr(1, line.size() - 2);
+      return execute(line);
     }
     return interactive();
   }

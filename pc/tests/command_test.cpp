@@ -43,6 +43,13 @@ TEST(Command, CopyWildcardsIntoADirectoryAndOntoItself) {
   EXPECT_EQ(tm.read_file("A.DOC"), "a");
 }
 
+TEST(Command, AQuotedLineIsTheLine) {
+  TestMachine tm;
+  tm.write_file("A.TXT", "alpha");
+  EXPECT_EQ(tm.run_program("Q:\\COMMAND.COM", " /C \"TYPE A.TXT\""), 0);
+  EXPECT_EQ(tm.out(), "alpha");
+}
+
 TEST(Command, RedirectionTypeEchoAppend) {
   TestMachine tm;
   tm.write_file("T.TXT",
