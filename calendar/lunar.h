@@ -19,6 +19,7 @@ struct DateRecord {
   std::uint8_t month = 0;
   std::uint16_t year = 0;
 };
+static_assert(sizeof(DateRecord) == 8);
 
 // Days counted from 1901-01-01 = 1. Only FIRST_DAY_NUMBER..LAST_DAY_NUMBER are
 // dates the calendar can show; 0 and anything above mean no date. The type is
