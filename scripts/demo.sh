@@ -16,8 +16,11 @@ if [ -x "$bin/tbldbf" ] && [ -f SAMPLE.TXT ]; then
   echo
   echo "== TBLDBF: the table in SAMPLE.TXT becomes SAMPLE.DBF"
   "$bin/tbldbf" SAMPLE.TXT SAMPLE || true
-  if python3 -c 'import dbfread' 2>/dev/null && [ -f SAMPLE.DBF ]; then
-    python3 - <<'PY'
+  # Debian's dbfread is installed for Debian's own python3.
+  py=/usr/bin/python3
+  [ -x "$py" ] || py=python3
+  if "$py" -c 'import dbfread' 2>/dev/null && [ -f SAMPLE.DBF ]; then
+    "$py" - <<'PY'
 import dbfread
 table = dbfread.DBF("SAMPLE.DBF", encoding="gb2312")
 print("fields:", ", ".join(f.name for f in table.fields))

@@ -4,8 +4,10 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libpng-dev pkg-config python3 python3-dbfread netpbm tmux lunar
-          nodejs npm)
+          libbenchmark-dev libpng-dev pkg-config python3 python3-dbfread netpbm tmux lunar)
+# Node.js may come from elsewhere than Debian (with its own npm); Debian's npm
+# would conflict with it.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do
