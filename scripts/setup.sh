@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libpng-dev pkg-config python3 python3-dbfread netpbm tmux lunar)
+          libbenchmark-dev libpng-dev pkg-config python3 python3-dbfread python3-ephem netpbm tmux lunar)
 # Node.js may come from elsewhere than Debian (with its own npm); Debian's npm
 # would conflict with it.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
@@ -25,6 +25,10 @@ fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 for dir in "$here"/*/crosscheck; do
   if [ -f "$dir/package.json" ] && [ ! -d "$dir/node_modules" ]; then
-    (cd "$dir" && npm install --no-audit --no-fund --silent) || echo "setup: npm install failed in $dir (cross-checks will be skipped)"
+    if [ -f "$dir/package-lock.json" ]; then
+      npm ci --prefix "$dir" --no-audit --no-fund --silent || echo "setup: npm ci failed in $dir (cross-checks will be skipped)"
+    else
+      (cd "$dir" && npm install --no-audit --no-fund --silent) || echo "setup: npm install failed in $dir (cross-checks will be skipped)"
+    fi
   fi
 done
