@@ -1,0 +1,148 @@
+// The byte-level line reader behind read_text_line, read_raw_line and
+// read_table_line, written over any byte source so that tests and fuzzers
+// can drive it from memory.
+//
+// A source offers:
+//   int get();              the next byte 0..255, or -1 at end or on error
+//   bool unread(int n);     steps back over the last n bytes read (n <= 3)
+//   bool can_step_back() const; whether unread works for more than one byte
+//   bool failed() const;    the source's error flag
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qivo::detail {
+
+// The two line-end sets: documents (hard and soft ends) and tables.
+enum class LineEnds { document, table };
+
+inline constexpr int kStoredMax = 1497;  // bytes stored per call at most
+inline constexpr int kNoByte = -1;
+
+// The end a pair of bytes forms (previous byte first): -1 none, 0 hard, 1 soft.
+constexpr int line_end_of(int previous, int byte, LineEnds ends) {
+  if (byte == 0x0A) {
+    switch (previous) {
+      case 0x0D:
+      case 0x0C:
+        return 0;
+      case 0x8D:
+        return 1;
+      case 0x8C:
+        return ends == LineEnds::document ? 1 : -1;
+      default:
+        return -1;
+    }
+  }
+  if (byte == 0x8A && previous == 0x8D) return 1;
+  return -1;
+}
+
+struct LineState {
+  int previous = kNoByte;
+  int stored = 0;
+};
+
+// A second 0x0D after a 0x0D is neither stored nor counted. In documents it
+// then counts as a soft return (0x0D 0x0D 0x0A is a soft end that removes the
+// first 0x0D); in tables the previous byte stays 0x0D.
+inline bool skip_double_cr(LineState& s, int byte, LineEnds ends) {
+  if (s.previous != 0x0D || byte != 0x0D) return false;
+  if (ends == LineEnds::document) s.previous = 0x8D;
+  return true;
+}
+
+// At the length limit, a line end that begins at or just after the last
+// stored byte still belongs to this line, so that a CR LF is never split
+// across two calls (a split leaves a CR in this line and a stray LF line
+// after it). Looks at up to three further bytes without storing any but a
+// pending first byte of a pair; gives them back when they end no line.
+template <class Source>
+int end_at_limit(char* buffer, Source& source, LineState& s, LineEnds ends) {
+  const LineState saved = s;
+  int taken = 0;
+  const int max_look = source.can_step_back() ? 3 : 1;
+  while (taken < max_look) {
+    const int byte = source.get();
+    if (byte < 0) break;
+    ++taken;
+    if (byte == 0x1A) break;
+    const int end = line_end_of(s.previous, byte, ends);
+    if (end >= 0) {
+      --s.stored;
+      if (s.stored <= kStoredMax) return end;
+      break;
+    }
+    if (skip_double_cr(s, byte, ends)) continue;
+    if (s.stored > kStoredMax || byte == 0x0A) break;
+    buffer[s.stored++] = static_cast<char>(byte);  // the one pending byte
+    s.previous = byte;
+  }
+  if (taken > 0) source.unread(taken);
+  s = saved;
+  return 0;
+}
+
+// Reads one line into `buffer` (at least 1498 bytes, NUL-terminated on
+// return); -1 at end of text (nothing stored) or on a source error, else the
+// line end: 0 hard, 1 soft (tables report 0 for every end).
+template <class Source>
+int read_line(char* buffer, Source& source, LineEnds ends) {
+  LineState s;
+  int result = 0;
+  bool at_end = false;
+  int count = kStoredMax + 1;
+  for (;;) {
+    if (--count == 0) {
+      result = end_at_limit(buffer, source, s, ends);
+      break;
+    }
+    const int byte = source.get();
+    if (byte < 0 || byte == 0x1A) {
+      // Stepping back over the 0x1A makes every later call meet it again.
+      if (byte == 0x1A) source.unread(1);
+      at_end = true;
+      break;
+    }
+    const int end = line_end_of(s.previous, byte, ends);
+    if (end >= 0) {
+      --s.stored;  // the previous byte belongs to the line end
+      result = end;
+      break;
+    }
+    if (skip_double_cr(s, byte, ends)) {
+      ++count;
+      continue;
+    }
+    buffer[s.stored++] = static_cast<char>(byte);
+    s.previous = byte;
+    if (byte == 0x0A) break;  // a bare line feed ends the line and stays in it
+  }
+  buffer[s.stored] = '\0';
+  if (at_end && s.stored == 0) return -1;
+  if (source.failed()) return -1;
+  return ends == LineEnds::table ? 0 : result;
+}
+
+// A byte source over memory, for tests and fuzzers.
+class MemorySource {
+ public:
+  MemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  int get() { return pos_ < size_ ? data_[pos_++] : -1; }
+  bool can_step_back() const { return true; }
+  bool unread(int n) {
+    if (static_cast<size_t>(n) > pos_) return false;
+    pos_ -= static_cast<size_t>(n);
+    return true;
+  }
+  bool failed() const { return false; }
+  size_t position() const { return pos_; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+}  // namespace qivo::detail
