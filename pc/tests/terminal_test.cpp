@@ -1,0 +1,126 @@
+#include "pc/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include "pc/charset.h"
+
+namespace {
+
+using pc::AmbiguousWidth;
+
+TEST(TerminalText, DoubleBytesTakeExactlyTwoColumns) {
+  struct Case {
+    const char* gb2312;
+    AmbiguousWidth ambiguous;
+    const char* shown;
+  } cases[] = {
+      {"\xD6\xD0", AmbiguousWidth::narrow, "中"},  // wide already
+      {"\xA9\xB0", AmbiguousWidth::narrow, "┌─"},  // right arm completes it
+      {"\xA9\xB4", AmbiguousWidth::narrow, "┐ "},  // no right arm: a blank
+      {"\xA9\xA5", AmbiguousWidth::narrow, "━━"},  // heavy horizontal
+      {"\xA9\xA6", AmbiguousWidth::narrow, "│ "},
+      {"\xA9\xB0", AmbiguousWidth::wide, "┌"},  // the terminal draws it wide
+      {"\xA2\xD9", AmbiguousWidth::narrow, "① "},
+      {"\xA3\xC1", AmbiguousWidth::narrow, "Ａ"},  // full-width Latin
+  };
+  for (const auto& c : cases) {
+    auto lead = static_cast<uint8_t>(c.gb2312[0]);
+    auto trail = static_cast<uint8_t>(c.gb2312[1]);
+    EXPECT_EQ(pc::text_of_double_byte(lead, trail, c.ambiguous), c.shown) << c.shown;
+  }
+}
+
+pc::TextFrame blank_frame() {
+  pc::TextFrame f;
+  f.cells.fill(0x0720);
+  return f;
+}
+
+void put(pc::TextFrame& f, int x, int y, std::string_view bytes, uint8_t attr) {
+  for (size_t i = 0; i < bytes.size(); ++i)
+    f.cells[y * 80 + x + i] = static_cast<uint16_t>((attr << 8) | static_cast<uint8_t>(bytes[i]));
+}
+
+TEST(TerminalRenderer, RedrawsOnlyChangedUnitsWithTheirColours) {
+  pc::TerminalRenderer r;
+  pc::TextFrame f = blank_frame();
+  std::string first = r.render(f);
+  EXPECT_NE(first.find("\x1B[2J"), std::string::npos);
+  put(f, 10, 2, pc::gb("中文"), 0x1E);  // yellow on blue
+  std::string second = r.render(f);
+  EXPECT_EQ(second.find("\x1B[2J"), std::string::npos);
+  EXPECT_NE(second.find("\x1B[3;11H"), std::string::npos);
+  EXPECT_NE(second.find("\x1B[0;93;44m"), std::string::npos);
+  EXPECT_NE(second.find("中文"), std::string::npos);
+  std::string third = r.render(f);  // nothing changed: only the cursor
+  EXPECT_EQ(third.find("中"), std::string::npos);
+}
+
+TEST(TerminalRenderer, HalfACharacterChangingRedrawsTheWholePair) {
+  pc::TerminalRenderer r;
+  pc::TextFrame f = blank_frame();
+  put(f, 0, 0, pc::gb("中"), 0x07);
+  r.render(f);
+  put(f, 1, 0, "\xC4", 0x07);  // trail byte changes: 中 becomes another character
+  std::string out = r.render(f);
+  EXPECT_NE(out.find(pc::utf8("\xD6\xC4")), std::string::npos);
+}
+
+TEST(KeyDecoder, TerminalSequencesBecomeBiosKeyWords) {
+  struct Case {
+    const char* bytes;
+    std::vector<uint16_t> keys;
+  } cases[] = {
+      {"\x1B[A", {0x4800}},
+      {"\x1BOB", {0x5000}},
+      {"\x1B[1;5C", {0x7400}},
+      {"\x1B[5~", {0x4900}},
+      {"\x1B[5;5~", {0x8400}},
+      {"\x1B[6;5~", {0x7600}},
+      {"\x1B[1;5H", {0x7700}},
+      {"\x1B[2;5~", {0x9200}},
+      {"\x1BOP", {0x3B00}},
+      {"\x1B[21~", {0x4400}},
+      {"\x1B[20~", {0x4300}},
+      {"\r", {0x1C0D}},
+      {"\t", {0x0F09}},
+      {"\x7F", {0x0E08}},
+      {"\x08", {0x2308}},
+      {"\x11\x17", {0x1011, 0x1117}},
+      {"\x03", {0x2E03}},
+      {"aZ1 ", {0x1E61, 0x2C5A, 0x0231, 0x3920}},
+      {"中", {0x00D6, 0x00D0}},
+      {"\x1B"
+       "x",
+       {0x2D00}},
+  };
+  for (const auto& c : cases) {
+    pc::KeyDecoder d;
+    std::vector<uint16_t> keys;
+    d.feed(c.bytes, keys);
+    EXPECT_EQ(keys, c.keys) << c.bytes;
+    EXPECT_FALSE(d.pending()) << c.bytes;
+  }
+}
+
+TEST(KeyDecoder, ALoneEscapeWaitsForTheFlushAndSequencesMaySplit) {
+  pc::KeyDecoder d;
+  std::vector<uint16_t> keys;
+  d.feed("\x1B", keys);
+  EXPECT_TRUE(keys.empty());
+  d.flush(keys);
+  EXPECT_EQ(keys, std::vector<uint16_t>{0x011B});
+  keys.clear();
+  d.feed("\x1B[", keys);
+  d.feed("1;5", keys);
+  EXPECT_TRUE(keys.empty());
+  d.feed("A", keys);
+  EXPECT_EQ(keys, std::vector<uint16_t>{0x8D00});
+  keys.clear();
+  d.feed("\xE4\xB8", keys);  // half of 中
+  EXPECT_TRUE(keys.empty());
+  d.feed("\xAD", keys);
+  EXPECT_EQ(keys, (std::vector<uint16_t>{0x00D6, 0x00D0}));
+}
+
+}  // namespace
