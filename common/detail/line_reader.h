@@ -42,6 +42,18 @@ constexpr int line_end_of(int previous, int byte, LineEnds ends) {
 struct LineState {
   int previous = kNoByte;
   int stored = 0;
+  bool open_unit = false;  // the last stored byte is a lead byte still alone
+
+  void store(char* buffer, int byte) {
+    buffer[stored++] = static_cast<char>(byte);
+    previous = byte;
+    open_unit = !open_unit && byte >= 0x80;
+  }
+};
+
+// What a read met, for tests and fuzzers.
+struct LineInfo {
+  bool at_limit = false;  // the line ended at the length limit, not at a line end
 };
 
 // A second 0x0D after a 0x0D is neither stored nor counted. In documents it
@@ -53,16 +65,22 @@ inline bool skip_double_cr(LineState& s, int byte, LineEnds ends) {
   return true;
 }
 
-// At the length limit, a line end that begins at or just after the last
-// stored byte still belongs to this line, so that a CR LF is never split
-// across two calls (a split leaves a CR in this line and a stray LF line
-// after it). Looks at up to three further bytes without storing any but a
-// pending first byte of a pair; gives them back when they end no line.
+// The line has reached the length limit. Two things keep the rest of the
+// text intact where a plain cut would not:
+// - a line end that begins at or just after the last stored byte still ends
+//   this line, so that a CR LF is never split across two calls (the split
+//   would leave a CR in this line and a stray line feed line after it);
+//   up to three further bytes are looked at, none stored but a pending first
+//   byte of a pair, and given back when they end no line;
+// - a lead byte whose second byte did not fit is given back, so that the
+//   character begins the next piece instead of breaking in two.
+// Returns the line end: 0 hard (a cut), 1 soft.
 template <class Source>
-int end_at_limit(char* buffer, Source& source, LineState& s, LineEnds ends) {
+int end_at_limit(char* buffer, Source& source, LineState& s, LineEnds ends, LineInfo* info) {
   const LineState saved = s;
+  const bool seekable = source.can_step_back();
   int taken = 0;
-  const int max_look = source.can_step_back() ? 3 : 1;
+  const int max_look = seekable ? 3 : 1;
   while (taken < max_look) {
     const int byte = source.get();
     if (byte < 0) break;
@@ -76,26 +94,30 @@ int end_at_limit(char* buffer, Source& source, LineState& s, LineEnds ends) {
     }
     if (skip_double_cr(s, byte, ends)) continue;
     if (s.stored > kStoredMax || byte == 0x0A) break;
-    buffer[s.stored++] = static_cast<char>(byte);  // the one pending byte
-    s.previous = byte;
+    s.store(buffer, byte);  // the one pending byte
   }
-  if (taken > 0) source.unread(taken);
   s = saved;
+  if (info != nullptr) info->at_limit = true;
+  if (s.open_unit && (taken == 0 || seekable)) {
+    if (source.unread(taken + 1)) --s.stored;
+  } else if (taken > 0) {
+    source.unread(taken);
+  }
   return 0;
 }
 
-// Reads one line into `buffer` (at least 1498 bytes, NUL-terminated on
+// Reads one line into `buffer` (at least 1499 bytes, NUL-terminated on
 // return); -1 at end of text (nothing stored) or on a source error, else the
 // line end: 0 hard, 1 soft (tables report 0 for every end).
 template <class Source>
-int read_line(char* buffer, Source& source, LineEnds ends) {
+int read_line(char* buffer, Source& source, LineEnds ends, LineInfo* info = nullptr) {
   LineState s;
   int result = 0;
   bool at_end = false;
   int count = kStoredMax + 1;
   for (;;) {
     if (--count == 0) {
-      result = end_at_limit(buffer, source, s, ends);
+      result = end_at_limit(buffer, source, s, ends, info);
       break;
     }
     const int byte = source.get();
@@ -115,8 +137,7 @@ int read_line(char* buffer, Source& source, LineEnds ends) {
       ++count;
       continue;
     }
-    buffer[s.stored++] = static_cast<char>(byte);
-    s.previous = byte;
+    s.store(buffer, byte);
     if (byte == 0x0A) break;  // a bare line feed ends the line and stays in it
   }
   buffer[s.stored] = '\0';

@@ -1,1 +1,240 @@
+// The byte-level line reader, driven from memory.
+#include "common/detail/line_reader.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace qivo::detail {
+namespace {
+
+struct Read {
+  int result;
+  std::string line;
+  bool operator==(const Read&) const = default;
+};
+
+void PrintTo(const Read& r, std::ostream* os) {
+  *os << "{" << r.result << ", \"";
+  for (unsigned char c : r.line) {
+    if (c >= 0x20 && c < 0x7F) {
+      *os << c;
+    } else {
+      static const char* hex = "0123456789ABCDEF";
+      *os << "\\x" << hex[c >> 4] << hex[c & 15];
+    }
+  }
+  *os << "\" (" << r.line.size() << ")}";
+}
+
+// A source that, like a device, can give back one byte only.
+class OneByteBackSource {
+ public:
+  explicit OneByteBackSource(std::string_view data) : inner_(bytes(data), data.size()) {}
+  int get() { return inner_.get(); }
+  bool can_step_back() const { return false; }
+  bool unread(int n) { return n == 1 && inner_.unread(1); }
+  bool failed() const { return false; }
+
+ private:
+  static const uint8_t* bytes(std::string_view data) {
+    return reinterpret_cast<const uint8_t*>(data.data());
+  }
+  MemorySource inner_;
+};
+
+// Reads lines until the end, then once more to see the end stays.
+template <class Source>
+std::vector<Read> read_all(Source& source, LineEnds ends) {
+  std::vector<Read> reads;
+  char buffer[1501];
+  for (int calls = 0; calls < 100; ++calls) {
+    const int result = read_line(buffer, source, ends);
+    if (result < 0) {
+      reads.push_back({result, ""});
+      EXPECT_EQ(read_line(buffer, source, ends), -1) << "the end must stay";
+      return reads;
+    }
+    reads.push_back({result, buffer});
+  }
+  ADD_FAILURE() << "no end after 100 lines";
+  return reads;
+}
+
+std::vector<Read> read_text(std::string_view input, LineEnds ends) {
+  MemorySource source(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+  return read_all(source, ends);
+}
+
+constexpr int kEnd = -1;
+const std::string kA1497(1497, 'a');
+const std::string kA1496(1496, 'a');
+
+struct LineCase {
+  const char* name;
+  std::string input;
+  std::vector<Read> document;  // read_text_line / read_raw_line
+  std::vector<Read> table;     // read_table_line (its results are all 0)
+};
+
+class LineEndsTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LineEndsTest, ReadsTheLinesOfBothDialects) {
+  const LineCase& c = GetParam();
+  EXPECT_EQ(read_text(c.input, LineEnds::document), c.document) << c.name;
+  EXPECT_EQ(read_text(c.input, LineEnds::table), c.table) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineEndsTest,
+    ::testing::Values(
+        LineCase{"crlf", "AB\r\nCD\r\n", {{0, "AB"}, {0, "CD"}, {kEnd, ""}},
+                 {{0, "AB"}, {0, "CD"}, {kEnd, ""}}},
+        LineCase{"page break drops the form feed", "AB\x0C\nCD",
+                 {{0, "AB"}, {0, "CD"}, {kEnd, ""}}, {{0, "AB"}, {0, "CD"}, {kEnd, ""}}},
+        LineCase{"soft returns", "AB\x8D\nCD\x8D\x8A" "EF",
+                 {{1, "AB"}, {1, "CD"}, {0, "EF"}, {kEnd, ""}},
+                 {{0, "AB"}, {0, "CD"}, {0, "EF"}, {kEnd, ""}}},
+        LineCase{"0x8C 0x0A is soft only in documents", "AB\x8C\nCD",
+                 {{1, "AB"}, {0, "CD"}, {kEnd, ""}},
+                 {{0, "AB\x8C\n"}, {0, "CD"}, {kEnd, ""}}},
+        LineCase{"CR CR LF", "AB\r\r\nCD", {{1, "AB"}, {0, "CD"}, {kEnd, ""}},
+                 {{0, "AB"}, {0, "CD"}, {kEnd, ""}}},
+        LineCase{"CR CR CR LF", "AB\r\r\r\nCD", {{0, "AB\r"}, {0, "CD"}, {kEnd, ""}},
+                 {{0, "AB"}, {0, "CD"}, {kEnd, ""}}},
+        LineCase{"CR CR 0x8A", "AB\r\r\x8A", {{1, "AB"}, {kEnd, ""}},
+                 {{0, "AB\r\x8A"}, {kEnd, ""}}},
+        LineCase{"bare line feed stays", "AB\nCD", {{0, "AB\n"}, {0, "CD"}, {kEnd, ""}},
+                 {{0, "AB\n"}, {0, "CD"}, {kEnd, ""}}},
+        LineCase{"no final line end", "AB", {{0, "AB"}, {kEnd, ""}}, {{0, "AB"}, {kEnd, ""}}},
+        LineCase{"empty file", "", {{kEnd, ""}}, {{kEnd, ""}}},
+        LineCase{"empty lines", "\r\n\r\n", {{0, ""}, {0, ""}, {kEnd, ""}},
+                 {{0, ""}, {0, ""}, {kEnd, ""}}},
+        LineCase{"soft end first", "\x8D\x8A" "A", {{1, ""}, {0, "A"}, {kEnd, ""}},
+                 {{0, ""}, {0, "A"}, {kEnd, ""}}},
+        LineCase{"0x1A ends the text", "AB\r\nCD\x1A" "EF\r\n",
+                 {{0, "AB"}, {0, "CD"}, {kEnd, ""}}, {{0, "AB"}, {0, "CD"}, {kEnd, ""}}},
+        LineCase{"a single 0x1A", "\x1A", {{kEnd, ""}}, {{kEnd, ""}}},
+        LineCase{"lone CR at the end", "AB\r", {{0, "AB\r"}, {kEnd, ""}},
+                 {{0, "AB\r"}, {kEnd, ""}}},
+        LineCase{"only CRs", "\r\r\r\r\r", {{0, "\r\r\r"}, {kEnd, ""}}, {{0, "\r"}, {kEnd, ""}}},
+        LineCase{"NUL bytes are stored", std::string("A\0B\r\n", 5),
+                 {{0, "A"}, {kEnd, ""}}, {{0, "A"}, {kEnd, ""}}}),
+    [](const auto& test) {
+      std::string name;
+      for (char ch : std::string(test.param.name)) {
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      }
+      return name;
+    });
+
+TEST(LineReaderTest, StaysOnTheTextEndByte) {
+  const std::string input = "AB\x1A" "CD";
+  MemorySource source(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+  char buffer[1501];
+  EXPECT_EQ(read_line(buffer, source, LineEnds::document), 0);
+  EXPECT_EQ(source.position(), 2u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(read_line(buffer, source, LineEnds::document), -1);
+    EXPECT_EQ(source.position(), 2u) << "later calls meet the 0x1A again";
+  }
+}
+
+struct LimitCase {
+  const char* name;
+  std::string input;
+  std::vector<Read> document;
+};
+
+class LengthLimitTest : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(LengthLimitTest, CutsLongLinesWithoutBreakingLineEndsOrCharacters) {
+  const LimitCase& c = GetParam();
+  EXPECT_EQ(read_text(c.input, LineEnds::document), c.document) << c.name;
+}
+
+const std::string kGb = "\xB0\xA1";  // one GB2312 character
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LengthLimitTest,
+    ::testing::Values(
+        LimitCase{"1497 bytes are one line", kA1497 + "\r\nb",
+                  {{0, kA1497}, {0, "b"}, {kEnd, ""}}},
+        LimitCase{"1496 bytes and CR LF", kA1496 + "\r\nb", {{0, kA1496}, {0, "b"}, {kEnd, ""}}},
+        LimitCase{"1496 bytes and CR CR LF", kA1496 + "\r\r\nb",
+                  {{1, kA1496}, {0, "b"}, {kEnd, ""}}},
+        LimitCase{"1497 bytes and a soft end", kA1497 + "\x8D\x8A" "b",
+                  {{1, kA1497}, {0, "b"}, {kEnd, ""}}},
+        LimitCase{"1497 bytes and CR CR LF", kA1497 + "\r\r\nb",
+                  {{1, kA1497}, {0, "b"}, {kEnd, ""}}},
+        LimitCase{"1498 bytes", kA1497 + "a", {{0, kA1497}, {0, "a"}, {kEnd, ""}}},
+        LimitCase{"1497 bytes and more text", kA1497 + "xyz\r\n",
+                  {{0, kA1497}, {0, "xyz"}, {kEnd, ""}}},
+        LimitCase{"two full pieces", kA1497 + kA1497 + "\r\n",
+                  {{0, kA1497}, {0, kA1497}, {kEnd, ""}}},
+        LimitCase{"1497 bytes and the text end", kA1497 + "\x1A", {{0, kA1497}, {kEnd, ""}}},
+        LimitCase{"1497 bytes and a lone CR", kA1497 + "\r", {{0, kA1497}, {0, "\r"}, {kEnd, ""}}},
+        LimitCase{"1497 bytes and a bare LF", kA1497 + "\n", {{0, kA1497}, {0, "\n"}, {kEnd, ""}}},
+        LimitCase{"a character across the limit", kA1496 + kGb + "x",
+                  {{0, kA1496}, {0, kGb + "x"}, {kEnd, ""}}},
+        LimitCase{"a character on the limit", std::string(1495, 'a') + kGb + "x",
+                  {{0, std::string(1495, 'a') + kGb}, {0, "x"}, {kEnd, ""}}},
+        LimitCase{"a lead byte before the end of the file", kA1496 + "\xB0",
+                  {{0, kA1496}, {0, "\xB0"}, {kEnd, ""}}}),
+    [](const auto& test) {
+      std::string name;
+      for (char ch : std::string(test.param.name)) {
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      }
+      return name;
+    });
+
+TEST(LineReaderTest, ADeviceCanGiveBackOneByteOnly) {
+  // Without seeking, one byte of look-ahead is all there is: a CR LF right
+  // after the limit then makes a line of its own.
+  const std::string input = kA1497 + "\r\nb";
+  OneByteBackSource source(input);
+  const std::vector<Read> expected = {{0, kA1497}, {0, ""}, {0, "b"}, {kEnd, ""}};
+  EXPECT_EQ(read_all(source, LineEnds::document), expected);
+
+  const std::string split = kA1496 + "\r\nb";
+  OneByteBackSource split_source(split);
+  const std::vector<Read> whole = {{0, kA1496}, {0, "b"}, {kEnd, ""}};
+  EXPECT_EQ(read_all(split_source, LineEnds::document), whole);
+}
+
+TEST(LineReaderTest, ReportsTheLimit) {
+  const std::string input = kA1497 + "a\r\nb\r\n";
+  MemorySource source(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+  char buffer[1501];
+  LineInfo info;
+  EXPECT_EQ(read_line(buffer, source, LineEnds::document, &info), 0);
+  EXPECT_TRUE(info.at_limit);
+  info = {};
+  EXPECT_EQ(read_line(buffer, source, LineEnds::document, &info), 0);
+  EXPECT_FALSE(info.at_limit);
+  EXPECT_STREQ(buffer, "a");
+}
+
+TEST(LineReaderTest, ReadsAHugeLineInBoundedPieces) {
+  std::string input(10 * 1024 * 1024, 'x');
+  input += "\r\n";
+  MemorySource source(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+  char buffer[1501];
+  size_t total = 0;
+  int calls = 0;
+  int result;
+  while ((result = read_line(buffer, source, LineEnds::document)) >= 0) {
+    const size_t n = std::strlen(buffer);
+    ASSERT_LE(n, 1497u);
+    total += n;
+    ++calls;
+  }
+  EXPECT_EQ(total, 10u * 1024 * 1024);
+  EXPECT_EQ(calls, (10 * 1024 * 1024 + 1496) / 1497);
+}
+
+}  // namespace
+}  // namespace qivo::detail
