@@ -84,7 +84,7 @@ TEST_F(ConsoleFieldTest, EditingKeys) {
        20,
        {KEY_END, KEY_BACKSPACE, KEY_BACKSPACE},
        "a"},
-      {"backspace at the start does nothing", "ab", 20, {KEY_BACKSPACE}, "ab"},
+      {"backspace at the start deletes as del does", "ab", 20, {KEY_BACKSPACE}, "b"},
       {"typing inserts", "ac", 20, std::vector<uint16_t>{KEY_RIGHT} + typed("b"), "abc"},
       {"left stops at the start", "ab", 20, std::vector<uint16_t>{KEY_LEFT} + typed("x"), "xab"},
       {"f9 cuts at the cursor", "abcdef", 20, {KEY_RIGHT, KEY_RIGHT, KEY_F9}, "ab"},
