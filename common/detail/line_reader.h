@@ -54,6 +54,7 @@ struct LineState {
 // What a read met, for tests and fuzzers.
 struct LineInfo {
   bool at_limit = false;  // the line ended at the length limit, not at a line end
+  int stored = 0;         // bytes stored (the line may hold NUL bytes of the file)
 };
 
 // A second 0x0D after a 0x0D is neither stored nor counted. In documents it
@@ -141,6 +142,7 @@ int read_line(char* buffer, Source& source, LineEnds ends, LineInfo* info = null
     if (byte == 0x0A) break;  // a bare line feed ends the line and stays in it
   }
   buffer[s.stored] = '\0';
+  if (info != nullptr) info->stored = s.stored;
   if (at_end && s.stored == 0) return -1;
   if (source.failed()) return -1;
   return ends == LineEnds::table ? 0 : result;
