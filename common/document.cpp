@@ -9,7 +9,9 @@
 namespace qivo {
 namespace {
 
-uint8_t byte_at(const char* text, size_t i) { return static_cast<uint8_t>(text[i]); }
+uint8_t byte_at(const char* text, size_t i) {
+  return static_cast<uint8_t>(text[i]);
+}
 
 }  // namespace
 
@@ -119,7 +121,9 @@ EscChar char_at(const char* line, size_t i) {
   return {kOther, 2};
 }
 
-bool is_digit(int value) { return value >= '0' && value <= '9'; }
+bool is_digit(int value) {
+  return value >= '0' && value <= '9';
+}
 
 // A signed decimal field of a box or image escape: an optional '-' and at
 // least one digit, within 16 bits.
@@ -188,8 +192,8 @@ EscapeKind parse_box(const char* line, size_t at, bool shaded, Escape& escape) {
   escape.shaded = shaded;
   escape.rows = numbers[0];
   escape.columns = numbers[1];
-  escape.pattern = count == 3 && numbers[2] >= 1 && numbers[2] <= 7 ? numbers[2]
-                                                                    : BOX_DEFAULT_PATTERN;
+  escape.pattern =
+      count == 3 && numbers[2] >= 1 && numbers[2] <= 7 ? numbers[2] : BOX_DEFAULT_PATTERN;
   escape.length = static_cast<int>(end);
   return ESC_BOX;
 }
@@ -379,7 +383,9 @@ size_t after_control_mark(const char* line) {
 
 }  // namespace
 
-bool is_control_line(const char* line) { return after_control_mark(line) != 0; }
+bool is_control_line(const char* line) {
+  return after_control_mark(line) != 0;
+}
 
 bool is_marker_line(const char* line) {
   const size_t at = after_control_mark(line);
@@ -418,7 +424,8 @@ bool take_running_header(const char* line, RunningHeaders& headers) {
 
 bool is_line_start_punct_wide(uint8_t lead, uint8_t second) {
   for (size_t i = 0; LINE_START_PUNCT_WIDE[i] != '\0'; i += 2) {
-    if (byte_at(LINE_START_PUNCT_WIDE, i) == lead && byte_at(LINE_START_PUNCT_WIDE, i + 1) == second) {
+    if (byte_at(LINE_START_PUNCT_WIDE, i) == lead &&
+        byte_at(LINE_START_PUNCT_WIDE, i + 1) == second) {
       return true;
     }
   }

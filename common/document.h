@@ -134,11 +134,21 @@ inline constexpr uint8_t DECO_PATTERN_LAST = 0x96;
 inline constexpr uint8_t DECO_PATTERN_OFF = 0x97;
 
 // The values the parameter byte x of a code stands for, in units.
-constexpr int neg_gap_units(uint8_t x) { return -((x - 0x7F) * 36 / 24); }  // x 0x80..0xBF
-constexpr int line_gap_units(uint8_t x) { return (x - 0x80) * 36 / 24; }
-constexpr int raise_units(uint8_t x) { return x - 0xBF; }
-constexpr int letter_spacing_units(uint8_t x) { return x - 0xBF; }
-constexpr int backspace_steps(uint8_t x) { return x - 0x80; }
+constexpr int neg_gap_units(uint8_t x) {
+  return -((x - 0x7F) * 36 / 24);
+}  // x 0x80..0xBF
+constexpr int line_gap_units(uint8_t x) {
+  return (x - 0x80) * 36 / 24;
+}
+constexpr int raise_units(uint8_t x) {
+  return x - 0xBF;
+}
+constexpr int letter_spacing_units(uint8_t x) {
+  return x - 0xBF;
+}
+constexpr int backspace_steps(uint8_t x) {
+  return x - 0x80;
+}
 
 // Marked ASCII: 0x89 x with x in 0xA1..0xFE or x = 0x9B stands for x - 0x80.
 constexpr bool is_marked_ascii(uint8_t lead, uint8_t x) {

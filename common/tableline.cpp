@@ -6,7 +6,9 @@
 namespace qivo {
 namespace {
 
-uint8_t byte_at(const char* text, size_t i) { return static_cast<uint8_t>(text[i]); }
+uint8_t byte_at(const char* text, size_t i) {
+  return static_cast<uint8_t>(text[i]);
+}
 
 // Calls visit(offset, lead, second) for every complete two-byte unit of the
 // line until visit returns false; single bytes are skipped, a lead byte
@@ -101,13 +103,13 @@ int find_last_table_char(const char* line, int lo, int hi) {
 
 int next_cell(const char* line, int& width, bool strict) {
   width = 0;
-  const int left = earlier(find_table_char(line, 0xA6, 0xA7),
-                           strict ? find_table_char(line, 0xC8, 0xCF)
-                                  : find_table_char(line, 0xC0, 0xEF));
+  const int left =
+      earlier(find_table_char(line, 0xA6, 0xA7),
+              strict ? find_table_char(line, 0xC8, 0xCF) : find_table_char(line, 0xC0, 0xEF));
   if (left == 0) return 0;
   const char* rest = line + left + 1;  // the byte after the delimiter
-  const int right = earlier(find_table_char(rest, 0xA6, 0xA7),
-                            find_table_char(rest, 0xC0, strict ? 0xC7 : 0xEF));
+  const int right =
+      earlier(find_table_char(rest, 0xA6, 0xA7), find_table_char(rest, 0xC0, strict ? 0xC7 : 0xEF));
   if (right == 0) return 0;
   width = right - 1;
   return left + 2;

@@ -96,6 +96,7 @@ inline constexpr char WEIGHT_THICK = '3';
 // is the nearest code page 437 shape. Entries 0xA8..0xAF are never used.
 inline constexpr int ENGLISH_PAIRS_FIRST = 0xA4;
 inline constexpr int ENGLISH_PAIRS_COUNT = 76;
+// clang-format off
 inline constexpr uint8_t ENGLISH_LINE_PAIRS[ENGLISH_PAIRS_COUNT][2] = {
     // A4-A7 ─ ━ │ ┃, and A8-AF repeating them
     {0xC4, 0xC4}, {0xCD, 0xCD}, {0x20, 0xB3}, {0x20, 0xBA},
@@ -127,6 +128,7 @@ inline constexpr uint8_t ENGLISH_LINE_PAIRS[ENGLISH_PAIRS_COUNT][2] = {
     {0xC4, 0xCE}, {0xCD, 0xCE}, {0xC4, 0xCE}, {0xCD, 0xCE},
     {0xCD, 0xCE}, {0xCD, 0xCE}, {0xC4, 0xCE}, {0xCD, 0xCE},
 };
+// clang-format on
 
 // The shape group of a second byte: 2 members below 0xA8, 4 below 0xC0,
 // 8 below 0xE0, 16 from 0xE0 on; the first member is all thin, the last
@@ -199,6 +201,8 @@ enum TableLineKind : int {
 TableLineKind classify_table_line(const char* line, int& columns);
 
 // A table line of this suite: a line of kind 2 to 8.
-constexpr bool is_table_line_kind(int kind) { return kind >= LINE_TOP && kind <= 8; }
+constexpr bool is_table_line_kind(int kind) {
+  return kind >= LINE_TOP && kind <= 8;
+}
 
 }  // namespace qivo

@@ -9,7 +9,9 @@
 namespace qivo {
 namespace {
 
-uint8_t byte_at(const char* text, size_t i) { return static_cast<uint8_t>(text[i]); }
+uint8_t byte_at(const char* text, size_t i) {
+  return static_cast<uint8_t>(text[i]);
+}
 
 // The line readers' view of a pc::Stream. One byte goes back through the
 // stream's push-back (which its position counts), more through a seek, and
@@ -58,7 +60,9 @@ int read_text_line(char* buffer, pc::Stream& stream) {
   return result;
 }
 
-int read_raw_line(char* buffer, pc::Stream& stream) { return read_stored_line(buffer, stream); }
+int read_raw_line(char* buffer, pc::Stream& stream) {
+  return read_stored_line(buffer, stream);
+}
 
 char* read_table_line(char* buffer, pc::Stream& stream) {
   StreamSource source(stream);

@@ -18,7 +18,9 @@ void upper_ascii(char* text) {
   }
 }
 
-void upper_ascii(std::string& text) { upper_ascii(text.data()); }
+void upper_ascii(std::string& text) {
+  upper_ascii(text.data());
+}
 
 // The decimal number at the start of the text, as the C runtime's atoi reads
 // it, held within the range of an int.
@@ -136,8 +138,7 @@ int get_option(std::vector<std::string>& arguments, std::string_view option, int
   pointers.push_back(nullptr);
   const std::string wanted(option);
   const int count = static_cast<int>(arguments.size());
-  const int result =
-      get_option(count, pointers.data(), wanted.c_str(), default_value, low, high);
+  const int result = get_option(count, pointers.data(), wanted.c_str(), default_value, low, high);
   const int left = low == -1 && high == -1 ? result : count;
   std::vector<std::string> cleaned;
   for (int i = 0; i < left; ++i) cleaned.emplace_back(pointers[static_cast<size_t>(i)]);
@@ -179,8 +180,8 @@ void resolve_dots(std::string& path) {
 // Cuts a pattern to its length limit without splitting a character.
 std::string cut_pattern(const std::string& pattern) {
   if (pattern.size() <= static_cast<size_t>(DIR_PATTERN_MAX)) return pattern;
-  const size_t cut = is_char_start(pattern.c_str(), DIR_PATTERN_MAX) ? DIR_PATTERN_MAX
-                                                                      : DIR_PATTERN_MAX - 1;
+  const size_t cut =
+      is_char_start(pattern.c_str(), DIR_PATTERN_MAX) ? DIR_PATTERN_MAX : DIR_PATTERN_MAX - 1;
   return pattern.substr(0, cut);
 }
 
@@ -308,6 +309,8 @@ int print_int(pc::Dos& dos, int value) {
   return write_standard_output(dos, digits.data(), digits.size());
 }
 
-int print_newline(pc::Dos& dos) { return write_standard_output(dos, "\r\n", 2); }
+int print_newline(pc::Dos& dos) {
+  return write_standard_output(dos, "\r\n", 2);
+}
 
 }  // namespace qivo

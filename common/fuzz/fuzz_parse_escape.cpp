@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(escape.length >= 2 && i + static_cast<size_t>(escape.length) <= length);
       check(qivo::caret_length(line.data(), position) > 0);
     }
-    if (kind == qivo::ESC_RAW) check(escape.raw_length >= 0 && escape.raw_length <= qivo::RAW_DATA_MAX);
+    if (kind == qivo::ESC_RAW)
+      check(escape.raw_length >= 0 && escape.raw_length <= qivo::RAW_DATA_MAX);
     if (kind == qivo::ESC_BOX) check(escape.pattern >= 1 && escape.pattern <= 7);
     if (kind == qivo::ESC_IMAGE) {
       check(std::strlen(escape.file_name) <= static_cast<size_t>(qivo::IMAGE_NAME_MAX));

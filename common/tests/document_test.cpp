@@ -45,7 +45,8 @@ TEST(DocumentHeaderTest, OldDocumentsAreReadBehindTheHeaderAndConverted) {
   qivo_test::TestMachine tm;
   tm.write_file("OLD.TXT", header_block(3) + "AB\x9A\x85\r\nCD\r\n");
   tm.write_file("NEW.TXT", header_block(5) + "XY\r\n");
-  tm.write_file("SHORT.TXT", std::string("\x03\xFF" "ab\r\n"));
+  tm.write_file("SHORT.TXT", std::string("\x03\xFF"
+                                         "ab\r\n"));
   tm.run([&](pc::Process& p) {
     pc::Dos& dos = p.machine().dos();
     char line[LINE_BUFFER_SIZE];
@@ -93,7 +94,11 @@ TEST(ConvertOldCodesTest, RenumbersSizesAndMovesLeads) {
       {"\x99\x80\x9F\x80", OLD_CODES_V34, "\x99\x80\x9F\x80"},
       {"\x92\x81", OLD_CODES_V34, "\x92\x81"},
       {"\xB0\x9A\x9A", OLD_CODES_V34, "\xB0\x9A\x9A"},  // a unit, then a lone lead
-      {"a\x9A\x85" "b\x92\x90", OLD_CODES_V34, "a\x9B\x85" "b\x92\x90"},
+      {"a\x9A\x85"
+       "b\x92\x90",
+       OLD_CODES_V34,
+       "a\x9B\x85"
+       "b\x92\x90"},
       {"\x92\x81", OLD_CODES_NONE, "\x92\x81"},
   };
   for (const Case& c : cases) {
@@ -109,14 +114,14 @@ TEST(CharSizeTest, Examples) {
     std::optional<CharSize> size;
   };
   const Case cases[] = {
-      {0x92, 0x8A, CharSize{24, 24}},   {0x92, 0x8E, CharSize{14, 14}},
-      {0x92, 0x9A, CharSize{24, 20}},   {0x92, 0xAA, CharSize{24, 30}},
-      {0x92, 0x80, CharSize{90, 90}},   {0x92, 0xB0, CharSize{304, 304}},
-      {0x92, 0xB7, CharSize{122, 122}}, {0x92, 0xB8, std::nullopt},
-      {0x92, 0x7F, std::nullopt},       {0x93, 0x80, CharSize{64, 64}},
+      {0x92, 0x8A, CharSize{24, 24}},     {0x92, 0x8E, CharSize{14, 14}},
+      {0x92, 0x9A, CharSize{24, 20}},     {0x92, 0xAA, CharSize{24, 30}},
+      {0x92, 0x80, CharSize{90, 90}},     {0x92, 0xB0, CharSize{304, 304}},
+      {0x92, 0xB7, CharSize{122, 122}},   {0x92, 0xB8, std::nullopt},
+      {0x92, 0x7F, std::nullopt},         {0x93, 0x80, CharSize{64, 64}},
       {0x93, 0xF6, CharSize{3840, 3840}}, {0x93, 0xF7, std::nullopt},
-      {0x9C, 0x80, CharSize{2, 8}},     {0x9F, 0xFF, CharSize{1536, 512}},
-      {0x9D, 0x8B, CharSize{108, 144}},  {0x91, 0x80, std::nullopt},
+      {0x9C, 0x80, CharSize{2, 8}},       {0x9F, 0xFF, CharSize{1536, 512}},
+      {0x9D, 0x8B, CharSize{108, 144}},   {0x91, 0x80, std::nullopt},
       {0x9C, 0x10, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -192,9 +197,9 @@ TEST(ParseEscapeTest, KindsAndLengths) {
       {"^*(1,2,3,4)", 0, ESC_NONE, 0},
       {"^*(1--2,3)", 0, ESC_NONE, 0},
       {"^*(,3)", 0, ESC_NONE, 0},
-      {"^*(1234567890,12)", 0, ESC_NONE, 0},  // 13 characters, but beyond 16 bits
-      {"^*(1234567,12345)", 0, ESC_NONE, 0},  // 13 characters, 12345 fits, 1234567 not
-      {"^*(12345,12345,1)", 0, ESC_BOX, 17},  // 13 characters
+      {"^*(1234567890,12)", 0, ESC_NONE, 0},   // 13 characters, but beyond 16 bits
+      {"^*(1234567,12345)", 0, ESC_NONE, 0},   // 13 characters, 12345 fits, 1234567 not
+      {"^*(12345,12345,1)", 0, ESC_BOX, 17},   // 13 characters
       {"^*(1234,12345,123)", 0, ESC_BOX, 18},  // 14 characters
       {"^*(0012,0000,0003)", 0, ESC_BOX, 18},
       {"^*(12345,12345,123)", 0, ESC_NONE, 0},  // 15 characters
@@ -227,12 +232,17 @@ TEST(ParseEscapeTest, RawData) {
     std::string data;
   };
   const Case cases[] = {
-      {"^$^(27)E$^", "\x1B" "E"},
+      {"^$^(27)E$^",
+       "\x1B"
+       "E"},
       {"^$$^", ""},
       {"^$^(256)$^", "^(256)"},
       {"^$^()$^", "^()"},
       {"^$^(0)$^", std::string(1, '\0')},
-      {"^$\x89\x9B" "E$^", "\x1B" "E"},
+      {"^$\x89\x9B"
+       "E$^",
+       "\x1B"
+       "E"},
       {"^$\xB0\xA1$^", "\xB0\xA1"},
       {"^$a^(65)^(66$^", "aA^(66"},
   };
@@ -261,8 +271,7 @@ TEST(ParseEscapeTest, BoxAndImageParameters) {
 
   ASSERT_EQ(parse_escape("^&(LOGO.PCX,1,2,3,-4,-5,-6,7)", 0, e), ESC_IMAGE);
   EXPECT_STREQ(e.file_name, "LOGO.PCX");
-  EXPECT_EQ(std::vector<int>(e.numbers, e.numbers + 7),
-            (std::vector<int>{1, 2, 3, -4, -5, -6, 7}));
+  EXPECT_EQ(std::vector<int>(e.numbers, e.numbers + 7), (std::vector<int>{1, 2, 3, -4, -5, -6, 7}));
   ASSERT_EQ(parse_escape("^&(LOGO.PCX,1,,3)", 0, e), ESC_IMAGE);
   EXPECT_EQ(std::vector<int>(e.numbers, e.numbers + 7), (std::vector<int>{1, 0, 3, 0, 0, 0, 0}));
   ASSERT_EQ(parse_escape("^&(\x89\xC1.PCX)", 0, e), ESC_IMAGE);
@@ -275,7 +284,10 @@ TEST(ParseEscapeTest, MergeFields) {
   EXPECT_EQ(length, 3);
   EXPECT_EQ(parse_merge_field("^12345", 0, length), 1234);
   EXPECT_EQ(length, 5);
-  EXPECT_EQ(parse_merge_field("\x89\xDE" "7", 0, length), 7);
+  EXPECT_EQ(parse_merge_field("\x89\xDE"
+                              "7",
+                              0, length),
+            7);
   EXPECT_EQ(length, 3);
   EXPECT_EQ(parse_merge_field("^x", 0, length), -1);
   EXPECT_EQ(length, 0);
@@ -337,11 +349,11 @@ TEST(RunningHeaderTest, LongHeadersAreCutWithoutSplittingACharacter) {
 TEST(PunctuationTest, LineStartSets) {
   EXPECT_EQ(std::string(LINE_START_PUNCT_WIDE), pc::gb("。，：；！？、’”〕〉］｝）」』〗】》"));
   const std::string comma = pc::gb("，");
-  EXPECT_TRUE(is_line_start_punct_wide(static_cast<uint8_t>(comma[0]),
-                                       static_cast<uint8_t>(comma[1])));
+  EXPECT_TRUE(
+      is_line_start_punct_wide(static_cast<uint8_t>(comma[0]), static_cast<uint8_t>(comma[1])));
   const std::string han = pc::gb("汉");
-  EXPECT_FALSE(is_line_start_punct_wide(static_cast<uint8_t>(han[0]),
-                                        static_cast<uint8_t>(han[1])));
+  EXPECT_FALSE(
+      is_line_start_punct_wide(static_cast<uint8_t>(han[0]), static_cast<uint8_t>(han[1])));
   for (char c : std::string(",.:;?!)]}>")) EXPECT_TRUE(is_line_start_punct_ascii(c)) << c;
   EXPECT_FALSE(is_line_start_punct_ascii('a'));
   EXPECT_FALSE(is_line_start_punct_ascii(0));

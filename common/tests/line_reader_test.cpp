@@ -90,38 +90,61 @@ TEST_P(LineEndsTest, ReadsTheLinesOfBothDialects) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineEndsTest,
     ::testing::Values(
-        LineCase{"crlf", "AB\r\nCD\r\n", {{0, "AB"}, {0, "CD"}, {kEnd, ""}},
+        LineCase{"crlf",
+                 "AB\r\nCD\r\n",
+                 {{0, "AB"}, {0, "CD"}, {kEnd, ""}},
                  {{0, "AB"}, {0, "CD"}, {kEnd, ""}}},
-        LineCase{"page break drops the form feed", "AB\x0C\nCD",
-                 {{0, "AB"}, {0, "CD"}, {kEnd, ""}}, {{0, "AB"}, {0, "CD"}, {kEnd, ""}}},
-        LineCase{"soft returns", "AB\x8D\nCD\x8D\x8A" "EF",
+        LineCase{"page break drops the form feed",
+                 "AB\x0C\nCD",
+                 {{0, "AB"}, {0, "CD"}, {kEnd, ""}},
+                 {{0, "AB"}, {0, "CD"}, {kEnd, ""}}},
+        LineCase{"soft returns",
+                 "AB\x8D\nCD\x8D\x8A"
+                 "EF",
                  {{1, "AB"}, {1, "CD"}, {0, "EF"}, {kEnd, ""}},
                  {{0, "AB"}, {0, "CD"}, {0, "EF"}, {kEnd, ""}}},
-        LineCase{"0x8C 0x0A is soft only in documents", "AB\x8C\nCD",
+        LineCase{"0x8C 0x0A is soft only in documents",
+                 "AB\x8C\nCD",
                  {{1, "AB"}, {0, "CD"}, {kEnd, ""}},
                  {{0, "AB\x8C\n"}, {0, "CD"}, {kEnd, ""}}},
-        LineCase{"CR CR LF", "AB\r\r\nCD", {{1, "AB"}, {0, "CD"}, {kEnd, ""}},
+        LineCase{"CR CR LF",
+                 "AB\r\r\nCD",
+                 {{1, "AB"}, {0, "CD"}, {kEnd, ""}},
                  {{0, "AB"}, {0, "CD"}, {kEnd, ""}}},
-        LineCase{"CR CR CR LF", "AB\r\r\r\nCD", {{0, "AB\r"}, {0, "CD"}, {kEnd, ""}},
+        LineCase{"CR CR CR LF",
+                 "AB\r\r\r\nCD",
+                 {{0, "AB\r"}, {0, "CD"}, {kEnd, ""}},
                  {{0, "AB"}, {0, "CD"}, {kEnd, ""}}},
-        LineCase{"CR CR 0x8A", "AB\r\r\x8A", {{1, "AB"}, {kEnd, ""}},
-                 {{0, "AB\r\x8A"}, {kEnd, ""}}},
-        LineCase{"bare line feed stays", "AB\nCD", {{0, "AB\n"}, {0, "CD"}, {kEnd, ""}},
+        LineCase{
+            "CR CR 0x8A", "AB\r\r\x8A", {{1, "AB"}, {kEnd, ""}}, {{0, "AB\r\x8A"}, {kEnd, ""}}},
+        LineCase{"bare line feed stays",
+                 "AB\nCD",
+                 {{0, "AB\n"}, {0, "CD"}, {kEnd, ""}},
                  {{0, "AB\n"}, {0, "CD"}, {kEnd, ""}}},
         LineCase{"no final line end", "AB", {{0, "AB"}, {kEnd, ""}}, {{0, "AB"}, {kEnd, ""}}},
         LineCase{"empty file", "", {{kEnd, ""}}, {{kEnd, ""}}},
-        LineCase{"empty lines", "\r\n\r\n", {{0, ""}, {0, ""}, {kEnd, ""}},
+        LineCase{"empty lines",
+                 "\r\n\r\n",
+                 {{0, ""}, {0, ""}, {kEnd, ""}},
                  {{0, ""}, {0, ""}, {kEnd, ""}}},
-        LineCase{"soft end first", "\x8D\x8A" "A", {{1, ""}, {0, "A"}, {kEnd, ""}},
+        LineCase{"soft end first",
+                 "\x8D\x8A"
+                 "A",
+                 {{1, ""}, {0, "A"}, {kEnd, ""}},
                  {{0, ""}, {0, "A"}, {kEnd, ""}}},
-        LineCase{"0x1A ends the text", "AB\r\nCD\x1A" "EF\r\n",
-                 {{0, "AB"}, {0, "CD"}, {kEnd, ""}}, {{0, "AB"}, {0, "CD"}, {kEnd, ""}}},
+        LineCase{"0x1A ends the text",
+                 "AB\r\nCD\x1A"
+                 "EF\r\n",
+                 {{0, "AB"}, {0, "CD"}, {kEnd, ""}},
+                 {{0, "AB"}, {0, "CD"}, {kEnd, ""}}},
         LineCase{"a single 0x1A", "\x1A", {{kEnd, ""}}, {{kEnd, ""}}},
-        LineCase{"lone CR at the end", "AB\r", {{0, "AB\r"}, {kEnd, ""}},
-                 {{0, "AB\r"}, {kEnd, ""}}},
+        LineCase{
+            "lone CR at the end", "AB\r", {{0, "AB\r"}, {kEnd, ""}}, {{0, "AB\r"}, {kEnd, ""}}},
         LineCase{"only CRs", "\r\r\r\r\r", {{0, "\r\r\r"}, {kEnd, ""}}, {{0, "\r"}, {kEnd, ""}}},
-        LineCase{"NUL bytes are stored", std::string("A\0B\r\n", 5),
-                 {{0, "A"}, {kEnd, ""}}, {{0, "A"}, {kEnd, ""}}}),
+        LineCase{"NUL bytes are stored",
+                 std::string("A\0B\r\n", 5),
+                 {{0, "A"}, {kEnd, ""}},
+                 {{0, "A"}, {kEnd, ""}}}),
     [](const auto& test) {
       std::string name;
       for (char ch : std::string(test.param.name)) {
@@ -131,7 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(LineReaderTest, StaysOnTheTextEndByte) {
-  const std::string input = "AB\x1A" "CD";
+  const std::string input =
+      "AB\x1A"
+      "CD";
   MemorySource source(reinterpret_cast<const uint8_t*>(input.data()), input.size());
   char buffer[1501];
   EXPECT_EQ(read_line(buffer, source, LineEnds::document), 0);
@@ -160,28 +185,32 @@ const std::string kGb = "\xB0\xA1";  // one GB2312 character
 INSTANTIATE_TEST_SUITE_P(
     Cases, LengthLimitTest,
     ::testing::Values(
-        LimitCase{"1497 bytes are one line", kA1497 + "\r\nb",
-                  {{0, kA1497}, {0, "b"}, {kEnd, ""}}},
+        LimitCase{"1497 bytes are one line", kA1497 + "\r\nb", {{0, kA1497}, {0, "b"}, {kEnd, ""}}},
         LimitCase{"1496 bytes and CR LF", kA1496 + "\r\nb", {{0, kA1496}, {0, "b"}, {kEnd, ""}}},
-        LimitCase{"1496 bytes and CR CR LF", kA1496 + "\r\r\nb",
-                  {{1, kA1496}, {0, "b"}, {kEnd, ""}}},
-        LimitCase{"1497 bytes and a soft end", kA1497 + "\x8D\x8A" "b",
+        LimitCase{
+            "1496 bytes and CR CR LF", kA1496 + "\r\r\nb", {{1, kA1496}, {0, "b"}, {kEnd, ""}}},
+        LimitCase{"1497 bytes and a soft end",
+                  kA1497 + "\x8D\x8A"
+                           "b",
                   {{1, kA1497}, {0, "b"}, {kEnd, ""}}},
-        LimitCase{"1497 bytes and CR CR LF", kA1497 + "\r\r\nb",
-                  {{1, kA1497}, {0, "b"}, {kEnd, ""}}},
+        LimitCase{
+            "1497 bytes and CR CR LF", kA1497 + "\r\r\nb", {{1, kA1497}, {0, "b"}, {kEnd, ""}}},
         LimitCase{"1498 bytes", kA1497 + "a", {{0, kA1497}, {0, "a"}, {kEnd, ""}}},
-        LimitCase{"1497 bytes and more text", kA1497 + "xyz\r\n",
-                  {{0, kA1497}, {0, "xyz"}, {kEnd, ""}}},
-        LimitCase{"two full pieces", kA1497 + kA1497 + "\r\n",
-                  {{0, kA1497}, {0, kA1497}, {kEnd, ""}}},
+        LimitCase{
+            "1497 bytes and more text", kA1497 + "xyz\r\n", {{0, kA1497}, {0, "xyz"}, {kEnd, ""}}},
+        LimitCase{
+            "two full pieces", kA1497 + kA1497 + "\r\n", {{0, kA1497}, {0, kA1497}, {kEnd, ""}}},
         LimitCase{"1497 bytes and the text end", kA1497 + "\x1A", {{0, kA1497}, {kEnd, ""}}},
         LimitCase{"1497 bytes and a lone CR", kA1497 + "\r", {{0, kA1497}, {0, "\r"}, {kEnd, ""}}},
         LimitCase{"1497 bytes and a bare LF", kA1497 + "\n", {{0, kA1497}, {0, "\n"}, {kEnd, ""}}},
-        LimitCase{"a character across the limit", kA1496 + kGb + "x",
+        LimitCase{"a character across the limit",
+                  kA1496 + kGb + "x",
                   {{0, kA1496}, {0, kGb + "x"}, {kEnd, ""}}},
-        LimitCase{"a character on the limit", std::string(1495, 'a') + kGb + "x",
+        LimitCase{"a character on the limit",
+                  std::string(1495, 'a') + kGb + "x",
                   {{0, std::string(1495, 'a') + kGb}, {0, "x"}, {kEnd, ""}}},
-        LimitCase{"a lead byte before the end of the file", kA1496 + "\xB0",
+        LimitCase{"a lead byte before the end of the file",
+                  kA1496 + "\xB0",
                   {{0, kA1496}, {0, "\xB0"}, {kEnd, ""}}}),
     [](const auto& test) {
       std::string name;

@@ -155,12 +155,12 @@ TEST(ConvertTableLineCharsTest, Examples) {
 
 TEST(ConvertTableLineCharsTest, LeavesEverythingElse) {
   const std::string others[] = {
-      "\xA9\xA8",                   // ┄ a dashed line
-      "\xA9\xAF\xA9\xA1",           // a dashed line, another row-9 symbol
-      "plain text",                 // ASCII
-      "\xB0\xA1\x92\x8A",           // a character and a code
-      "\xB0\xA9\xA4",               // 0xA9 is a second byte here; 0xA4 a lone lead
-      "\xA6\xA1",                   // row 6 outside the table range
+      "\xA9\xA8",          // ┄ a dashed line
+      "\xA9\xAF\xA9\xA1",  // a dashed line, another row-9 symbol
+      "plain text",        // ASCII
+      "\xB0\xA1\x92\x8A",  // a character and a code
+      "\xB0\xA9\xA4",      // 0xA9 is a second byte here; 0xA4 a lone lead
+      "\xA6\xA1",          // row 6 outside the table range
   };
   for (const std::string& line : others) {
     for (char form : {FORM_ROW9, FORM_ROW6, FORM_ENGLISH}) {
@@ -238,7 +238,11 @@ TEST(FindTableCharTest, WalksUnits) {
   EXPECT_EQ(find_last_table_char(line.c_str(), 0xA6, 0xA7), 5);
   EXPECT_EQ(find_table_char(line.c_str(), 0xB0, 0xEF), 0);
   EXPECT_EQ(find_table_char("\xB0\xA9\xA6", 0xA6, 0xA7), 0) << "0xA9 as a second byte";
-  EXPECT_EQ(find_table_char("\xA6\xA6" "x", 0xA6, 0xA7), 0) << "row 6 is not searched";
+  EXPECT_EQ(find_table_char("\xA6\xA6"
+                            "x",
+                            0xA6, 0xA7),
+            0)
+      << "row 6 is not searched";
   EXPECT_EQ(find_last_table_char("", 0, 255), 0);
 }
 

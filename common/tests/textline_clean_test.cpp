@@ -67,9 +67,16 @@ struct CleanCase {
 TEST(NormalizeGbBlanksTest, CleansBlanksAndLoneLeadBytes) {
   const std::vector<CleanCase> cases = {
       {"\xA1\xA1x", "  x"},
-      {"\xB0" "A", "0A"},
-      {"\xA0" "B", "\x7F" "B"},
-      {"a\x1E" "b", "a-b"},
+      {"\xB0"
+       "A",
+       "0A"},
+      {"\xA0"
+       "B",
+       "\x7F"
+       "B"},
+      {"a\x1E"
+       "b",
+       "a-b"},
       {"\xB0\xA1", "\xB0\xA1"},
       {"ab\xB0", "ab0"},
       {"\x92\x8A", "\x92\x8A"},
@@ -96,7 +103,9 @@ struct StripCase {
 
 TEST(StripControlCodesTest, DropsCodesKeepsCharactersAndMarks) {
   const std::vector<StripCase> cases = {
-      {"a\x92\x8A" "b", false, "ab"},
+      {"a\x92\x8A"
+       "b",
+       false, "ab"},
       {"\xB0\xA1x", false, "\xB0\xA1x"},
       {"\x89\xC1", true, "A"},
       {"\x89\xC1", false, ""},
@@ -104,10 +113,14 @@ TEST(StripControlCodesTest, DropsCodesKeepsCharactersAndMarks) {
       {"\x89\xA0", true, ""},
       {"\x89\xFF", true, ""},
       {"\x89\xDE\x89\xDE", true, "^^"},
-      {"a\x7F" "b", false, "a b"},
+      {"a\x7F"
+       "b",
+       false, "a b"},
       {"ab\x92", false, "ab"},
       {"\xB0", false, "\xB0"},
-      {"\xA0" "A", false, ""},
+      {"\xA0"
+       "A",
+       false, ""},
       {"\x94\x80\xB0\xA1\x94\x81", true, "\xB0\xA1"},
   };
   for (const StripCase& c : cases) {
@@ -151,9 +164,9 @@ TEST(NumericFieldKindTest, AcceptsNumbersOnly) {
     int kind_without_slash;
   };
   const Case cases[] = {
-      {"  12,345.6  ", 1, 1}, {"1.5E-3", 1, 1}, {"1d+2", 1, 1}, {"-7", 1, 1},
-      {"", 0, 0},             {"   ", 0, 0},    {"12a", -1, -1}, {"1E5", -1, -1},
-      {"E", -1, -1},          {"1/2/95", 1, -1}, {"\xB0\xA1", -1, -1}, {"1 2", 1, 1},
+      {"  12,345.6  ", 1, 1}, {"1.5E-3", 1, 1}, {"1d+2", 1, 1},  {"-7", 1, 1},  {"", 0, 0},
+      {"   ", 0, 0},          {"12a", -1, -1},  {"1E5", -1, -1}, {"E", -1, -1}, {"1/2/95", 1, -1},
+      {"\xB0\xA1", -1, -1},   {"1 2", 1, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(numeric_field_kind(c.text), c.kind) << c.text;
@@ -216,7 +229,9 @@ TEST(JoinPathTest, JoinsDirectoryAndName) {
 }
 
 TEST(IsCharStartTest, CountsHighBytesBeforeThePosition) {
-  const char* text = "\xB0\xA1" "A";
+  const char* text =
+      "\xB0\xA1"
+      "A";
   EXPECT_EQ(is_char_start(text, 0), 1);
   EXPECT_EQ(is_char_start(text, 1), 0);
   EXPECT_EQ(is_char_start(text, 2), 1);

@@ -27,7 +27,9 @@ std::unique_ptr<pc::Stream> open_binary(pc::Process& p, const char* name) {
 
 TEST(StreamLineReaderTest, TextEndStaysWhereItIs) {
   TestMachine tm;
-  tm.write_file("A.TXT", "AB\r\nCD\x1A" "EF\r\n");
+  tm.write_file("A.TXT",
+                "AB\r\nCD\x1A"
+                "EF\r\n");
   tm.run([](pc::Process& p) {
     auto s = open_binary(p, "A.TXT");
     char line[LINE_BUFFER_SIZE];
@@ -48,8 +50,12 @@ TEST(StreamLineReaderTest, TextEndStaysWhereItIs) {
 TEST(StreamLineReaderTest, TheReadersCleanAsTheySay) {
   TestMachine tm;
   const std::string bar = qivo_test::gb("│");
-  tm.write_file("A.TXT", "A\tB\xA1\xA1" "C\x92\x8A\x8D\x8A" + bar + "ab\x92\x8A" + bar +
-                             "\r\r\n" "\xA0x\x7F\x1E\r\n");
+  tm.write_file("A.TXT",
+                "A\tB\xA1\xA1"
+                "C\x92\x8A\x8D\x8A" +
+                    bar + "ab\x92\x8A" + bar +
+                    "\r\r\n"
+                    "\xA0x\x7F\x1E\r\n");
   tm.run([&](pc::Process& p) {
     char line[LINE_BUFFER_SIZE];
     auto text = open_binary(p, "A.TXT");
@@ -63,7 +69,9 @@ TEST(StreamLineReaderTest, TheReadersCleanAsTheySay) {
 
     auto raw = open_binary(p, "A.TXT");
     EXPECT_EQ(read_raw_line(line, *raw), LINE_ENDED_SOFT);
-    EXPECT_STREQ(line, "A\tB\xA1\xA1" "C\x92\x8A");
+    EXPECT_STREQ(line,
+                 "A\tB\xA1\xA1"
+                 "C\x92\x8A");
 
     auto table = open_binary(p, "A.TXT");
     EXPECT_EQ(read_table_line(line, *table), line);
@@ -92,7 +100,8 @@ TEST(StreamLineReaderTest, LongLinesOnAFile) {
   const std::string a1496(1496, 'a');
   const std::string gb2 = "\xB0\xA1";
   tm.write_file("LONG.TXT", a1496 + "\r\n" + a1496 + gb2 + "x\r\n" + std::string(1497, 'b') +
-                                "\r\n" "end");
+                                "\r\n"
+                                "end");
   tm.run([&](pc::Process& p) {
     auto s = open_binary(p, "LONG.TXT");
     char line[LINE_BUFFER_SIZE];
@@ -166,6 +175,40 @@ TEST(StreamLineReaderTest, TenMegabytesOfRandomBytes) {
   tm.write_file("RANDOM.BIN", bytes);
   tm.run([&](pc::Process& p) {
     for (int reader = 0; reader < 3; ++reader) read_through(p, reader, bytes.size());
+    return 0;
+  });
+}
+
+TEST(StreamLineReaderTest, PathologicalFiles) {
+  TestMachine tm;
+  tm.write_file("EOF.TXT", "\x1A");
+  tm.write_file("CR.TXT", std::string(10 * 1024 * 1024, '\r'));
+  tm.write_file("LONG.TXT", std::string(10 * 1024 * 1024, 'x'));
+  tm.run([](pc::Process& p) {
+    char line[LINE_BUFFER_SIZE];
+    auto eof = open_binary(p, "EOF.TXT");
+    EXPECT_EQ(read_text_line(line, *eof), LINE_AT_EOF);
+    EXPECT_EQ(read_raw_line(line, *eof), LINE_AT_EOF);
+    EXPECT_EQ(read_table_line(line, *eof), nullptr);
+
+    // A run of CRs: documents store every other one (1497 stored, 1496
+    // passed over per line); tables store one in all.
+    auto cr = open_binary(p, "CR.TXT");
+    int lines = 0;
+    while (read_raw_line(line, *cr) >= 0) {
+      EXPECT_EQ(std::string(line), std::string(std::strlen(line), '\r'));
+      ++lines;
+    }
+    EXPECT_EQ(lines, (10 * 1024 * 1024 + 2992) / 2993);
+    auto table = open_binary(p, "CR.TXT");
+    EXPECT_EQ(read_table_line(line, *table), line);
+    EXPECT_STREQ(line, "\r");
+    EXPECT_EQ(read_table_line(line, *table), nullptr);
+
+    auto huge = open_binary(p, "LONG.TXT");
+    lines = 0;
+    while (read_text_line(line, *huge) >= 0) ++lines;
+    EXPECT_EQ(lines, (10 * 1024 * 1024 + 1496) / 1497);
     return 0;
   });
 }
