@@ -1,0 +1,173 @@
+// The TBLDBF program object: one run's state, split between converter.cpp
+// (command line, database, dialogue, messages) and table_phases.cpp (header
+// scan and record phase).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/textline.h"
+#include "pc/program.h"
+#include "tabledbf/dbf_file.h"
+#include "tabledbf/table_scan.h"
+
+namespace pc {
+class Dos;
+class Stream;
+}  // namespace pc
+
+namespace tbldbf {
+
+// Exit codes.
+enum ExitCode : int {
+  EXIT_OK = 0,
+  EXIT_ARGUMENTS = 1,
+  EXIT_DATABASE_EXISTS = 2,
+  EXIT_BAD_HEADER = 3,
+  EXIT_NEEDS_QUESTIONS = 4,
+  EXIT_VALUE_TOO_LONG = 6,
+  EXIT_BAD_RANGE = 7,
+  EXIT_NO_TEXT = 8,
+  EXIT_NO_NAME = 9,
+  EXIT_NO_MEMORY = 10,
+  EXIT_NO_TABLE = 11,
+  EXIT_WRITE_FAILED = 12,
+  EXIT_CANNOT_CREATE = 13,
+  EXIT_USER_STOP = 14,
+  EXIT_IRREGULAR_LINE = 15,
+};
+
+// How much of a line or a cell the messages show.
+inline constexpr int SHOWN_ROW_BYTES = 78;
+inline constexpr int SHOWN_CELL_BYTES = 68;
+
+struct CommandOptions {
+  bool no_repeated_header = false;  // /H
+  bool multi_line = false;          // /X
+  bool marked_groups = false;       // /K
+  uint16_t first_line = 0;          // /B=, 0 = no bound
+  uint16_t last_line = 0;           // /E=, 0 = no bound
+  bool recreate = false;            // /D
+  bool refresh = false;             // /R
+  bool append = false;              // /A
+  bool ask_fields = false;          // /Q
+};
+
+enum HeaderPhase : int { BEFORE_TABLE = 0, IN_HEADER = 1, HEADER_CLOSED = 2 };
+
+// Keys and answers as the C runtime reads them under DOS: from standard
+// input, a key without echo, an answer up to its line end.
+class KeyInput {
+ public:
+  explicit KeyInput(pc::Dos& dos) : dos_(dos) {}
+  // One key, or -1 when the input has ended.
+  int read_key();
+  // One answer line without its line end.
+  std::string read_line();
+
+ private:
+  int read_byte();
+  pc::Dos& dos_;
+  bool skip_line_feed_ = false;
+};
+
+class Converter : public pc::Program {
+ public:
+  Converter();
+  ~Converter() override;
+  int run(pc::Process& process) override;
+
+ private:
+  // --- converter.cpp: the main flow ---
+  void convert(std::vector<std::string> arguments);
+  void parse_options(std::vector<std::string>& arguments);
+  void open_text(const std::string& name);
+  void choose_database_name(const std::vector<std::string>& arguments);
+  void read_existing_database();
+  void define_fields_automatically();
+  void define_fields_by_dialogue();
+  void ask_field(int index, const CellSpan& cell);
+  void refuse_empty_structure();
+  void print_structure();
+  void check_columns();
+  void check_first_row();
+  void make_backup();
+  void open_database_for_writing();
+  void create_database();
+  void finish_run();
+
+  // --- table_phases.cpp: reading the table ---
+  void scan_header();
+  void end_header_scan(int columns);
+  void record_phase();
+  bool process_new_line();  // true at the end of the text or range
+  void classify_record_line(const char* line, bool& separator, bool& take);
+  void take_back_repeated_header();
+  void process_data_line(const char* line);
+
+  // --- operations shared by both ---
+  bool read_next_line();
+  bool past_range() const;
+  void write_record();
+  [[noreturn]] void abort_with_line(int code, int count, const char* line);
+  [[noreturn]] void end_with_write_error();
+  void ask_continue();
+  [[noreturn]] void exit_with_code(int code);
+  void store_count_or_fail();
+
+  void print(std::string_view gb2312);
+  void say(std::string_view utf8);  // a message of the program, written in UTF-8
+  void print_number(long value);
+  void newline();
+  void print_line_start(std::string_view line, size_t limit);
+
+  pc::Process* process_ = nullptr;
+  pc::Dos* dos_ = nullptr;
+  std::unique_ptr<KeyInput> keys_;
+  CommandOptions options_;
+
+  // The text.
+  std::unique_ptr<pc::Stream> text_;
+  std::array<char, qivo::LINE_BUFFER_SIZE> line_{};
+  uint32_t line_number_ = 0;
+
+  // Header scan.
+  bool in_group_ = false;
+  bool end_group_pending_ = false;
+  HeaderPhase header_phase_ = BEFORE_TABLE;
+  std::array<std::string, HEADER_LINES_MIXED> header_lines_;
+  int header_count_ = 0;
+  int header_limit_ = HEADER_LINES_PLAIN;
+  std::string pending_row_;
+  RowGeometry geometry_;
+  int table_columns_ = 0;
+  bool has_header_ = false;
+
+  // The database.
+  std::string database_name_;
+  std::string backup_name_;
+  bool new_database_ = true;
+  DbfHeader header_;
+  std::vector<DbfField> fields_;
+  std::vector<std::string> values_;
+  std::string record_;
+  uint32_t old_count_ = 0;
+  uint16_t handle_ = 0;
+  bool database_open_ = false;
+  std::unique_ptr<DbfRecordWriter> writer_;
+  std::array<char, qivo::COPY_BLOCK_SIZE> copy_buffer_{};
+
+  // Record phase.
+  bool page_header_ = false;
+  int skipped_ = 0;
+  bool end_header_ = false;
+  bool record_has_data_ = false;
+  uint32_t written_ = 0;
+};
+
+}  // namespace tbldbf

@@ -1,0 +1,203 @@
+#include "tabledbf/tests/tbldbf_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "pc/charset.h"
+#include "tabledbf/tbldbf.h"
+
+namespace tbldbf_test {
+namespace {
+
+// Debian's dbfread belongs to Debian's python3; a python3 earlier on the
+// PATH may lack it.
+constexpr const char* PYTHONS[] = {"/usr/bin/python3", "python3"};
+
+// Bytes a text takes in GB2312: two for every character beyond ASCII.
+int gb_width(std::string_view utf8) {
+  int width = 0;
+  for (unsigned char c : utf8) {
+    if (c < 0x80) {
+      width += 1;
+    } else if ((c & 0xC0) != 0x80) {
+      width += 2;
+    }
+  }
+  return width;
+}
+
+std::string repeat(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+std::string shell_quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out + "'";
+}
+
+bool run_command(const std::string& command, std::string& output) {
+  output.clear();
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return false;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  return ::pclose(pipe) == 0;
+}
+
+const std::string& python_with_dbfread() {
+  static const std::string found = [] {
+    for (const char* python : PYTHONS) {
+      std::string ignored;
+      const std::string probe = std::string(python) + " " + shell_quoted(TBLDBF_DBFREAD_SCRIPT) +
+                                " --probe 2>/dev/null";
+      if (run_command(probe, ignored)) return std::string(python);
+    }
+    return std::string();
+  }();
+  return found;
+}
+
+std::string unhex(const std::string& hex) {
+  if (hex == "-") return "";
+  if (hex == "~") return "~";
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string rule(const Widths& widths, std::string_view left, std::string_view middle_char,
+                 std::string_view right) {
+  std::string line(left);
+  for (size_t i = 0; i < widths.size(); ++i) {
+    if (i > 0) line += middle_char;
+    line += repeat("─", widths[i] / 2);
+  }
+  return line + std::string(right);
+}
+
+std::string top(const Widths& widths) { return rule(widths, "┌", "┬", "┐"); }
+std::string middle(const Widths& widths) { return rule(widths, "├", "┼", "┤"); }
+std::string bottom(const Widths& widths) { return rule(widths, "└", "┴", "┘"); }
+
+std::string row(const Widths& widths, std::initializer_list<std::string_view> cells) {
+  std::string line = "│";
+  size_t i = 0;
+  for (std::string_view cell : cells) {
+    const int width = i < widths.size() ? widths[i] : gb_width(cell);
+    line += cell;
+    line += std::string(static_cast<size_t>(std::max(0, width - gb_width(cell))), ' ');
+    line += "│";
+    ++i;
+  }
+  return line;
+}
+
+std::string gb_text(const std::vector<std::string>& utf8_lines) {
+  std::string text;
+  for (const std::string& line : utf8_lines) text += pc::gb(line) + "\r\n";
+  return text;
+}
+
+Tbldbf::Tbldbf(std::string keys, qivo_test::Options options)
+    : machine_([&] {
+        options.input = std::move(keys);
+        return options;
+      }()) {
+  machine_.add_programs(tbldbf::register_tbldbf);
+}
+
+int Tbldbf::run(const std::string& tail) {
+  machine_.clear_output();
+  return machine_.run_program("TBLDBF.EXE", tail);
+}
+
+std::string Tbldbf::out() const { return pc::utf8(machine_.out()); }
+
+void Tbldbf::write_text(const std::string& name, const std::vector<std::string>& utf8_lines,
+                        char drive) {
+  machine_.write_file(name, gb_text(utf8_lines), drive);
+}
+
+std::string Tbldbf::host_path(const std::string& name, char drive) const {
+  return machine_.host_dir(drive) + "/" + name;
+}
+
+void PrintTo(const DbfReadField& field, std::ostream* out) {
+  *out << field.name << " " << field.type << " " << field.length << "." << field.decimals;
+}
+
+bool dbfread_available(std::string& why) {
+  if (!python_with_dbfread().empty()) return true;
+  why = "python3-dbfread is not installed (apt-get install python3-dbfread): "
+        "the tables are not read back by an independent reader";
+  return false;
+}
+
+DbfReadTable read_with_dbfread(const std::string& host_path) {
+  DbfReadTable table;
+  std::string output;
+  const std::string command = python_with_dbfread() + " " + shell_quoted(TBLDBF_DBFREAD_SCRIPT) +
+                              " " + shell_quoted(host_path) + " 2>&1";
+  if (!run_command(command, output)) {
+    table.error = output.empty() ? "dbfread failed" : output;
+    return table;
+  }
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string kind;
+    words >> kind;
+    if (kind == "F") {
+      DbfReadField f;
+      std::string name, type;
+      words >> name >> type >> f.length >> f.decimals;
+      f.name = unhex(name);
+      f.type = type.empty() ? '?' : type[0];
+      table.fields.push_back(f);
+    } else if (kind == "R") {
+      std::vector<std::string> values;
+      std::string value;
+      while (words >> value) values.push_back(unhex(value));
+      table.records.push_back(values);
+    }
+  }
+  return table;
+}
+
+void expect_dbfread_reads(const std::string& host_path, const ExpectedTable& expected) {
+  std::string why;
+  if (!dbfread_available(why)) GTEST_SKIP() << why;
+  const DbfReadTable table = read_with_dbfread(host_path);
+  ASSERT_EQ(table.error, "") << host_path;
+  EXPECT_EQ(table.fields, expected.fields) << host_path;
+  EXPECT_EQ(table.records, expected.records) << host_path;
+}
+
+uint32_t le16(const std::string& bytes, size_t at) {
+  if (at + 2 > bytes.size()) return 0xFFFFFFFF;
+  return static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8);
+}
+
+uint32_t le32(const std::string& bytes, size_t at) {
+  if (at + 4 > bytes.size()) return 0xFFFFFFFF;
+  return le16(bytes, at) | (le16(bytes, at + 2) << 16);
+}
+
+}  // namespace tbldbf_test
