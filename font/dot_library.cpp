@@ -1,0 +1,200 @@
+#include "font/detail/dot_library.h"
+
+#include "font/detail/library_file.h"
+#include "pc/drives.h"
+#include "pc/machine.h"
+
+namespace font {
+namespace {
+
+constexpr std::string_view kUcdosKinds = "TSFKH";
+constexpr std::string_view kWmdosKinds = "SFKH";
+constexpr std::string_view kWps6Names = "16J24J48A48S48F48K48H";
+constexpr std::string_view kTianhuiSymbolMark = "24T";
+constexpr std::string_view kLayout213Mark = "\\213";
+constexpr std::string_view kFontDataFile = "QIVOFONT.DAT";
+
+constexpr uint32_t kHzk16Variant2Length = 258688;
+constexpr uint32_t kHzk16Variant0MaxLength = 243488;
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+std::string two_digits(int n) {
+  return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+}
+
+// The program directory goes before a head that names no directory of its own.
+std::string with_program_dir(const std::string& program_dir, const std::string& head) {
+  return contains(head, "\\") ? head : program_dir + head;
+}
+
+DotNameAttempt attempt(std::string name, DotFamily family, const std::string& setting) {
+  bool absent = names_absent_library(setting) || names_absent_library(name);
+  return DotNameAttempt{std::move(name), family, absent};
+}
+
+const std::string& whole_name_setting(const FontSettings& s, int n) {
+  const std::string* names[] = {&s.wps_compressed_file, &s.wps_nt_file,     &s.clib40_file,
+                                &s.song24_file,         &s.fangsong24_file, &s.kai24_file,
+                                &s.hei24_file,          &s.hzk16_file,      &s.hzk16f_file};
+  return *names[n];
+}
+
+std::vector<DotNameAttempt> ucdos_and_tianhui_names(const FontSettings& s,
+                                                    const std::string& program_dir, int f) {
+  int size = 24 + 8 * (f / 5);
+  char kind = kUcdosKinds[static_cast<std::size_t>(f % 5)];
+  std::string size_and_kind = two_digits(size) + kind;
+  std::vector<DotNameAttempt> attempts;
+  attempts.push_back(attempt(pc::dos_upper(with_program_dir(program_dir, s.ucdos_name_head) +
+                                           size_and_kind + s.ucdos_name_tail),
+                             DotFamily::ucdos, s.ucdos_name_head));
+  if (kind == 'T') {
+    // The symbol library has a name of its own; only a name with "24T" in it
+    // can be adapted to the size.
+    std::string name = s.tianhui_symbol_file;
+    std::size_t mark = name.find(kTianhuiSymbolMark);
+    if (mark == std::string::npos) {
+      name.clear();
+    } else {
+      name.replace(mark, kTianhuiSymbolMark.size(), size_and_kind);
+      name = pc::dos_upper(with_program_dir(program_dir, name));
+    }
+    attempts.push_back(attempt(name, DotFamily::tianhui, s.tianhui_symbol_file));
+  } else {
+    attempts.push_back(attempt(pc::dos_upper(with_program_dir(program_dir, s.tianhui_name_head) +
+                                             size_and_kind + s.tianhui_name_tail),
+                               DotFamily::tianhui, s.tianhui_name_head));
+  }
+  return attempts;
+}
+
+DotNameAttempt wmdos_name(const FontSettings& s, const std::string& program_dir, int f) {
+  int size = 24 + 8 * (f / 4);
+  char kind = kWmdosKinds[static_cast<std::size_t>(f % 4)];
+  return attempt(pc::dos_upper(with_program_dir(program_dir, s.wmdos_name_head) + two_digits(size) +
+                               kind + s.wmdos_name_tail),
+                 DotFamily::wmdos, s.wmdos_name_head);
+}
+
+DotNameAttempt wps6_name(const FontSettings& s, int n) {
+  std::string dir = s.wps6_dir;
+  if (!dir.empty() && dir.back() != '\\') dir += '\\';
+  std::string_view part =
+      kWps6Names.substr(static_cast<std::size_t>(3 * (n - FIRST_WPS6_LIBRARY)), 3);
+  return attempt(dir + "CLIB" + std::string(part) + ".DOT", DotFamily::wps6, s.wps6_dir);
+}
+
+pc::Dos& dos_of(ServiceState& state) {
+  return state.machine->dos();
+}
+
+}  // namespace
+
+std::vector<DotNameAttempt> dot_library_names(const FontSettings& settings,
+                                              const std::string& program_dir, int n) {
+  if (n < 0) return {};
+  if (n < FIRST_UCDOS_LIBRARY) {
+    const std::string& name = whole_name_setting(settings, n);
+    return {attempt(name, DotFamily::plain, name)};
+  }
+  int f = n - FIRST_UCDOS_LIBRARY;
+  if (n < FIRST_WMDOS_LIBRARY) return ucdos_and_tianhui_names(settings, program_dir, f);
+  if (n < FIRST_WPS6_LIBRARY) return {wmdos_name(settings, program_dir, f - 20)};
+  if (n <= LAST_WPS6_LIBRARY) return {wps6_name(settings, n)};
+  return {};
+}
+
+int hzk16_variant(uint32_t file_length) {
+  if (file_length == kHzk16Variant2Length) return 2;
+  if (file_length > kHzk16Variant0MaxLength) return 1;
+  return 0;
+}
+
+int open_dot_library(ServiceState& state, int n) {
+  close_dot_library(state);
+  pc::Dos& dos = dos_of(state);
+  int result = DOT_NOT_FOUND;
+  for (const DotNameAttempt& a : dot_library_names(state.settings, state.program_dir, n)) {
+    if (a.absent) {
+      result = DOT_NOT_PRESENT;
+      continue;
+    }
+    std::optional<uint16_t> handle = open_font_file(dos, a.name);
+    if (!handle) {
+      result = DOT_NOT_FOUND;
+      continue;
+    }
+    DotLibraryFile file;
+    file.handle = *handle;
+    file.layout_213 = a.family == DotFamily::ucdos && contains(a.name, kLayout213Mark);
+    file.tianhui = a.family == DotFamily::tianhui;
+    file.wmdos = a.family == DotFamily::wmdos;
+    if (n == HZK16_LIBRARY || n == HZK16F_LIBRARY)
+      file.hzk16_variant = hzk16_variant(font_file_length(dos, *handle));
+    state.dot_file = file;
+    state.current_dot_library = n;
+    return DOT_OPENED;
+  }
+  return result;
+}
+
+void close_dot_library(ServiceState& state) {
+  if (state.current_dot_library < 0) return;
+  close_font_file(dos_of(state), state.dot_file.handle);
+  state.dot_file = DotLibraryFile{};
+  state.current_dot_library = -1;
+}
+
+int select_dot_library(ServiceState& state, int n) {
+  if (state.current_dot_library == n) return DOT_OPENED;
+  return open_dot_library(state, n);
+}
+
+std::string font_data_name(const std::string& program_dir) {
+  std::string name = program_dir;
+  if (!name.empty() && name.back() != '\\') name += '\\';
+  return name + std::string(kFontDataFile);
+}
+
+int open_font_data(ServiceState& state) {
+  close_font_data(state);
+  state.font_data = open_font_file(dos_of(state), font_data_name(state.program_dir));
+  return state.font_data ? 0 : 1;
+}
+
+void close_font_data(ServiceState& state) {
+  if (!state.font_data) return;
+  close_font_file(dos_of(state), *state.font_data);
+  state.font_data.reset();
+}
+
+std::optional<DotGlyph> read_dot_glyph(ServiceState& state, const FontRequestBlock& block,
+                                       int library, int size_class) {
+  (void)block;
+  (void)size_class;
+  if (select_dot_library(state, library) != DOT_OPENED) return std::nullopt;
+  // Locating and decoding glyphs in the library files comes with the
+  // dot-matrix readers; until then an open library yields no glyph.
+  return std::nullopt;
+}
+
+std::optional<DotGlyph> capture_screen_glyph(ServiceState& state, uint16_t char_code) {
+  (void)state;
+  (void)char_code;
+  // Copying a glyph from the graphics screen comes with the dot-matrix
+  // readers; until then the screen yields no glyph.
+  return std::nullopt;
+}
+
+int read_single_byte_glyph(ServiceState& state, FontRequestBlock& block) {
+  (void)block;
+  if (!state.font_data) return 0;
+  // The single-byte glyphs of QIVOFONT.DAT come with the dot-matrix and
+  // outline readers; until then nothing is drawn.
+  return 0;
+}
+
+}  // namespace font

@@ -1,0 +1,793 @@
+// QIVOFONT in a machine: the command line, the sign-on, and the requests of
+// a stand-in client against font libraries laid out on the mapped drives.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "font/detail/dot_library.h"
+#include "font/detail/font_service.h"
+#include "font/detail/service_state.h"
+#include "font/fontreq.h"
+#include "font/qivofont.h"
+#include "font/tests/stand_in_client.h"
+#include "pc/dos.h"
+#include "pc/machine.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+namespace field = font::field;
+using font::FontSettings;
+using font::RouteKind;
+using font::ServiceState;
+using font_test::StandInClient;
+using Bytes = std::array<uint8_t, font::FONT_REQUEST_BLOCK_SIZE>;
+
+constexpr uint8_t Y = font::SCREEN_CAPTURE_SLOT;
+constexpr uint16_t kSong = 0xB0A1;  // 啊
+
+std::string banner() {
+  return qivo_test::gb("这是QIVO字库接口程序 请您运行QIVOFD") + "\r\n";
+}
+
+uint8_t video_mode(pc::Machine& m) {
+  return m.memory().peek8({pc::bda::kSegment, pc::bda::kVideoMode});
+}
+
+// QIVOFONT.CFG as QIVOFD writes it, from a set of settings.
+std::string config_text(const FontSettings& s) {
+  std::vector<std::string> values;
+  for (const font::StringSetting& setting : font::STRING_SETTINGS)
+    values.push_back(s.*setting.value);
+  values.push_back(s.curve_first ? "P" : "S");
+  auto fill = [](int method) {
+    return method == font::FILL_AUTOMATIC ? std::string("A") : std::to_string(method);
+  };
+  values.push_back(fill(s.vector_fill));
+  values.push_back(fill(s.curve_fill));
+  values.push_back(std::string(1, s.cache_mode));
+  std::string text;
+  for (size_t i = 0; i < values.size(); ++i) {
+    std::string value = values[i];
+    value.resize(std::max<size_t>(value.size(), 34), ' ');
+    char row[3] = {static_cast<char>('0' + (i + 1) / 10), static_cast<char>('0' + (i + 1) % 10), 0};
+    text += value + qivo_test::gb("│第") + row + qivo_test::gb("行│") + "\r\n";
+  }
+  return text + "\x1a";
+}
+
+// A machine with QIVOFONT on Q: and a record of the service's state after
+// each of its requests.
+class FontServiceTest : public ::testing::Test {
+ protected:
+  FontServiceTest() {
+    tm.add_programs([this](pc::ProgramRegistry& r) {
+      font::register_qivofont(r, [this](const ServiceState& s) { seen = s; });
+    });
+  }
+
+  void write_config(const FontSettings& s, const std::string& where = "QIVOFONT.CFG",
+                    char drive = 'Q') {
+    tm.write_file(where, config_text(s), drive);
+  }
+
+  // Runs `body` as the client program with a started service.
+  void with_client(const std::function<void(StandInClient&, pc::Process&)>& body,
+                   uint16_t rows = 160) {
+    int code = tm.run([&](pc::Process& p) {
+      StandInClient client(p, 80, rows);
+      if (!client.start()) return 1;
+      body(client, p);
+      return 0;
+    });
+    ASSERT_EQ(code, 0) << "the service did not sign on";
+  }
+
+  // Init, then one glyph request; the state as it was after the glyph.
+  ServiceState init_and_glyph(uint16_t code, uint16_t typeface, uint16_t width, uint16_t height) {
+    ServiceState after_glyph;
+    with_client([&](StandInClient& c, pc::Process&) {
+      c.call(font::REQ_INIT);
+      c.request_glyph(code, typeface, width, height);
+      after_glyph = seen;
+      c.call(font::REQ_CLOSE);
+    });
+    return after_glyph;
+  }
+
+  ServiceState init_only() {
+    ServiceState after_init;
+    with_client([&](StandInClient& c, pc::Process&) {
+      c.call(font::REQ_INIT);
+      after_init = seen;
+      c.call(font::REQ_CLOSE);
+    });
+    return after_init;
+  }
+
+  qivo_test::TestMachine tm;
+  ServiceState seen;
+};
+
+std::array<uint8_t, 25> table(std::initializer_list<int> values) {
+  std::array<uint8_t, 25> t{};
+  size_t i = 0;
+  for (int v : values) t[i++] = static_cast<uint8_t>(v);
+  return t;
+}
+
+Bytes block_bytes(pc::Machine& m, pc::FarPtr at) {
+  Bytes b{};
+  m.memory().read(at, b);
+  return b;
+}
+
+// --- command line and sign-on ---
+
+TEST_F(FontServiceTest, CommandLineOfEightLowerCaseDigits) {
+  struct Case {
+    const char* tail;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"1a2b3c4d", true},   {" 1a2b3c4d", true}, {"1A2B3C4D", false},   {"1a2b3c4", false},
+      {"1a2b3c4d5", false}, {"", false},         {"1a2b3c4d 0", false}, {"1a2b3c4g", false},
+  };
+  const pc::FarPtr block{0x1A2B, 0x3C4D};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("tail \"") + c.tail + "\"");
+    qivo_test::TestMachine m;
+    m.add_programs([](pc::ProgramRegistry& r) { font::register_qivofont(r); });
+    m.machine().memory().fill(block, 0, font::FONT_REQUEST_BLOCK_SIZE);
+    EXPECT_EQ(m.run_program("QIVOFONT.EXE", c.tail), 0);
+    font::FontRequestBlock b(m.machine().memory(), block);
+    if (c.accepted) {
+      EXPECT_EQ(m.out(), "");
+      EXPECT_FALSE(b.entry().is_null());
+      EXPECT_TRUE(m.machine().has_routine(b.entry()));
+      EXPECT_NE(b.get(field::service_ds), 0);
+      EXPECT_NE(b.get(field::service_ss), 0);
+      EXPECT_NE(b.get(field::service_sp), 0);
+      EXPECT_NE(b.get(field::service_bp), 0);
+    } else {
+      EXPECT_EQ(m.out(), banner());
+      EXPECT_EQ(block_bytes(m.machine(), block), Bytes{});
+    }
+  }
+}
+
+TEST_F(FontServiceTest, SignOnAndTheCallersStack) {
+  with_client([&](StandInClient& c, pc::Process& p) {
+    font::FontRequestBlock b = c.block();
+    pc::FarPtr entry = b.entry();
+    EXPECT_TRUE(p.machine().has_routine(entry));
+    EXPECT_EQ(seen.program_dir, "Q:\\");
+    // The service's stack lies below the frame its start-up run left.
+    EXPECT_LT(b.get(field::service_sp), b.get(field::service_bp));
+
+    c.call(font::REQ_INIT);
+    // Two argument words and the return address lie on the caller's stack.
+    EXPECT_EQ(b.get(field::caller_ss), c.regs_before().ss);
+    EXPECT_EQ(b.get(field::caller_sp), c.regs_before().sp - 8);
+    EXPECT_EQ(c.regs_after().ax, 0x1111);
+    EXPECT_EQ(c.regs_after().bx, 0x2222);
+    EXPECT_EQ(c.regs_after().si, 0x3333);
+    EXPECT_EQ(c.regs_after().bp, 0x4444);
+    EXPECT_EQ(c.regs_after().ds, c.regs_before().ds);
+    EXPECT_EQ(c.regs_after().ss, c.regs_before().ss);
+    EXPECT_EQ(c.regs_after().sp, c.regs_before().sp);
+    c.call(font::REQ_CLOSE);
+  });
+}
+
+TEST_F(FontServiceTest, MissingQivofontExeLeavesTheEntryZero) {
+  ASSERT_EQ(::unlink((tm.host_dir('Q') + "/QIVOFONT.EXE").c_str()), 0);
+  int code = tm.run([](pc::Process& p) {
+    StandInClient client(p);
+    bool started = client.start();
+    return started || !client.block().entry().is_null() ? 1 : 0;
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(FontServiceTest, BannerRequestPrintsTheBanner) {
+  with_client([&](StandInClient& c, pc::Process&) {
+    tm.clear_output();
+    c.call(font::REQ_BANNER);
+    EXPECT_EQ(tm.out(), banner());
+    c.call(font::REQ_CLOSE);
+  });
+}
+
+TEST_F(FontServiceTest, ProgramDirectoryIsWhereTheServiceWasStarted) {
+  FontSettings marked;
+  marked.hzk16_file = "C:\\MARK\\HZK16";
+  write_config(marked, "QIVO/QIVOFONT.CFG", 'C');
+  tm.write_file("QIVO/QIVOFONT.DAT", "dat", 'C');
+  tm.write_file("QIVO/QIVOFONT.EXE", "program", 'C');
+  tm.write_file("QIVO/CLIENT.EXE", "program", 'C');
+  uint16_t status = 0xFFFF;
+  tm.add_program("CLIENT.EXE", [&](pc::Process& p) {
+    StandInClient c(p);
+    if (!c.start()) return 1;
+    c.call(font::REQ_INIT);
+    status = c.block().get(field::status);
+    c.call(font::REQ_CLOSE);
+    return 0;
+  });
+  ASSERT_EQ(tm.run_program("C:\\QIVO\\CLIENT.EXE"), 0);
+  EXPECT_EQ(seen.program_dir, "C:\\QIVO\\");
+  EXPECT_EQ(seen.settings.hzk16_file, "C:\\MARK\\HZK16");
+  EXPECT_EQ(status, 0);  // QIVOFONT.DAT found in C:\QIVO
+}
+
+TEST_F(FontServiceTest, BeforeDos3TheConfigurationComesFromTheCurrentDirectory) {
+  FontSettings marked;
+  marked.hzk16_file = "C:\\MARK\\HZK16";
+  write_config(marked, "QIVOFONT.CFG", 'C');  // C:\ is the current directory
+  tm.machine().dos().set_version(2, 11);
+  with_client([&](StandInClient& c, pc::Process&) {
+    EXPECT_EQ(seen.program_dir, "");
+    c.call(font::REQ_INIT);
+    EXPECT_EQ(seen.settings.hzk16_file, "C:\\MARK\\HZK16");
+    c.call(font::REQ_CLOSE);
+  });
+}
+
+TEST_F(FontServiceTest, ProgramDirectoryOfMoreThan39CharactersIsRefused) {
+  struct Case {
+    std::string dir;  // host path below C:
+    bool signs_on;
+  };
+  const Case cases[] = {{"AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD", true},  // C:\...\ = 39
+                        {"AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/E", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    tm.write_file(c.dir + "/QIVOFONT.EXE", "program", 'C');
+    std::string dos_dir = "C:\\" + c.dir + "\\";
+    for (char& ch : dos_dir) ch = ch == '/' ? '\\' : ch;
+    tm.clear_output();
+    int code = tm.run([&](pc::Process& p) {
+      StandInClient client(p);
+      pc::ExecResult r = p.machine().exec(dos_dir + "QIVOFONT.EXE", client.block_digits());
+      if (r.error || r.exit_code != 0) return 2;
+      bool signed_on = !client.block().entry().is_null();
+      if (signed_on) client.call(font::REQ_CLOSE);
+      return signed_on ? 1 : 0;
+    });
+    EXPECT_EQ(code, c.signs_on ? 1 : 0);
+    EXPECT_EQ(tm.out(), c.signs_on ? "" : banner());
+  }
+}
+
+// --- init request ---
+
+TEST_F(FontServiceTest, NothingPresentCapturesFromTheGraphicsScreen) {
+  with_client([&](StandInClient& c, pc::Process& p) {
+    ASSERT_EQ(video_mode(p.machine()), 3);
+    c.call(font::REQ_INIT);
+    EXPECT_EQ(c.block().get(field::status), 1);  // no QIVOFONT.DAT
+    EXPECT_EQ(seen.slot_library, table({Y, 0, 0, 0, 0, Y}));
+    EXPECT_EQ(seen.first_outline, 0);
+    EXPECT_EQ(seen.saved_video_mode, 3);
+    EXPECT_EQ(video_mode(p.machine()), font::GRAPHICS_MODE_12H);
+
+    // Every Chinese character comes from the screen at 16 x 16.
+    for (int size : {16, 24, 48}) {
+      c.request_glyph(kSong, 0, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
+      EXPECT_EQ(seen.last_route.kind, RouteKind::dot_matrix) << size;
+      EXPECT_EQ(seen.last_route.library, font::SCREEN_CAPTURE_LIBRARY) << size;
+      EXPECT_EQ(seen.last_route.glyph_size, 16) << size;
+    }
+
+    c.call(font::REQ_CLOSE);
+    EXPECT_EQ(video_mode(p.machine()), 3);
+  });
+}
+
+TEST_F(FontServiceTest, AlreadyInMode12hStaysThere) {
+  with_client([&](StandInClient& c, pc::Process& p) {
+    p.machine().memory().poke8({pc::bda::kSegment, pc::bda::kVideoMode}, 0x12);
+    c.call(font::REQ_INIT);
+    EXPECT_EQ(seen.saved_video_mode, 0x12);
+    c.call(font::REQ_CLOSE);
+    EXPECT_EQ(video_mode(p.machine()), 0x12);
+  });
+}
+
+TEST_F(FontServiceTest, OnlyHzk16ServesEveryDotSize) {
+  tm.write_file("UCDOS/HZK16", std::string(267616, '\0'));
+  with_client([&](StandInClient& c, pc::Process& p) {
+    c.call(font::REQ_INIT);
+    EXPECT_EQ(seen.slot_library, table({8, 0, 0, 0, 0, 8}));
+    EXPECT_EQ(seen.size_map,
+              table({1, 1, 1, 1, 1, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}));
+    EXPECT_EQ(seen.saved_video_mode, font::NO_VIDEO_MODE);
+    EXPECT_EQ(video_mode(p.machine()), 3);
+
+    // A 24 x 24 Song character uses the 16-dot glyph of HZK16.
+    c.request_glyph(kSong, 0, 24, 24);
+    EXPECT_EQ(seen.last_route.kind, RouteKind::dot_matrix);
+    EXPECT_EQ(seen.last_route.slot, font::slot_of_letter('F'));
+    EXPECT_EQ(seen.last_route.library, font::HZK16_LIBRARY);
+    EXPECT_EQ(seen.last_route.glyph_size, 16);
+    EXPECT_EQ(seen.current_dot_library, font::HZK16_LIBRARY);
+    EXPECT_EQ(seen.dot_file.hzk16_variant, 1);
+
+    // Typeface 30 behaves as typeface 0; 60 x 60 without outlines is class 4.
+    c.request_glyph(kSong, 30, 24, 24);
+    EXPECT_EQ(seen.last_route.slot, font::slot_of_letter('F'));
+    EXPECT_EQ(seen.last_route.typeface_row, 0);
+    c.request_glyph(kSong, 2, 60, 60);
+    EXPECT_EQ(seen.last_route.size_class, 4);
+    EXPECT_EQ(seen.last_route.slot, font::slot_of_letter('F'));
+    c.call(font::REQ_CLOSE);
+  });
+}
+
+TEST_F(FontServiceTest, Hzk16VariantFromTheFileLength) {
+  struct Case {
+    size_t length;
+    int variant;
+  };
+  for (const Case& c : {Case{243488, 0}, Case{258688, 2}, Case{267616, 1}, Case{0, 0}}) {
+    tm.write_file("UCDOS/HZK16", std::string(c.length, '\0'));
+    ServiceState s = init_and_glyph(kSong, 0, 16, 16);
+    EXPECT_EQ(s.current_dot_library, font::HZK16_LIBRARY) << c.length;
+    EXPECT_EQ(s.dot_file.hzk16_variant, c.variant) << c.length;
+  }
+}
+
+TEST_F(FontServiceTest, DotLibrariesFoundByTheirFamilyNames) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, char>> files;  // host path and drive
+    std::function<void(FontSettings&)> configure;
+    std::vector<std::pair<char, int>> slots;  // slot letter and slot_library value
+  };
+  const Case cases[] = {
+      {"UCDOS 24-dot Song under a head with a directory",
+       {{"UCDOS/HZK24S", 'C'}},
+       [](FontSettings& s) { s.ucdos_name_head = "C:\\UCDOS\\HZK"; },
+       {{'G', 11}, {'A', Y}, {'F', Y}}},
+      {"Tianhui symbols from the symbol file name", {{"GBD24T", 'Q'}}, nullptr, {{'B', 10}}},
+      {"Tianhui 32-dot Kai", {{"GBJD32K", 'Q'}}, nullptr, {{'R', 18}}},
+      {"WMDOS 24-dot FangSong holds symbols too",
+       {{"GJ24F.DAT", 'Q'}},
+       nullptr,
+       {{'B', 31}, {'L', 31}}},
+      {"WPS 6.0 24-dot library",
+       {{"WPS6/CLIB24J.DOT", 'C'}},
+       [](FontSettings& s) { s.wps6_dir = "C:\\WPS6"; },
+       {{'B', 43}, {'G', 43}}},
+      {"WPS full library, HZK16 wins A and F",
+       {{"XSDOS.LPH", 'C'}, {"UCDOS/HZK16", 'C'}},
+       nullptr,
+       {{'A', 8}, {'F', 8}, {'B', 1}, {'D', 1}, {'G', 1}, {'J', 1}, {'N', 1}, {'S', 1}, {'X', 1}}},
+      {"a library named '_' is never opened",
+       {{"_", 'C'}, {"_HZK16F", 'C'}},
+       [](FontSettings& s) {
+         s.hzk16_file = "_";
+         s.hzk16f_file = "_HZK16F";
+       },
+       {{'A', Y}, {'F', Y}}},
+      {"a device is no font file",
+       {},
+       [](FontSettings& s) {
+         s.hzk16_file = "NUL";
+         s.hzk16f_file = "C:\\CON";
+       },
+       {{'A', Y}, {'F', Y}}},
+      {"a directory is no font file", {{"UCDOS/HZK16/X", 'C'}}, nullptr, {{'A', Y}, {'F', Y}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qivo_test::TestMachine m;
+    ServiceState state;
+    m.add_programs([&](pc::ProgramRegistry& r) {
+      font::register_qivofont(r, [&](const ServiceState& s) { state = s; });
+    });
+    for (const auto& [path, drive] : c.files) m.write_file(path, "x", drive);
+    FontSettings settings;
+    if (c.configure) c.configure(settings);
+    m.write_file("QIVOFONT.CFG", config_text(settings), 'Q');
+    ServiceState after_init;
+    ASSERT_EQ(m.run([&](pc::Process& p) {
+      StandInClient client(p);
+      if (!client.start()) return 1;
+      client.call(font::REQ_INIT);
+      after_init = state;
+      client.call(font::REQ_CLOSE);
+      return 0;
+    }),
+              0);
+    for (auto [letter, value] : c.slots) {
+      EXPECT_EQ(after_init.slot_library[font::slot_of_letter(letter)], value) << "slot " << letter;
+    }
+  }
+}
+
+TEST_F(FontServiceTest, FamilyFlagsOfTheOpenDotLibrary) {
+  struct Case {
+    const char* file;
+    const char* head;
+    bool layout_213, tianhui;
+  };
+  const Case cases[] = {{"213/HZK24S", "C:\\213\\HZK", true, false},
+                        {"UCDOS/HZK24S", "C:\\UCDOS\\HZK", false, false},
+                        {"UCDOS/GBJD24S", "C:\\UCDOS\\HZK", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    qivo_test::TestMachine m;
+    ServiceState state;
+    m.add_programs([&](pc::ProgramRegistry& r) {
+      font::register_qivofont(r, [&](const ServiceState& s) { state = s; });
+    });
+    m.write_file(c.file, std::string(72 * 100, '\0'));
+    FontSettings settings;
+    settings.ucdos_name_head = c.head;
+    settings.tianhui_name_head = "C:\\UCDOS\\GBJD";
+    m.write_file("QIVOFONT.CFG", config_text(settings), 'Q');
+    ServiceState after_glyph;
+    m.run([&](pc::Process& p) {
+      StandInClient client(p);
+      client.start();
+      client.call(font::REQ_INIT);
+      client.request_glyph(kSong, 0, 24, 24);
+      after_glyph = state;
+      client.call(font::REQ_CLOSE);
+      return 0;
+    });
+    EXPECT_EQ(after_glyph.current_dot_library, 10);
+    EXPECT_EQ(after_glyph.dot_file.layout_213, c.layout_213);
+    EXPECT_EQ(after_glyph.dot_file.tianhui, c.tianhui);
+  }
+  // A head of '_' is not opened: the Tianhui name is tried instead.
+  {
+    qivo_test::TestMachine m;
+    ServiceState state;
+    m.add_programs([&](pc::ProgramRegistry& r) {
+      font::register_qivofont(r, [&](const ServiceState& s) { state = s; });
+    });
+    m.write_file("_24S", "x", 'Q');
+    m.write_file("GBJD24S", "x", 'Q');
+    FontSettings settings;
+    settings.ucdos_name_head = "_";
+    m.write_file("QIVOFONT.CFG", config_text(settings), 'Q');
+    m.run([&](pc::Process& p) {
+      StandInClient client(p);
+      client.start();
+      client.call(font::REQ_INIT);
+      client.request_glyph(kSong, 0, 24, 24);
+      EXPECT_EQ(state.current_dot_library, 10);
+      EXPECT_TRUE(state.dot_file.tianhui);
+      client.call(font::REQ_CLOSE);
+      return 0;
+    });
+  }
+  // WMDOS libraries carry their flag.
+  tm.write_file("GJ24S.DAT", std::string(72 * 100, '\0'), 'Q');
+  ServiceState s = init_and_glyph(kSong, 0, 24, 24);
+  EXPECT_EQ(s.current_dot_library, 29);
+  EXPECT_TRUE(s.dot_file.wmdos);
+}
+
+TEST_F(FontServiceTest, OutlineFontsTakeTheSizesAboveTheDotLibraries) {
+  tm.write_file("UCDOS/HZK16", std::string(267616, '\0'));
+  tm.write_file("HZKSLSTJ", "vector", 'Q');
+  tm.write_file("HZKSLT", "vector", 'Q');
+  with_client([&](StandInClient& c, pc::Process&) {
+    c.call(font::REQ_INIT);
+    EXPECT_EQ(seen.first_outline, 1);
+    std::array<uint8_t, 25> map{};
+    map[24] = 24;
+    EXPECT_EQ(seen.outline_map, map);
+    EXPECT_EQ(seen.size_map[6], font::OUTLINE_SIZE);
+    EXPECT_EQ(seen.saved_video_mode, font::NO_VIDEO_MODE);
+
+    c.request_glyph(kSong, 0, 16, 16);
+    EXPECT_EQ(seen.last_route.kind, RouteKind::dot_matrix);
+    EXPECT_EQ(c.block().get(field::status), 1);  // from init: no QIVOFONT.DAT
+
+    // 24 x 24 takes the outline route (entry 99); 60 x 60 is class 5.
+    for (int size : {24, 60}) {
+      c.request_glyph(kSong, 0, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
+      EXPECT_EQ(seen.last_route.kind, RouteKind::outline) << size;
+      EXPECT_EQ(seen.last_route.outline_typeface, 0) << size;
+      EXPECT_EQ(seen.current_outline, 0) << size;
+    }
+    c.request_glyph(0xA1A1, 0, 24, 24);
+    EXPECT_EQ(seen.last_route.outline_typeface, 24);
+    c.call(font::REQ_CLOSE);
+  });
+}
+
+TEST_F(FontServiceTest, OutlineProbeFindsTheFirstTypefaceAndNeedsTheSymbols) {
+  // Without the symbol library no outline font is used at all.
+  tm.write_file("HZKSLSTJ", "vector", 'Q');
+  ServiceState s = init_only();
+  EXPECT_EQ(s.first_outline, 0);
+  EXPECT_EQ(s.outline_map[0], font::OUTLINE_PRESENT);
+  for (int t = 1; t < 25; ++t) EXPECT_EQ(s.outline_map[t], font::OUTLINE_ABSENT) << t;
+  EXPECT_EQ(s.saved_video_mode, 3);  // no dot library either: screen capture
+
+  ::unlink((tm.host_dir('Q') + "/HZKSLSTJ").c_str());
+  tm.write_file("HZKSLKTJ", "vector", 'Q');
+  tm.write_file("HZKSLXYJ", "vector", 'Q');
+  tm.write_file("HZKSLT", "vector", 'Q');
+  s = init_only();
+  EXPECT_EQ(s.first_outline, 3);  // Kai, typeface 2
+  for (int t = 0; t < 24; ++t) EXPECT_EQ(s.outline_map[t], t == 6 ? 6 : 2) << t;
+  EXPECT_EQ(s.outline_map[24], 24);
+}
+
+TEST_F(FontServiceTest, CurveOrVectorFirstAsConfigured) {
+  tm.write_file("UCDOS/HZKPSSTJ", "curve");
+  tm.write_file("UCDOS/HZKPST", "curve");
+  tm.write_file("HZKSLSTJ", "vector", 'Q');
+  tm.write_file("HZKSLT", "vector", 'Q');
+  FontSettings settings;
+  settings.ucdos_curve_dir = "C:\\UCDOS";
+  settings.curve_overlap = "NNXNNX";
+  settings.curve_unit_size = "ACBBBB";
+  for (bool curve_first : {true, false}) {
+    SCOPED_TRACE(curve_first ? "curve first" : "vector first");
+    settings.curve_first = curve_first;
+    write_config(settings);
+    ServiceState s = init_only();
+    EXPECT_EQ(s.first_outline, 1);
+    char kind = curve_first ? font::OUTLINE_UCDOS_CURVE : font::OUTLINE_VECTOR;
+    EXPECT_EQ(s.outline_kind[0], kind);
+    EXPECT_EQ(s.outline_kind[24], kind);
+    if (curve_first) {
+      EXPECT_EQ(s.curve_style[0].unit_size, 168);  // letter 2: 'B'
+      EXPECT_EQ(s.curve_style[0].overlap, 'X');
+      EXPECT_EQ(s.curve_style[24].unit_size, 180);  // letter 1: 'C'
+      EXPECT_EQ(s.curve_style[24].overlap, 'N');
+    }
+  }
+}
+
+// A WPS curve file with the King index: "King", then 6 768 three-byte
+// entries from offset 48 whose first two bytes are rotated.
+std::string king_file(const std::vector<uint16_t>& offsets) {
+  std::string file = "King";
+  file.resize(48, '\0');
+  auto rotate_right3 = [](uint8_t b) { return static_cast<char>((b >> 3) | (b << 5)); };
+  auto rotate_left3 = [](uint8_t b) { return static_cast<char>((b << 3) | (b >> 5)); };
+  for (uint16_t v : offsets) {
+    file += rotate_right3(static_cast<uint8_t>(v & 0xFF));
+    file += rotate_left3(static_cast<uint8_t>(v >> 8));
+    file += '\0';
+  }
+  return file;
+}
+
+TEST_F(FontServiceTest, WpsCurveFilesKingIndexAndTheNtLibrary) {
+  FontSettings settings;
+  settings.wps6_dir = "C:\\WPS6";
+  write_config(settings);
+  // Entries 3 and 5 wrap around.
+  tm.write_file("WPS6/STDOT.PS", king_file({100, 40000, 65000, 200, 300, 10, 20}));
+  tm.write_file("WPS6/ESDOT.PS", "symbols");  // no FHDOT.PS: the fallback name
+  ServiceState s = init_and_glyph(kSong, 0, 24, 24);
+  EXPECT_EQ(s.first_outline, 1);
+  EXPECT_EQ(s.outline_kind[0], font::OUTLINE_WPS_CURVE);
+  EXPECT_EQ(s.outline_kind[24], font::OUTLINE_WPS_CURVE);
+  EXPECT_EQ(s.curve_style[0].unit_size, 168);
+  EXPECT_EQ(s.curve_style[0].overlap, 'N');
+  EXPECT_EQ(s.current_outline, 0);
+  EXPECT_TRUE(s.outline_file.king);
+  std::array<uint16_t, font::KING_WRAP_SLOTS> wraps{};
+  wraps.fill(font::KING_WRAP_UNUSED);
+  wraps[0] = 48 + 3 * 3;
+  wraps[1] = 48 + 3 * 5;
+  EXPECT_EQ(s.outline_file.king_wraps, wraps);
+
+  // A short "King" file has no wraps to find.
+  tm.write_file("WPS6/STDOT.PS", "King!");
+  s = init_and_glyph(kSong, 0, 24, 24);
+  EXPECT_TRUE(s.outline_file.king);
+  EXPECT_EQ(s.outline_file.king_wraps[0], font::KING_WRAP_UNUSED);
+
+  // Typefaces with WPS numbers below 5 fall back to the WPS NT library.
+  ::unlink((tm.host_dir('C') + "/WPS6/STDOT.PS").c_str());
+  tm.write_file("WPSNT/XSVI.DOT", "nt");
+  s = init_and_glyph(kSong, 1, 60, 60);
+  for (int t : {0, 1, 2, 3}) EXPECT_EQ(s.outline_kind[t], font::OUTLINE_WPS_CURVE) << t;
+  EXPECT_EQ(s.outline_kind[7], font::OUTLINE_VECTOR);  // WPS number 5: no fallback
+  EXPECT_EQ(s.current_outline, 1);
+  EXPECT_TRUE(s.outline_file.wps_nt);
+  EXPECT_FALSE(s.outline_file.king);
+}
+
+TEST_F(FontServiceTest, VectorLibraryWithThreeByteIndex) {
+  tm.write_file("UCDOS/VLJST.LIB", "vector");
+  tm.write_file("UCDOS/VLSBL.LIB", "vector");
+  FontSettings settings;
+  settings.vector_name_head = "C:\\UCDOS\\VLJ";
+  settings.vector_tail_simplified = ".LIB";
+  settings.vector_tail_traditional = ".LIB";
+  settings.symbol_vector_file = "C:\\UCDOS\\VLSBL.LIB";
+  write_config(settings);
+  ServiceState s = init_and_glyph(kSong, 0, 24, 24);
+  EXPECT_EQ(s.first_outline, 1);
+  EXPECT_EQ(s.current_outline, 0);
+  EXPECT_TRUE(s.outline_file.three_byte_index);
+}
+
+TEST_F(FontServiceTest, ConfigurationLinesReachTheService) {
+  struct Case {
+    std::string line24;
+    bool legend;
+  };
+  for (const Case& c : {Case{"1", true}, Case{"10", true}, Case{"0", false}}) {
+    FontSettings settings;
+    settings.use_legend = c.line24;
+    settings.curve_first = true;
+    settings.vector_fill = 1;
+    settings.curve_fill = font::FILL_AUTOMATIC;
+    settings.cache_mode = 'X';
+    write_config(settings);
+    tm.write_file("UCDOS/HZK16", std::string(1000, '\0'));
+    ServiceState s = init_only();
+    EXPECT_EQ(font::use_flag_on(s.settings.use_legend), c.legend) << c.line24;
+    EXPECT_TRUE(s.settings.curve_first);
+    EXPECT_EQ(s.settings.vector_fill, 1);
+    EXPECT_EQ(s.settings.curve_fill, font::FILL_AUTOMATIC);
+    EXPECT_EQ(s.settings.cache_mode, 'X');
+    // No Legend system answers: the dot-matrix libraries serve.
+    EXPECT_FALSE(s.system_font.in_use());
+    EXPECT_EQ(s.slot_library[font::slot_of_letter('F')], 8);
+  }
+}
+
+TEST_F(FontServiceTest, StatusTellsWhetherQivofontDatWasFound) {
+  for (bool present : {false, true}) {
+    if (present) tm.write_file("QIVOFONT.DAT", std::string(100, '\0'), 'Q');
+    with_client([&](StandInClient& c, pc::Process& p) {
+      auto open_handles = [&] {
+        return std::count_if(p.handles().begin() + 5, p.handles().end(),
+                             [](uint8_t h) { return h != pc::kNoHandle; });
+      };
+      c.block().set(field::status, 7);
+      c.call(font::REQ_INIT);
+      EXPECT_EQ(c.block().get(field::status), present ? 0 : 1);
+      // The file is open in the client's handle table until the close request.
+      EXPECT_EQ(open_handles(), present ? 1 : 0);
+      c.call(font::REQ_CLOSE);
+      EXPECT_EQ(open_handles(), 0);
+    });
+  }
+}
+
+// --- glyph requests ---
+
+TEST_F(FontServiceTest, LargeRequestsAreLimitedTo560) {
+  with_client(
+      [&](StandInClient& c, pc::Process&) {
+        c.call(font::REQ_INIT);
+        c.request_glyph(kSong, 0, 600, 600);
+        EXPECT_EQ(c.block().get(field::width), 560);
+        EXPECT_EQ(c.block().get(field::height), 560);
+        c.block().set(field::flags, 0x1000);  // as given
+        c.request_glyph(kSong, 0, 600, 600);
+        EXPECT_EQ(c.block().get(field::width), 600);
+        EXPECT_EQ(c.block().get(field::height), 600);
+        c.block().set(field::flags, 0);
+        c.block().set(field::out_rows, 40);
+        c.request_glyph(kSong, 0, 48, 48);
+        EXPECT_EQ(c.block().get(field::height), 37);
+        c.call(font::REQ_CLOSE);
+      },
+      610);
+}
+
+TEST_F(FontServiceTest, GlyphRequestClearsTheWordsItOwns) {
+  tm.write_file("UCDOS/HZK16", std::string(267616, '\0'));
+  with_client([&](StandInClient& c, pc::Process&) {
+    c.call(font::REQ_INIT);
+    font::FontRequestBlock b = c.block();
+    const uint16_t kept[] = {field::client_word_18, field::effect_words_1c, 0x1E, 0x20, 0x22,
+                             field::reserved_34};
+    const uint16_t cleared[] = {field::effect_word_1a, field::service_word_24,
+                                field::effect_word_30, field::shift_x, field::shift_y};
+    for (uint16_t f : kept) b.set(f, static_cast<uint16_t>(0x100 + f));
+    for (uint16_t f : cleared) b.set(f, static_cast<uint16_t>(0x100 + f));
+    c.request_glyph(kSong, 0, 16, 16);
+    ASSERT_EQ(seen.last_route.kind, RouteKind::dot_matrix);
+    for (uint16_t f : kept) EXPECT_EQ(b.get(f), 0x100 + f) << std::hex << f;
+    for (uint16_t f : cleared) EXPECT_EQ(b.get(f), 0) << std::hex << f;
+    EXPECT_EQ(b.get(field::draw_key), 0);
+    c.call(font::REQ_CLOSE);
+  });
+}
+
+TEST_F(FontServiceTest, SpecialRowAdGoesToTheOutlinesAndFails) {
+  with_client([&](StandInClient& c, pc::Process&) {
+    c.call(font::REQ_INIT);
+    c.block().set(field::status, 0);
+    c.request_glyph(0xADA1, 0, 16, 16);
+    EXPECT_EQ(seen.last_route.kind, RouteKind::outline);
+    EXPECT_EQ(seen.last_route.outline_typeface, 24);
+    EXPECT_EQ(c.block().get(field::status), 1);  // no outline glyph could be read
+    c.request_glyph(0xADF9, 0, 16, 16);          // past the special part: a symbol slot
+    EXPECT_EQ(seen.last_route.kind, RouteKind::dot_matrix);
+    c.request_glyph(0x0041, 0, 16, 16);
+    EXPECT_EQ(seen.last_route.kind, RouteKind::single_byte);
+    c.request_glyph(0xFFFF, 0, 16, 16);
+    EXPECT_EQ(seen.last_route.kind, RouteKind::string_mode);
+    c.call(font::REQ_CLOSE);
+  });
+}
+
+TEST_F(FontServiceTest, UnknownRequestsAndEarlyGlyphsChangeNothing) {
+  with_client([&](StandInClient& c, pc::Process& p) {
+    pc::FarPtr at = c.block().address();
+    // Before the init request a glyph request is refused.
+    c.call(font::REQ_BANNER);  // puts the caller's stack into the block
+    c.block().set(field::width, 600);
+    c.block().set(field::draw_key, font::DRAW_KEY_VALUE);
+    c.block().set(field::char_code, kSong);
+    c.block().set(field::request, font::REQ_GLYPH);
+    Bytes before = block_bytes(p.machine(), at);
+    c.call(font::REQ_GLYPH);
+    EXPECT_EQ(block_bytes(p.machine(), at), before);
+
+    c.call(font::REQ_INIT);
+    for (int code : {0, 7, 9, 17, 19, 50, 67, 69, 87}) {
+      c.block().set(field::request, static_cast<uint16_t>(code));
+      before = block_bytes(p.machine(), at);
+      c.call(static_cast<uint16_t>(code));
+      EXPECT_EQ(block_bytes(p.machine(), at), before) << "request " << code;
+    }
+    c.call(font::REQ_CLOSE);
+  });
+}
+
+// --- close request ---
+
+TEST_F(FontServiceTest, CloseGivesEverythingBackAndEndsTheService) {
+  tm.write_file("QIVOFONT.DAT", "dat", 'Q');
+  tm.write_file("UCDOS/HZK16", std::string(267616, '\0'));
+  with_client([&](StandInClient& c, pc::Process& p) {
+    pc::Machine& m = p.machine();
+    c.call(font::REQ_INIT);
+    c.request_glyph(kSong, 0, 16, 16);
+    EXPECT_EQ(seen.current_dot_library, font::HZK16_LIBRARY);
+    EXPECT_TRUE(seen.font_data.has_value());
+    pc::FarPtr entry = c.block().entry();
+    c.call(font::REQ_CLOSE);
+    EXPECT_EQ(seen.current_dot_library, -1);
+    EXPECT_EQ(seen.current_outline, -1);
+    EXPECT_FALSE(seen.font_data.has_value());
+    EXPECT_FALSE(m.has_routine(entry));
+    EXPECT_EQ(std::count_if(p.handles().begin() + 5, p.handles().end(),
+                            [](uint8_t h) { return h != pc::kNoHandle; }),
+              0);
+    // A call after the close reaches nothing.
+    Bytes before = block_bytes(m, c.block().address());
+    c.call(font::REQ_INIT);
+    before[0] = static_cast<uint8_t>(font::REQ_INIT);
+    EXPECT_EQ(block_bytes(m, c.block().address()), before);
+  });
+}
+
+TEST_F(FontServiceTest, ServiceImageIsFreedOnClose) {
+  int code = tm.run([&](pc::Process& p) {
+    pc::Machine& m = p.machine();
+    StandInClient client(p);
+    uint16_t free_with_client = m.dos_memory().largest_free();
+    if (!client.start()) return 1;
+    if (m.dos_memory().largest_free() >= free_with_client) return 2;  // image resident
+    client.call(font::REQ_INIT);
+    client.call(font::REQ_CLOSE);
+    return m.dos_memory().largest_free() == free_with_client ? 0 : 3;
+  });
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace
