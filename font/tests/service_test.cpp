@@ -1,7 +1,9 @@
 // QIVOFONT in a machine: the command line, the sign-on, and the requests of
 // a stand-in client against font libraries laid out on the mapped drives.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
