@@ -203,6 +203,12 @@ void FontService::init_request(FontRequestBlock& block) {
   state_.system_font = SystemFont{};
   if (!outline_fonts_available(state_)) state_.system_font = probe_chinese_systems(state_);
   assign_dot_slots();
+  if (!state_.system_font.in_use()) {
+    if (outline_fonts_available(state_))
+      build_outline_map();
+    else if (!any_dot_library())
+      switch_to_capture_screen();
+  }
   state_.size_map = build_size_map(state_.slot_library, outline_fonts_available(state_));
   uint16_t status = static_cast<uint16_t>(open_font_data(state_));
   block.set(field::status, status);
@@ -239,17 +245,20 @@ void FontService::assign_dot_slots() {
     for (char c : slots) state_.slot_library[slot_of_letter(c)] = static_cast<uint8_t>(n + 1);
     close_dot_library(state_);
   }
-  if (outline_fonts_available(state_)) {
-    for (auto& entry : state_.outline_map) {
-      std::size_t t = static_cast<std::size_t>(&entry - state_.outline_map.data());
-      entry = entry == OUTLINE_PRESENT ? static_cast<uint8_t>(t)
-                                       : static_cast<uint8_t>(state_.first_outline - 1);
-    }
-    return;
+}
+
+void FontService::build_outline_map() {
+  uint8_t stand_in = static_cast<uint8_t>(state_.first_outline - 1);
+  for (std::size_t t = 0; t < state_.outline_map.size(); ++t) {
+    uint8_t& entry = state_.outline_map[t];
+    entry = entry == OUTLINE_PRESENT ? static_cast<uint8_t>(t) : stand_in;
   }
-  bool any_library =
-      std::any_of(state_.slot_library.begin() + 1, state_.slot_library.end(), slot_names_library);
-  if (!any_library) switch_to_capture_screen();
+}
+
+bool FontService::any_dot_library() const {
+  // Slot A is left out: the symbols alone cannot serve the Chinese rows.
+  return std::any_of(state_.slot_library.begin() + 1, state_.slot_library.end(),
+                     slot_names_library);
 }
 
 void FontService::switch_to_capture_screen() {

@@ -45,6 +45,8 @@ class FontService : public pc::Program {
   void init_request(FontRequestBlock& block);
   void probe_outline_libraries();
   void assign_dot_slots();
+  void build_outline_map();
+  bool any_dot_library() const;
   void switch_to_capture_screen();
   void glyph_request(FontRequestBlock& block);
   void produce_glyph(FontRequestBlock& block);
