@@ -1,30 +1,364 @@
 #include "pc/bios.h"
 
+#include <algorithm>
+
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "pc/display.h"
+#include "pc/dos.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/screendump.h"
+#include "pc/speaker.h"
+#include "pc/timer.h"
+#include "pc/vga.h"
 
 namespace pc {
+namespace {
 
-void install_bios(Machine& machine) {
-  Memory& m = machine.memory();
+// Entry points of the services in the ROM, where the PC has them.
+constexpr FarPtr kVideoEntry{kRomSegment, 0xF065};
+constexpr FarPtr kEquipmentEntry{kRomSegment, 0xF84D};
+constexpr FarPtr kMemorySizeEntry{kRomSegment, 0xF841};
+constexpr FarPtr kSystemEntry{kRomSegment, 0xF859};
+constexpr FarPtr kKeyboardEntry{kRomSegment, 0xE82E};
+constexpr FarPtr kTimeEntry{kRomSegment, 0xFE6E};
+constexpr FarPtr kReturnOnly{kRomSegment, 0xFF53};  // an IRET: the default hooks
+
+constexpr FarPtr kSystemRomText{0xFE00, 0x0000};
+constexpr FarPtr kVideoRomText{0xC000, 0x0000};
+constexpr std::string_view kSystemBiosText = "QIVO PC BIOS 1.0 - the machine of the QIVO tools";
+constexpr std::string_view kVideoBiosText = "QIVO PC VGA BIOS 1.0 - 640x480 16 colours, 80x25 text";
+
+// A program that keeps polling an empty keyboard after the key script is
+// used up is stopped after this much machine time.
+constexpr uint64_t kStarvingLimitMs = 3'600'000;
+constexpr size_t kConsoleLineLimit = 127;
+
+uint64_t boot_time_of_day_ms(Machine& machine) {
+  DosTime t = machine.dos().time();
+  uint64_t seconds = static_cast<uint64_t>(t.hour * 3600 + t.minute * 60 + t.second);
+  uint64_t elapsed = machine.clock().now_ms() / 1000;
+  return ((seconds + kMsPerDay / 1000 - elapsed % (kMsPerDay / 1000)) * 1000) % kMsPerDay;
+}
+
+std::unique_ptr<KeySource> key_source_of(const MachineConfig& config, HostIo& host) {
+  std::vector<KeyScriptItem> items;
+  std::string error;
+  if (!parse_key_script(config.get("QIVO_KEYS"), items, error))
+    host.write_err("qivo: QIVO_KEYS: " + error + "\n");
+  return std::make_unique<ScriptKeySource>(std::move(items));
+}
+
+}  // namespace
+
+Bios::Bios(Machine& machine) : machine_(machine) {
+  install_data_area();
+  timer_ = std::make_unique<Timer>(machine_, boot_time_of_day_ms(machine_));
+  speaker_ = std::make_unique<Speaker>(machine_);
+  video_ = std::make_unique<Video>(machine_, *this);
+  keyboard_ = std::make_unique<Keyboard>(machine_, *this,
+                                         key_source_of(machine_.config(), machine_.host()));
+  display_ = make_display(machine_.config(), machine_.host());
+  dumper_ = std::make_unique<ScreenDumper>(machine_.config().get("QIVO_SCREEN"));
+  timer_->set_clock_watch_hook([this] { wait_point(); });
+  install_services();
+  machine_.add_idle_hook([this] { wait_point(); });
+  machine_.add_shutdown_hook([this] { at_exit(); });
+}
+
+Bios::~Bios() = default;
+
+void Bios::install_data_area() {
+  Memory& m = machine_.memory();
   auto field = [](uint16_t offset) { return FarPtr{bda::kSegment, offset}; };
   m.poke16(field(bda::kMemorySizeKb), 640);
   m.poke16(field(bda::kEquipment), 0x0021);  // colour 80 x 25, one diskette drive bit off
-  m.poke8(field(bda::kVideoMode), 3);
-  m.poke16(field(bda::kColumns), 80);
-  m.poke8(field(bda::kRows), 24);
-  m.poke16(field(bda::kCharHeight), 16);
-  m.poke16(field(bda::kCrtcPort), 0x3D4);
-  m.poke16(field(bda::kPageSize), 4096);
   m.poke16(field(bda::kKeyBufferStart), bda::kKeyBufferDefault);
   m.poke16(field(bda::kKeyBufferEnd), bda::kKeyBufferDefault + 32);
   m.poke16(field(bda::kKeyHead), bda::kKeyBufferDefault);
   m.poke16(field(bda::kKeyTail), bda::kKeyBufferDefault);
   uint8_t hard_disks = 0;
-  for (const auto& d : machine.config().drives) {
-    if (d.kind == DriveKind::fixed && d.letter >= 'C' && d.letter != machine.config().program_drive)
+  for (const auto& d : machine_.config().drives) {
+    if (d.kind == DriveKind::fixed && d.letter >= 'C' &&
+        d.letter != machine_.config().program_drive)
       ++hard_disks;
   }
   m.poke8(field(bda::kHardDiskCount), std::min<uint8_t>(hard_disks, 4));
+  m.write_string(kSystemRomText, kSystemBiosText);
+  m.poke16(kVideoRomText, 0xAA55);  // an option ROM of 32 KiB
+  m.poke8(kVideoRomText + 2, 64);
+  m.write_string(kVideoRomText + 4, kVideoBiosText);
+}
+
+void Bios::install_services() {
+  auto install = [this](uint8_t number, FarPtr entry, NativeRoutine routine) {
+    machine_.add_routine_at(entry, std::move(routine));
+    machine_.set_vector(number, entry);
+  };
+  install(0x10, kVideoEntry, [this](Regs& r) {
+    service_called();
+    video_->service(r);
+  });
+  install(0x11, kEquipmentEntry, [this](Regs& r) {
+    service_called();
+    r.ax = machine_.memory().peek16(FarPtr{bda::kSegment, bda::kEquipment});
+  });
+  install(0x12, kMemorySizeEntry, [this](Regs& r) {
+    service_called();
+    r.ax = machine_.memory().peek16(FarPtr{bda::kSegment, bda::kMemorySizeKb});
+  });
+  install(0x16, kKeyboardEntry, [this](Regs& r) {
+    uint8_t function = r.ah();
+    if (function != 0x01 && function != 0x11) service_called();
+    timer_->update();
+    keyboard_->service(r);
+  });
+  install(0x1A, kTimeEntry, [this](Regs& r) {
+    service_called();
+    timer_->service(r);
+  });
+  machine_.add_routine_at(kReturnOnly, [](Regs&) {});
+  machine_.set_vector(0x1B, kReturnOnly);
+  machine_.set_vector(0x1C, kReturnOnly);
+  install(0x15, kSystemEntry, [this](Regs& r) {
+    service_called();
+    r.carry = true;
+    r.set_ah(0x86);  // function not supported
+  });
+}
+
+void Bios::service_called() {
+  keyboard_->other_service_called();
+  timer_->update();
+}
+
+uint64_t Bios::screen_generation() const {
+  return changes_ + video_->vga().generation();
+}
+
+void Bios::screen_changed() {
+  ++changes_;
+  if (display_) display_->screen_changed();
+}
+
+void Bios::bell() {
+  speaker_->bell();
+}
+
+void Bios::take_screen() {
+  if (screen_taken_) return;
+  screen_taken_ = true;
+  Console& console = machine_.console();
+  console.flush();
+  console.set_screen_writer([this](std::string_view bytes) { console_write(bytes); });
+  console.set_input_reader(
+      [this](char* buffer, size_t size) { return console_read(buffer, size); });
+}
+
+void Bios::console_write(std::string_view bytes) {
+  for (char c : bytes) {
+    if (c == '\t') {
+      // DOS's console expands tabs to the next multiple of eight columns.
+      do teletype(' ');
+      while (cursor().x % 8 != 0);
+      continue;
+    }
+    teletype(static_cast<uint8_t>(c));
+  }
+}
+
+size_t Bios::console_read(char* buffer, size_t size) {
+  while (console_line_.empty()) {
+    std::string line;
+    for (;;) {
+      uint8_t c = Regs::low(read_key());
+      if (c == 0x0D) {
+        write_text("\r\n");
+        line += "\r\n";
+        break;
+      }
+      if (c == 0x08) {
+        if (!line.empty()) {
+          line.pop_back();
+          write_text("\b \b");
+        }
+        continue;
+      }
+      if (c == 0x00 || c == 0xE0 || (c < 0x20 && c != 0x1A && c != 0x09)) continue;
+      if (line.size() >= kConsoleLineLimit) {
+        bell();
+        continue;
+      }
+      line.push_back(static_cast<char>(c));
+      teletype(c);
+    }
+    console_line_ = line;
+  }
+  size_t n = std::min(size, console_line_.size());
+  std::copy_n(console_line_.begin(), n, buffer);
+  console_line_.erase(0, n);
+  return n;
+}
+
+void Bios::wait_point() {
+  if (in_wait_point_) return;
+  in_wait_point_ = true;
+  struct Leave {
+    bool& flag;
+    ~Leave() { flag = false; }
+  } leave{in_wait_point_};
+
+  timer_->wait_step();
+  const bool waits_for_key = keyboard_->waits_for_key();
+  keyboard_->wait_point_passed();
+  if (waits_for_key && keyboard_->empty()) {
+    if (!dumped_ || keyboard_->head() != dump_key_head_ || screen_generation() != dump_generation_)
+      dump_screen();
+    const uint64_t now = machine_.clock().now_ms();
+    if (!keyboard_->type_from_source(now) && keyboard_->source_used_up()) {
+      if (!starving_) {
+        starving_ = true;
+        starving_since_ms_ = now;
+      } else if (now - starving_since_ms_ > kStarvingLimitMs) {
+        keys_used_up();
+      }
+    }
+  }
+  display_->present(*video_);
+}
+
+void Bios::dump_screen() {
+  dumped_ = true;
+  last_dump_was_stop_ = false;
+  dump_generation_ = screen_generation();
+  dump_key_head_ = keyboard_->head();
+  if (!dumper_->enabled()) return;
+  std::string error;
+  if (dumper_->dump(*video_, error).empty() && !error.empty())
+    machine_.host().write_err("qivo: QIVO_SCREEN: " + error + "\n");
+}
+
+void Bios::keys_used_up() {
+  if (!dumped_ || screen_generation() != dump_generation_ || keyboard_->head() != dump_key_head_)
+    dump_screen();
+  last_dump_was_stop_ = true;
+  display_->present(*video_);
+  throw MachineStop{kKeysUsedUpExitCode,
+                    "the key script is used up and the program waits for a key"};
+}
+
+void Bios::at_exit() {
+  if (!(last_dump_was_stop_ && screen_generation() == dump_generation_)) dump_screen();
+  display_->present(*video_);
+}
+
+// --- typed services ---
+
+void Bios::set_video_mode(uint8_t mode) {
+  Regs r;
+  r.set_al(mode);
+  machine_.interrupt(0x10, r);
+}
+
+uint8_t Bios::video_mode() {
+  Regs r;
+  r.set_ah(0x0F);
+  machine_.interrupt(0x10, r);
+  return r.al();
+}
+
+void Bios::set_cursor(int x, int y) {
+  Regs r;
+  r.set_ah(0x02);
+  r.set_dl(static_cast<uint8_t>(x));
+  r.set_dh(static_cast<uint8_t>(y));
+  machine_.interrupt(0x10, r);
+}
+
+CursorPosition Bios::cursor() {
+  Regs r;
+  r.set_ah(0x03);
+  machine_.interrupt(0x10, r);
+  return CursorPosition{r.dl(), r.dh()};
+}
+
+ScreenCell Bios::read_cell() {
+  Regs r;
+  r.set_ah(0x08);
+  machine_.interrupt(0x10, r);
+  return ScreenCell{r.al(), r.ah()};
+}
+
+void Bios::write_cell(uint8_t character, uint8_t attribute, int count) {
+  Regs r;
+  r.set_ah(0x09);
+  r.set_al(character);
+  r.set_bl(attribute);
+  r.cx = static_cast<uint16_t>(std::clamp(count, 0, 0xFFFF));
+  machine_.interrupt(0x10, r);
+}
+
+void Bios::teletype(uint8_t character) {
+  Regs r;
+  r.set_ah(0x0E);
+  r.set_al(character);
+  machine_.interrupt(0x10, r);
+}
+
+void Bios::write_text(std::string_view bytes) {
+  for (char c : bytes) teletype(static_cast<uint8_t>(c));
+}
+
+void Bios::scroll(bool up, int lines, uint8_t attribute, CellRect window) {
+  Regs r;
+  r.set_ah(up ? 0x06 : 0x07);
+  r.set_al(static_cast<uint8_t>(std::clamp(lines, 0, 255)));
+  r.set_bh(attribute);
+  r.set_ch(static_cast<uint8_t>(window.top));
+  r.set_cl(static_cast<uint8_t>(window.left));
+  r.set_dh(static_cast<uint8_t>(window.bottom));
+  r.set_dl(static_cast<uint8_t>(window.right));
+  machine_.interrupt(0x10, r);
+}
+
+uint16_t Bios::read_key() {
+  Regs r;
+  r.set_ah(0x00);
+  machine_.interrupt(0x16, r);
+  return r.ax;
+}
+
+std::optional<uint16_t> Bios::peek_key() {
+  Regs r;
+  r.set_ah(0x01);
+  machine_.interrupt(0x16, r);
+  if (r.zero) return std::nullopt;
+  return r.ax;
+}
+
+uint8_t Bios::shift_state() {
+  Regs r;
+  r.set_ah(0x02);
+  machine_.interrupt(0x16, r);
+  return r.al();
+}
+
+uint32_t Bios::tick_count() {
+  Regs r;
+  r.set_ah(0x00);
+  machine_.interrupt(0x1A, r);
+  return static_cast<uint32_t>(r.cx) << 16 | r.dx;
+}
+
+std::unique_ptr<Bios> install_bios(Machine& machine) {
+  return std::make_unique<Bios>(machine);
+}
+
+std::unique_ptr<Display> make_display(const MachineConfig&, const HostIo&) {
+  // The terminal display comes with the console front end; until then every
+  // display is headless.
+  return std::make_unique<NoDisplay>();
 }
 
 }  // namespace pc

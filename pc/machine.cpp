@@ -87,16 +87,23 @@ Machine::Machine(MachineConfig config, std::shared_ptr<HostIo> host)
     }
   }
 
-  install_bios(*this);
+  bios_ = install_bios(*this);
   install_cdrom_extension(*this);
 }
 
 Machine::~Machine() {
-  for (auto& hook : shutdown_hooks_) hook();
+  for (auto& hook : shutdown_hooks_) {
+    try {
+      hook();
+    } catch (const MachineStop&) {
+      // The machine is going away anyway.
+    }
+  }
   console_->flush();
-  // Resident programs go before the DOS they may refer to.
+  // Resident programs go before the DOS and BIOS they may refer to.
   residents_.clear();
   processes_.clear();
+  bios_.reset();
 }
 
 FarPtr Machine::vector(uint8_t number) const {

@@ -17,6 +17,7 @@
 
 namespace pc {
 
+class Bios;
 class Dos;
 class Drives;
 class Console;
@@ -52,6 +53,7 @@ class Machine {
   Console& console() { return *console_; }
   Clock& clock() { return *clock_; }
   HostIo& host() { return *host_; }
+  Bios& bios() { return *bios_; }
 
   // --- interrupts and far routines ---
   FarPtr vector(uint8_t number) const;
@@ -125,6 +127,7 @@ class Machine {
   std::unique_ptr<Drives> drives_;
   std::unique_ptr<Console> console_;
   std::unique_ptr<Dos> dos_;
+  std::unique_ptr<Bios> bios_;
 
   std::map<uint32_t, NativeRoutine> routines_;  // by linear address
   uint16_t next_routine_offset_ = 0x1000;

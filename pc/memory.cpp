@@ -6,6 +6,66 @@ namespace pc {
 
 Memory::Memory() : bytes_(kSize, 0) {}
 
+void Memory::map_device(uint32_t first, uint32_t last, MemoryDevice* device) {
+  if (!device || first > last || last >= kSize) return;
+  mappings_.push_back(Mapping{first, last, device});
+  update_pages();
+}
+
+void Memory::unmap_device(MemoryDevice* device) {
+  std::erase_if(mappings_, [device](const Mapping& m) { return m.device == device; });
+  update_pages();
+}
+
+void Memory::update_pages() {
+  std::fill(mapped_pages_.begin(), mapped_pages_.end(), false);
+  for (const auto& m : mappings_) {
+    for (uint32_t page = m.first >> kPageShift; page <= (m.last >> kPageShift); ++page)
+      mapped_pages_[page] = true;
+  }
+}
+
+MemoryDevice* Memory::device_at(uint32_t address) const {
+  if (in_device_) return nullptr;
+  for (auto it = mappings_.rbegin(); it != mappings_.rend(); ++it) {
+    if (address >= it->first && address <= it->last) return it->device;
+  }
+  return nullptr;
+}
+
+uint8_t Memory::device_read(uint32_t address) const {
+  MemoryDevice* device = device_at(address);
+  if (!device) return bytes_[address];
+  in_device_ = true;
+  uint8_t value = 0;
+  try {
+    value = device->read(address, bytes_[address]);
+  } catch (...) {
+    in_device_ = false;
+    throw;
+  }
+  in_device_ = false;
+  return value;
+}
+
+void Memory::device_write(uint32_t address, uint8_t value) {
+  MemoryDevice* device = device_at(address);
+  if (!device) {
+    bytes_[address] = value;
+    return;
+  }
+  in_device_ = true;
+  bool store = false;
+  try {
+    store = device->write(address, value);
+  } catch (...) {
+    in_device_ = false;
+    throw;
+  }
+  in_device_ = false;
+  if (store) bytes_[address] = value;
+}
+
 uint16_t Memory::peek16(FarPtr p) const {
   return static_cast<uint16_t>(peek8(p) | (peek8(p + 1) << 8));
 }

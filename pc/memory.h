@@ -64,16 +64,37 @@ constexpr uint16_t kVgaSegment = 0xA000;
 constexpr uint16_t kTextSegment = 0xB800;
 constexpr uint16_t kRomSegment = 0xF000;
 
+// A device that answers for addresses of the memory image: the VGA window
+// at A000h, or a BIOS field whose value is brought up to date when a program
+// reads it (the tick count, the key buffer head).
+class MemoryDevice {
+ public:
+  virtual ~MemoryDevice() = default;
+  // The byte a program reads; `stored` is what the image holds there.
+  virtual uint8_t read(uint32_t address, uint8_t stored) = 0;
+  // Returns true when the byte is to be stored in the image as well.
+  virtual bool write(uint32_t address, uint8_t value) = 0;
+};
+
 class Memory {
  public:
   static constexpr size_t kSize = (1u << 20) + 0x10000;
 
   Memory();
 
-  uint8_t peek8(FarPtr p) const { return bytes_[p.linear()]; }
+  uint8_t peek8(FarPtr p) const {
+    uint32_t a = p.linear();
+    return mapped_pages_[a >> kPageShift] ? device_read(a) : bytes_[a];
+  }
   uint16_t peek16(FarPtr p) const;
   uint32_t peek32(FarPtr p) const;
-  void poke8(FarPtr p, uint8_t v) { bytes_[p.linear()] = v; }
+  void poke8(FarPtr p, uint8_t v) {
+    uint32_t a = p.linear();
+    if (mapped_pages_[a >> kPageShift])
+      device_write(a, v);
+    else
+      bytes_[a] = v;
+  }
   void poke16(FarPtr p, uint16_t v);
   void poke32(FarPtr p, uint32_t v);
 
@@ -87,11 +108,32 @@ class Memory {
   void write_string(FarPtr p, std::string_view s, bool terminate = true);
 
   // Direct access for devices (video memory); programs use the calls above.
+  // It bypasses mapped devices.
   uint8_t* linear(uint32_t address) { return &bytes_[address]; }
   const uint8_t* linear(uint32_t address) const { return &bytes_[address]; }
 
+  // Lets a device answer for the linear addresses first..last (inclusive);
+  // later mappings win where they overlap. A device is never re-entered:
+  // what it reads and writes of the image itself goes straight to the bytes.
+  void map_device(uint32_t first, uint32_t last, MemoryDevice* device);
+  void unmap_device(MemoryDevice* device);
+
  private:
+  static constexpr int kPageShift = 12;
+  static constexpr size_t kPageCount = (kSize >> kPageShift) + 1;
+  struct Mapping {
+    uint32_t first, last;
+    MemoryDevice* device;
+  };
+  uint8_t device_read(uint32_t address) const;
+  void device_write(uint32_t address, uint8_t value);
+  MemoryDevice* device_at(uint32_t address) const;
+  void update_pages();
+
   std::vector<uint8_t> bytes_;
+  std::vector<Mapping> mappings_;
+  std::vector<bool> mapped_pages_ = std::vector<bool>(kPageCount, false);
+  mutable bool in_device_ = false;
 };
 
 // DOS memory blocks in paragraphs (16 bytes) between the first free segment

@@ -1,5 +1,6 @@
 #include "tests/harness/harness.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -7,6 +8,8 @@
 
 #include "pc/charset.h"
 #include "pc/command.h"
+#include "pc/vga.h"
+#include "pc/video.h"
 
 namespace qivo_test {
 namespace fs = std::filesystem;
@@ -129,6 +132,8 @@ pc::Machine& TestMachine::machine() {
   if (pc::parse_time(options_.time, t)) config.time = t;
   config.console_utf8 = false;
   config.variables = {{"QIVO_CLOCK", "virtual"}, {"QIVO_DISPLAY", "none"}};
+  if (!options_.keys.empty()) config.variables["QIVO_KEYS"] = options_.keys;
+  if (options_.screen_dumps) config.variables["QIVO_SCREEN"] = screen_dump_dir();
   for (const auto& [k, v] : options_.variables) config.variables[k] = v;
   machine_ = std::make_unique<pc::Machine>(config, io_);
   for (const auto& p : programs_) machine_->programs().add(p);
@@ -153,6 +158,72 @@ int TestMachine::run_program(const std::string& path, const std::string& tail) {
   pc::Machine& m = machine();
   pc::ExecResult r = m.current_process() ? m.exec(full, tail) : m.run_first(full, tail);
   return r.error ? -static_cast<int>(r.error) : r.exit_code;
+}
+
+pc::ScreenCell TestMachine::cell(int x, int y) {
+  pc::Video& video = machine().bios().video();
+  return video.cell(video.active_page(), x, y);
+}
+
+std::string TestMachine::row_text(int y) {
+  std::string text;
+  for (int x = 0; x < 80; ++x) text.push_back(static_cast<char>(cell(x, y).character));
+  return text;
+}
+
+std::string TestMachine::screen_text() {
+  std::string text;
+  int rows = machine().bios().video().rows();
+  for (int y = 0; y < rows; ++y) {
+    std::string row = row_text(y);
+    row.erase(row.find_last_not_of(' ') + 1);
+    if (y > 0) text += '\n';
+    text += row;
+  }
+  return text;
+}
+
+std::string TestMachine::row_attributes(int y) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (int x = 0; x < 80; ++x) {
+    uint8_t a = cell(x, y).attribute;
+    text.push_back(kDigits[a >> 4]);
+    text.push_back(kDigits[a & 15]);
+  }
+  return text;
+}
+
+pc::CursorPosition TestMachine::cursor() {
+  pc::Video& video = machine().bios().video();
+  return video.cursor(video.active_page());
+}
+
+uint8_t TestMachine::pixel(int x, int y) {
+  return machine().bios().video().vga().pixel(x, y);
+}
+
+std::string TestMachine::pixels(int x, int y, int width, int height) {
+  static constexpr char kDigits[] = ".123456789ABCDEF";
+  std::string text;
+  for (int row = 0; row < height; ++row) {
+    if (row > 0) text += '\n';
+    for (int col = 0; col < width; ++col) text.push_back(kDigits[pixel(x + col, y + row) & 15]);
+  }
+  return text;
+}
+
+const std::vector<pc::Tone>& TestMachine::tones() {
+  return machine().bios().speaker().tones();
+}
+
+std::vector<std::string> TestMachine::screen_dumps() const {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(screen_dump_dir(), ec))
+    files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 }  // namespace qivo_test

@@ -10,9 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/bios.h"
 #include "pc/hostio.h"
 #include "pc/machine.h"
 #include "pc/program.h"
+#include "pc/speaker.h"
 
 namespace qivo_test {
 
@@ -25,6 +27,10 @@ struct Options {
   // QIVO_* settings (QIVO_CLOCK=virtual and QIVO_DISPLAY=none are preset).
   std::map<std::string, std::string> variables;
   std::string input;  // the host's standard input
+  // The key script (QIVO_KEYS): "abc{Enter}{F10}{wait 40}{Esc}".
+  std::string keys;
+  // Screen dumps (QIVO_SCREEN) into a temporary directory: see screen_dumps().
+  bool screen_dumps = false;
 };
 
 class TestMachine {
@@ -67,6 +73,27 @@ class TestMachine {
     io_->out.clear();
     io_->err.clear();
   }
+
+  // --- the screen (coordinates 0-based, as the BIOS counts; active page) ---
+  pc::Bios& bios() { return machine().bios(); }
+  pc::ScreenCell cell(int x, int y);
+  // The 80 characters of a row as they stand in the cells (GB2312 bytes).
+  std::string row_text(int y);
+  // Every row with its trailing blanks removed, rows joined by '\n'.
+  std::string screen_text();
+  // The 80 attributes of a row in hexadecimal, "1F1F...".
+  std::string row_attributes(int y);
+  pc::CursorPosition cursor();
+  // The colour number of a pixel of the mode 12h picture.
+  uint8_t pixel(int x, int y);
+  // A rectangle of pixels as text: '.' for colour 0, else the colour's
+  // hexadecimal digit; rows joined by '\n'.
+  std::string pixels(int x, int y, int width, int height);
+  // Tones the speaker has played.
+  const std::vector<pc::Tone>& tones();
+  // The dump files written so far, in order (full host paths).
+  std::vector<std::string> screen_dumps() const;
+  std::string screen_dump_dir() const { return base_ + "/screens"; }
 
  private:
   void write_program_file(const std::string& file_name);

@@ -1,0 +1,39 @@
+// Screen dumps into a host directory (QIVO_SCREEN), numbered from 0001 in
+// the order they are made: the text screen as UTF-8 text with the attribute
+// of every cell beside it ("0001.txt"), the graphics screen as a PNG picture
+// ("0002.png").
+#pragma once
+
+#include <string>
+
+namespace pc {
+
+class Video;
+
+// The text form of the active text page: a header line, then per row the 80
+// cells as text (a GB2312 character in its two columns), two blanks and the
+// 80 attributes in hexadecimal.
+std::string text_dump(const Video& video);
+// The displayed picture of mode 12h as a PNG file.
+bool write_png(const std::string& path, const Video& video, std::string& error);
+
+class ScreenDumper {
+ public:
+  explicit ScreenDumper(std::string directory) : directory_(std::move(directory)) {}
+
+  bool enabled() const { return !directory_.empty() && !failed_; }
+  // Writes the next dump; returns its path, or empty (after a message in
+  // `error`, once) when it could not be written.
+  std::string dump(const Video& video, std::string& error);
+  int count() const { return count_; }
+
+ private:
+  // Dumps of an earlier run in the directory would read as this run's.
+  void remove_earlier_dumps();
+
+  std::string directory_;
+  int count_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace pc
