@@ -67,6 +67,7 @@ void Converter::scan_header() {
       } else if (kind == qivo::LINE_BOTTOM) {
         header_phase_ = BEFORE_TABLE;
         end_header_scan(columns);
+        take_last_header_line_as_row();
         return;
       }
       continue;
@@ -82,6 +83,16 @@ void Converter::end_header_scan(int columns) {
   pending_row_ = line_.data();
   table_columns_ = columns;
   has_header_ = header_phase_ == HEADER_CLOSED;
+}
+
+void Converter::take_last_header_line_as_row() {
+  // A table closed by its bottom rule before any full rule has no header:
+  // its rows are all data, and a bottom rule has no cells to give the
+  // fields. The last of them is the row the others are measured against;
+  // they still come first as records.
+  if (header_count_ == 0) return;
+  pending_row_ = header_lines_[static_cast<size_t>(--header_count_)];
+  qivo::classify_table_line(pending_row_.c_str(), table_columns_);
 }
 
 // ---------------------------------------------------------------------------

@@ -104,6 +104,7 @@ class Converter : public pc::Program {
   // --- table_phases.cpp: reading the table ---
   void scan_header();
   void end_header_scan(int columns);
+  void take_last_header_line_as_row();
   void record_phase();
   bool process_new_line();  // true at the end of the text or range
   void classify_record_line(const char* line, bool& separator, bool& take);

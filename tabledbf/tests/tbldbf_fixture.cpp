@@ -95,17 +95,21 @@ std::string top(const Widths& widths) { return rule(widths, "┌", "┬", "┐")
 std::string middle(const Widths& widths) { return rule(widths, "├", "┼", "┤"); }
 std::string bottom(const Widths& widths) { return rule(widths, "└", "┴", "┘"); }
 
-std::string row(const Widths& widths, std::initializer_list<std::string_view> cells) {
+std::string row(const Widths& widths, const std::vector<std::string>& cells) {
   std::string line = "│";
-  size_t i = 0;
-  for (std::string_view cell : cells) {
-    const int width = i < widths.size() ? widths[i] : gb_width(cell);
-    line += cell;
-    line += std::string(static_cast<size_t>(std::max(0, width - gb_width(cell))), ' ');
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const int width = i < widths.size() ? widths[i] : gb_width(cells[i]);
+    line += cells[i];
+    line += std::string(static_cast<size_t>(std::max(0, width - gb_width(cells[i]))), ' ');
     line += "│";
-    ++i;
   }
   return line;
+}
+
+std::string row(const Widths& widths, std::initializer_list<std::string_view> cells) {
+  std::vector<std::string> texts;
+  for (std::string_view cell : cells) texts.emplace_back(cell);
+  return row(widths, texts);
 }
 
 std::string gb_text(const std::vector<std::string>& utf8_lines) {

@@ -25,6 +25,7 @@ std::string middle(const Widths& widths);
 std::string bottom(const Widths& widths);
 // A row of cells, each padded with blanks to its width.
 std::string row(const Widths& widths, std::initializer_list<std::string_view> cells);
+std::string row(const Widths& widths, const std::vector<std::string>& cells);
 // The lines as a GB2312 text with CR LF line ends.
 std::string gb_text(const std::vector<std::string>& utf8_lines);
 

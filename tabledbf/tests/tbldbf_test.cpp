@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/charset.h"
+#include "tabledbf/dbf_file.h"
 #include "tabledbf/tests/tbldbf_fixture.h"
 
 namespace tbldbf_test {
@@ -344,6 +345,300 @@ TEST(TbldbfPagesTest, MarkedGroupsAloneAreConverted) {
   expect_dbfread_reads(t.host_path("OUT.DBF"),
                        {{{"姓名", 'C', 4, 0}, {"年龄", 'C', 4, 0}},
                         {{"甲", "1"}, {"乙", "2"}, {"丙", "3"}, {"戊", "5"}, {"己", "6"}}});
+}
+
+
+// ---------------------------------------------------------------------------
+// The structure dialogue (/Q)
+
+TEST(TbldbfDialogueTest, TypesAreOfferedByWidthAndContent) {
+  const Widths w = {8, 2, 22, 6, 6};
+  // Per field: the name (Enter keeps it), then the type key where one is
+  // asked, then the decimals of a numeric field.
+  Tbldbf t("\rD" "\rL" "\r" "new name\r" "\rN4\r");
+  t.write_text("T.TXT", {top(w), row(w, {"生日", "婚", "说明", "代号", "金额"}), middle(w),
+                         row(w, {"19650312", "Y", "一二三四五六七八九十甲", "abcdef", "123.45"}),
+                         bottom(w)});
+  EXPECT_EQ(t.run("T.TXT OUT/Q"), 0) << t.out();
+  const std::string out = t.out();
+  for (const char* shown : {
+           "第  1 内容: │19650312│\r\n  表头文字: 生日\r\n默认字段名: 生日（如果修改,请输入新的字段名,否则请回车）"
+           "最终字段名: 生日\r\n  字段类型:（C-字符型[默认]  N-数值型  D-日期型）D\r\n",
+           "  字段类型:（C-字符型[默认]  N-数值型  L-逻辑型）L\r\n",
+           "第  3 内容: │一二三四五六七八九十甲│\r\n  表头文字: 说明\r\n",
+           "最终字段名: 说明\r\n\r\n第  4",
+           "最终字段名: NEWNAME\r\n\r\n第  5",
+           "  字段类型:（C-字符型[默认]  N-数值型）N\r\n  字段宽度= 6\r\n"
+           "请输入小数位数: （[ 0≤小数位数≤4，默认值＝0）",
+           "1      生日        D   8     0\r\n",
+           "5      金额        N   6     4\r\n",
+       }) {
+    EXPECT_NE(out.find(shown), std::string::npos) << shown << "\nin\n" << out;
+  }
+  expect_dbfread_reads(t.host_path("OUT.DBF"),
+                       {{{"生日", 'D', 8, 0},
+                         {"婚", 'L', 1, 0},
+                         {"说明", 'C', 22, 0},
+                         {"NEWNAME", 'C', 6, 0},
+                         {"金额", 'N', 6, 4}},
+                        {{"1965-03-12", "True", "一二三四五六七八九十甲", "abcdef", "123.45"}}});
+}
+
+TEST(TbldbfDialogueTest, DecimalsOfANumericField) {
+  const struct {
+    const char* answer;
+    int decimals;
+  } cases[] = {{"0", 0}, {"4", 4}, {"5", 0}, {"-1", 0}, {"", 0}, {"x", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const Widths w = {6};
+    Tbldbf t(std::string("\rN") + c.answer + "\r");
+    t.write_text("T.TXT", {row(w, {"12.5"})});
+    EXPECT_EQ(t.run("T.TXT OUT/Q"), 0) << t.out();
+    expect_dbfread_reads(t.host_path("OUT.DBF"), {{{"A1", 'N', 6, c.decimals}}, {{"12.5"}}});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Checks of the first row against an existing database
+
+// An existing table of 姓名 C 8, 年龄 N 4, 生日 D 8 without records.
+std::string people_dbf() {
+  const std::vector<tbldbf::DbfField> fields = {
+      {pc::gb("姓名"), 'C', 8, 0}, {pc::gb("年龄"), 'N', 4, 0}, {pc::gb("生日"), 'D', 8, 0}};
+  const std::vector<uint8_t> header = tbldbf::encode_dbf_header(fields, 0);
+  return std::string(header.begin(), header.end());
+}
+
+TEST(TbldbfFirstRowTest, ProblemsAreShownAndAsked) {
+  const Widths w = {8, 4, 8};
+  const struct {
+    const char* what;
+    std::string first_row;
+    const char* keys;
+    int code;
+    const char* shown;
+  } cases[] = {
+      {"a row that fits", row(w, {"张三", "20", "19650312"}), "", 0, ""},
+      {"text in a numeric field", row(w, {"张三", "abc", "19650312"}), "", 14,
+       "年龄=abc \r\n表格数据与 N 型字段不符!  请选择是否继续? (Y/*) N\r\n"},
+      {"text in a date field", row(w, {"张三", "20", "1965年"}), "", 14,
+       "生日=1965年  \r\n表格数据与 D 型字段不符!  请选择是否继续? (Y/*) N\r\n"},
+      {"a column much wider than its field", row({12, 4, 8}, {"张三", "20", "19650312"}), "", 14,
+       "姓名=张三        \r\n表格列宽=12，与字段宽度相差太大!  请选择是否继续? (Y/*) N\r\n"},
+      {"a column more", row({8, 4, 8, 2}, {"张三", "20", "19650312", "x"}), "", 14,
+       "表格列数=4，与字段个数不等!  请选择是否继续? (Y/*) N\r\n"},
+      {"a column more, and go on", row({8, 4, 8, 2}, {"张三", "20", "19650312", "x"}), "y", 0,
+       "表格列数=4，与字段个数不等!  请选择是否继续? (Y/*) Y\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tbldbf t(c.keys);
+    t.machine().write_file("OUT.DBF", people_dbf());
+    t.write_text("T.TXT", {c.first_row});
+    EXPECT_EQ(t.run("T.TXT OUT/A"), c.code) << t.out();
+    EXPECT_NE(t.out().find(c.shown), std::string::npos) << t.out();
+    if (c.code == 14) {
+      EXPECT_NE(t.out().find("返回14: 用户选择中止程序"), std::string::npos);
+      EXPECT_EQ(t.machine().read_file("OUT.DBF"), people_dbf());
+      EXPECT_FALSE(t.machine().exists("OUT.BAK"));
+    } else {
+      EXPECT_EQ(le32(t.machine().read_file("OUT.DBF"), 4), 1u);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Irregular tables: the records before the offending line stay counted
+
+TEST(TbldbfIrregularTest, TheRunEndsAndTheCountIsRight) {
+  const struct {
+    const char* what;
+    std::string line;
+    int code;
+  } cases[] = {
+      {"borders shifted by one character", row({6, 6}, {"王五", "7"}), 15},
+      {"a cell missing", row({8}, {"王五"}), 15},
+      {"text and rule pieces outside a header", "│王五    ├──┤", 15},
+      {"a control line inside the table", "^@PAGE", 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tbldbf t;
+    t.write_text("T.TXT", {top(kPeople), row(kPeople, {"姓名", "年龄"}), middle(kPeople),
+                           row(kPeople, {"张三", "20"}), row(kPeople, {"李四", "31"}), c.line,
+                           row(kPeople, {"赵六", "1"}), bottom(kPeople)});
+    EXPECT_EQ(t.run("T.TXT OUT"), c.code) << t.out();
+    EXPECT_NE(t.out().find("返回15: 遇到不正常的表格数据行"), std::string::npos) << t.out();
+    EXPECT_NE(t.out().find(pc::utf8(pc::gb(c.line)).substr(0, 6)), std::string::npos);
+    const std::string dbf = t.machine().read_file("OUT.DBF");
+    EXPECT_EQ(le32(dbf, 4), 2u);
+    expect_dbfread_reads(t.host_path("OUT.DBF"),
+                         {kPeopleDbf.fields, {{"张三", "20"}, {"李四", "31"}}});
+  }
+}
+
+TEST(TbldbfIrregularTest, AValueLongerThanItsFieldEndsWithSix) {
+  Tbldbf t;
+  t.write_text("T.TXT", people_table());
+  ASSERT_EQ(t.run("T.TXT OUT"), 0);
+  // Columns one byte wider than the fields pass the first-row check.
+  const Widths wider = {9, 5};
+  t.write_text("T.TXT", {row(wider, {"甲", "1"}), row(wider, {"欧阳修远a", "2"}), row(wider, {"乙", "3"})});
+  EXPECT_EQ(t.run("T.TXT OUT/A"), 6) << t.out();
+  EXPECT_NE(t.out().find("返回 6: 数据实际长度大于字段宽度而终止"), std::string::npos);
+  EXPECT_NE(t.out().find("\r\n│欧阳修远a│2    │\r\n"), std::string::npos) << t.out();
+  ExpectedTable expected = kPeopleDbf;
+  expected.records.push_back({"甲", "1"});
+  expect_dbfread_reads(t.host_path("OUT.DBF"), expected);
+}
+
+TEST(TbldbfIrregularTest, ATableWithoutAFullRuleIsAllData) {
+  Tbldbf t;
+  t.write_text("T.TXT", {top(kPeople), row(kPeople, {"张三", "20"}), row(kPeople, {"李四", "31"}),
+                         bottom(kPeople)});
+  EXPECT_EQ(t.run("T.TXT OUT"), 0) << t.out();
+  expect_dbfread_reads(t.host_path("OUT.DBF"), {{{"A1", 'C', 8, 0}, {"B1", 'C', 4, 0}},
+                                                {{"张三", "20"}, {"李四", "31"}}});
+  // A table of rules alone has nothing to make fields of.
+  t.write_text("T.TXT", {top(kPeople), bottom(kPeople)});
+  EXPECT_EQ(t.run("T.TXT NONE"), 11) << t.out();
+  EXPECT_FALSE(t.machine().exists("NONE.DBF"));
+}
+
+
+// ---------------------------------------------------------------------------
+// Bad input
+
+// The names A1 .. Z1, A2 .. of a table without header.
+std::string generated_name(int index) {
+  return std::string(1, static_cast<char>('A' + index % 26)) + std::to_string(index / 26 + 1);
+}
+
+TEST(TbldbfBadInputTest, ATableOf129Columns) {
+  const Widths w(129, 2);
+  const std::vector<std::string> cells(129, "ab");
+  for (const char* keys : {"", "Y"}) {
+    SCOPED_TRACE(keys);
+    Tbldbf t(keys);
+    t.write_text("T.TXT", {row(w, cells), row(w, cells)});
+    EXPECT_EQ(t.run("T.TXT OUT"), keys[0] == 'Y' ? 0 : 14) << t.out();
+    EXPECT_NE(t.out().find("表格列数=129，与字段个数不等!  请选择是否继续? (Y/*) "),
+              std::string::npos)
+        << t.out();
+    if (keys[0] != 'Y') {
+      EXPECT_FALSE(t.machine().exists("OUT.DBF"));
+      continue;
+    }
+    ExpectedTable expected;
+    for (int i = 0; i < 128; ++i) expected.fields.push_back({generated_name(i), 'C', 2, 0});
+    expected.records.assign(2, std::vector<std::string>(128, "ab"));
+    expect_dbfread_reads(t.host_path("OUT.DBF"), expected);
+  }
+}
+
+TEST(TbldbfBadInputTest, LinesOf1500Bytes) {
+  // A long line outside the table is read in pieces and passed over; a
+  // table row with a long comment after its border converts.
+  Lines lines = people_table();
+  lines.insert(lines.begin(), std::string(1500, 'x'));
+  lines[5] += std::string(1480, ' ') + "comment";
+  Tbldbf t;
+  t.write_text("T.TXT", lines);
+  EXPECT_EQ(t.run("T.TXT OUT"), 0) << t.out();
+  expect_dbfread_reads(t.host_path("OUT.DBF"), kPeopleDbf);
+
+  // A row whose cells run past the reader's 1497 bytes is cut in two.
+  lines = people_table();
+  lines[5] = row({8, 1490}, {"李四", "31"});
+  t.write_text("T.TXT", lines);
+  EXPECT_EQ(t.run("T.TXT OUT/D"), 15) << t.out();
+  expect_dbfread_reads(t.host_path("OUT.DBF"), {kPeopleDbf.fields, {{"张三", "20"}}});
+}
+
+TEST(TbldbfBadInputTest, ACellWiderThanAFieldCanBe) {
+  const Widths w = {4, 256};
+  const struct {
+    const char* tail;
+    const char* keys;
+    int code;
+  } cases[] = {
+      {"T.TXT OUT", "", 6},
+      {"T.TXT/X OUT/Q", "\r\r" "\r\r", 6},       // the width of the cell is kept
+      {"T.TXT/X OUT/Q", "\r\r" "\r200\r", 0},    // a width that a field can have
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tail) + " " + c.keys);
+    Tbldbf t(c.keys);
+    t.write_text("T.TXT", {row(w, {"ab", "long"}), row(w, {"cd", "longer"})});
+    EXPECT_EQ(t.run(c.tail), c.code) << t.out();
+    if (c.code == 6) {
+      EXPECT_NE(t.out().find("表格列宽=256，与字段宽度相差太大!"), std::string::npos) << t.out();
+      EXPECT_FALSE(t.machine().exists("OUT.DBF"));
+    } else {
+      // Without rules between them, /X makes both lines one record.
+      expect_dbfread_reads(t.host_path("OUT.DBF"),
+                           {{{"A1", 'C', 4, 0}, {"B1", 'C', 200, 0}}, {{"abcd", "longlonger"}}});
+    }
+  }
+}
+
+std::string with16(std::string bytes, size_t at, uint16_t value) {
+  bytes[at] = static_cast<char>(value & 0xFF);
+  bytes[at + 1] = static_cast<char>(value >> 8);
+  return bytes;
+}
+
+TEST(TbldbfBadInputTest, AnExistingHeaderThatDoesNotAddUp) {
+  Tbldbf t;
+  t.write_text("T.TXT", people_table());
+  ASSERT_EQ(t.run("T.TXT OUT"), 0);
+  const std::string good = t.machine().read_file("OUT.DBF");
+  ASSERT_EQ(good.size(), 97u + 3 * 13);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"a record length that is not the widths", with16(good, 10, 14)},
+      {"a header length inside the descriptors", with16(good, 8, 40)},
+      {"a header length past the end", with16(good, 8, 5000)},
+      {"a count of more records than the file holds", with16(good, 4, 4)},
+      {"descriptors cut short", good.substr(0, 80)},
+      {"descriptors without their end", good.substr(0, 96)},
+      {"a file header cut short", good.substr(0, 16)},
+  };
+  for (const auto& c : cases) {
+    for (const char* choice : {"/A", "/R"}) {
+      SCOPED_TRACE(std::string(c.what) + " " + choice);
+      t.machine().write_file("OUT.DBF", c.bytes);
+      EXPECT_EQ(t.run(std::string("T.TXT OUT") + choice), 3) << t.out();
+      EXPECT_NE(t.out().find("返回 3: 数据库文件头不正确"), std::string::npos);
+      EXPECT_EQ(t.machine().read_file("OUT.DBF"), c.bytes);
+      EXPECT_FALSE(t.machine().exists("OUT.BAK"));
+    }
+  }
+}
+
+TEST(TbldbfBadInputTest, AReadOnlyDrive) {
+  qivo_test::Options options;
+  options.drives = {{'D', pc::DriveKind::cdrom}};
+  Tbldbf t("", options);
+  t.write_text("T.TXT", people_table(), 'D');
+  EXPECT_EQ(t.run("D:T.TXT D:NEW"), 13) << t.out();
+  EXPECT_NE(t.out().find("返回13: 不能建立数据库文件"), std::string::npos);
+  EXPECT_FALSE(t.machine().exists("NEW.DBF", 'D'));
+
+  // An existing database there stays as it is, whatever the choice.
+  t.write_text("T.TXT", people_table());
+  ASSERT_EQ(t.run("T.TXT OUT"), 0);
+  const std::string original = t.machine().read_file("OUT.DBF");
+  t.machine().write_file("OUT.DBF", original, 'D');
+  for (const char* choice : {"/A", "/R", "/D"}) {
+    SCOPED_TRACE(choice);
+    EXPECT_EQ(t.run(std::string("D:T.TXT D:OUT") + choice), 13) << t.out();
+    EXPECT_EQ(t.machine().read_file("OUT.DBF", 'D'), original);
+    EXPECT_FALSE(t.machine().exists("OUT.BAK", 'D'));
+  }
 }
 
 }  // namespace
