@@ -18,5 +18,5 @@ qivo_add_test(common_console_test
 # CONDEMO.EXE: a full-screen look at the console for the terminal front end.
 add_library(qivo_condemo STATIC ${CMAKE_CURRENT_SOURCE_DIR}/demo/condemo.cpp)
 target_link_libraries(qivo_condemo PUBLIC qivo_common)
-qivo_add_program(NAME CONDEMO LIBRARY qivo_condemo REGISTER register_condemo
+qivo_add_program(NAME CONDEMO LIBRARY qivo_condemo REGISTER qivo::register_condemo
                  HEADER common/demo/condemo.h)
