@@ -2,23 +2,19 @@
 
 #include <algorithm>
 
+#include "common/keys.h"
+
 namespace calendar {
 namespace {
 
-// Extended keys, compared as whole words (read_key clears the 0xE0 byte of
-// the enhanced keyboard).
-constexpr std::uint16_t KEY_UP = 0x4800;
-constexpr std::uint16_t KEY_DOWN = 0x5000;
-constexpr std::uint16_t KEY_LEFT = 0x4B00;
-constexpr std::uint16_t KEY_RIGHT = 0x4D00;
-constexpr std::uint16_t KEY_PGUP = 0x4900;
-constexpr std::uint16_t KEY_PGDN = 0x5100;
-
 // Character keys, compared by their character byte so that the keypad's
 // "+", "-" and Enter count like the main ones.
-constexpr char CHAR_ENTER = 0x0D;
-constexpr char CHAR_ESC = 0x1B;
-constexpr char CHAR_BACKSPACE = 0x08;
+constexpr char character_of(std::uint16_t key) {
+  return static_cast<char>(key & 0xFF);
+}
+constexpr char CHAR_ENTER = character_of(qivo::KEY_ENTER);
+constexpr char CHAR_ESC = character_of(qivo::KEY_ESC);
+constexpr char CHAR_BACKSPACE = character_of(qivo::KEY_BACKSPACE);
 
 constexpr int DAYS_IN_WEEK = 7;
 
@@ -36,19 +32,21 @@ enum class Action {
   leave
 };
 
+// Extended keys are compared as whole words (read_key clears the 0xE0 byte of
+// the enhanced keyboard).
 Action action_of_extended_key(std::uint16_t key) {
   switch (key) {
-    case KEY_RIGHT:
+    case qivo::KEY_RIGHT:
       return Action::next_day;
-    case KEY_LEFT:
+    case qivo::KEY_LEFT:
       return Action::previous_day;
-    case KEY_UP:
+    case qivo::KEY_UP:
       return Action::next_month;
-    case KEY_DOWN:
+    case qivo::KEY_DOWN:
       return Action::previous_month;
-    case KEY_PGUP:
+    case qivo::KEY_PGUP:
       return Action::next_year;
-    case KEY_PGDN:
+    case qivo::KEY_PGDN:
       return Action::previous_year;
     default:
       return Action::none;
@@ -87,7 +85,7 @@ Action action_of_character(char c) {
 }
 
 Action action_of(std::uint16_t key) {
-  const char c = static_cast<char>(key & 0xFF);
+  const char c = character_of(key);
   return c == 0 ? action_of_extended_key(key) : action_of_character(c);
 }
 

@@ -1,0 +1,11 @@
+// QIVOINFO.EXE: the main menu of the perpetual calendar and the machine
+// information screens.
+#pragma once
+
+#include "pc/program.h"
+
+namespace calendar {
+
+void register_qivoinfo(pc::ProgramRegistry& registry);
+
+}  // namespace calendar
