@@ -111,6 +111,11 @@ void TestMachine::add_program(const std::string& file_name, std::function<int(pc
                               [body] { return std::make_unique<FunctionProgram>(body); }});
 }
 
+void TestMachine::set_variable(const std::string& name, const std::string& value) {
+  if (machine_) throw std::logic_error("set_variable after the machine booted");
+  options_.variables[name] = value;
+}
+
 pc::Machine& TestMachine::machine() {
   if (machine_) return *machine_;
   pc::MachineConfig config;

@@ -56,6 +56,10 @@ class TestMachine {
   // A program made of a function, with its program file on Q:.
   void add_program(const std::string& file_name, std::function<int(pc::Process&)> body);
 
+  // A QIVO_* setting for the machine, before it boots (for settings that
+  // name files on the test's drives).
+  void set_variable(const std::string& name, const std::string& value);
+
   // The machine, booted on first use.
   pc::Machine& machine();
 
