@@ -13,7 +13,8 @@ qivo_add_test(common_console_test
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/console_keys_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/console_boxes_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/console_field_test.cpp
-  LIBRARIES qivo_common qivo_test_harness)
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/console_demo_test.cpp
+  LIBRARIES qivo_condemo qivo_common qivo_test_harness)
 
 # CONDEMO.EXE: a full-screen look at the console for the terminal front end.
 add_library(qivo_condemo STATIC ${CMAKE_CURRENT_SOURCE_DIR}/demo/condemo.cpp)

@@ -201,6 +201,36 @@ TEST_F(ConsoleFieldTest, KeysComeFromTheBiosWithoutAFlag) {
   });
 }
 
+class ConsoleFieldScriptTest : public ConsoleTest {
+ protected:
+  static qivo_test::Options with_keys() {
+    qivo_test::Options options;
+    // Typed through the BIOS, then straight from the key buffer.
+    options.keys =
+        "ab中{Left}{Backspace}文{Enter}"
+        "12{Home}x.{End}3{Esc}";
+    return options;
+  }
+  ConsoleFieldScriptTest() : ConsoleTest(with_keys()) {}
+};
+
+TEST_F(ConsoleFieldScriptTest, KeyScriptTypesChineseIntoTheField) {
+  char name[20] = "";
+  char number[8] = "";
+  with_console([&](Console& con) {
+    con.cursor_to(3, 2);
+    EXPECT_EQ(con.edit_field(name, 20), 1);
+    EXPECT_EQ(con.last_key, KEY_ENTER);
+    con.cursor_to(3, 4);
+    EXPECT_EQ(con.edit_field(number, EDIT_DIGITS | 8), 1);
+    EXPECT_EQ(con.last_key, KEY_ESC);
+  });
+  EXPECT_EQ(std::string(name), "a" + gb("文中"));
+  EXPECT_EQ(std::string(number), ".123");
+  EXPECT_EQ(text_at(3, 2, 6), "a" + gb("文中") + " ");
+  EXPECT_EQ(text_at(3, 4, 5), ".123 ");
+}
+
 TEST_F(ConsoleFieldTest, TheVisiblePartStopsBeforeColumn80) {
   with_console([&](Console& con) {
     con.cursor_to(70, 3);

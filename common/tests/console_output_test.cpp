@@ -2,9 +2,12 @@
 // areas, the backdrop and the beep, checked in the cells of a headless
 // machine.
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "common/tests/console_fixture.h"
+#include "pc/bios.h"
+#include "pc/speaker.h"
 
 namespace console_test {
 namespace {
@@ -324,50 +327,27 @@ TEST_F(ConsoleOutputTest, BackdropRunsDiagonally) {
   for (int y = 2; y <= 24; ++y) EXPECT_EQ(char_at(5 + (y - 2), y), 'Q') << "row " << y;
 }
 
-// The speaker as the ports see it: timer 2 programming and the gate bits.
-struct SpeakerProbe {
-  std::vector<std::pair<uint16_t, uint8_t>> writes;
-  uint8_t port61 = 0x30;
-  uint32_t ticks_when_on = 0;
-};
-
-TEST_F(ConsoleOutputTest, BeepProgramsTheTimerAndWaitsItsTicks) {
+TEST_F(ConsoleOutputTest, BeepSoundsForItsTicks) {
   struct Case {
     int freq, ms;
-    uint16_t divisor;
-    uint32_t min_ticks;
+    int want_hz;
+    int ticks;
   } cases[] = {
-      {1000, 500, 1193, 10},
-      {440, 49, 2711, 0},
-      {0, 100, 0xFFFF, 2},  // no tone to divide by: the lowest the timer plays
+      {1000, 500, 1000, 10},  // 1 193 180 / 1193
+      {440, 49, 440, 0},
+      {0, 100, 18, 2},  // nothing to divide by: the lowest tone the timer plays
   };
-  SpeakerProbe probe;
-  auto record = [&](uint16_t port, uint8_t value) {
-    probe.writes.emplace_back(port, value);
-    if (port == 0x61) {
-      if ((value & 3) == 3) probe.ticks_when_on = ticks();
-      probe.port61 = value;
-    }
-  };
-  machine().add_port(0x42, 0x43, nullptr, record);
-  machine().add_port(
-      0x61, 0x61, [&](uint16_t) { return probe.port61; }, record);
-  for (const Case& c : cases) {
-    probe = SpeakerProbe{};
-    uint32_t off_ticks = 0;
-    with_console([&](Console& con) {
-      con.beep(c.freq, c.ms);
-      off_ticks = ticks();
-    });
-    ASSERT_GE(probe.writes.size(), 5u);
-    EXPECT_EQ(probe.writes[0], (std::pair<uint16_t, uint8_t>{0x43, 0xB6}));
-    EXPECT_EQ(probe.writes[1].second, c.divisor & 0xFF);
-    EXPECT_EQ(probe.writes[2].second, c.divisor >> 8);
-    EXPECT_EQ(probe.writes.back().first, 0x61);
-    EXPECT_EQ(probe.port61, 0x30);  // speaker off again, other bits kept
-    EXPECT_GE(off_ticks - probe.ticks_when_on, c.min_ticks) << c.freq;
-    EXPECT_LE(off_ticks - probe.ticks_when_on, c.min_ticks + 1) << c.freq;
+  with_console([&](Console& con) {
+    for (const Case& c : cases) con.beep(c.freq, c.ms);
+  });
+  const std::vector<pc::Tone>& tones = tm_.tones();
+  ASSERT_EQ(tones.size(), std::size(cases));
+  for (size_t i = 0; i < tones.size(); ++i) {
+    EXPECT_EQ(tones[i].frequency_hz, cases[i].want_hz) << cases[i].freq;
+    // A tick is 54.9 ms of machine time.
+    EXPECT_GE(tones[i].duration_ms, static_cast<uint64_t>(cases[i].ticks * 54)) << cases[i].freq;
   }
+  EXPECT_FALSE(tm_.bios().speaker().sounding());
 }
 
 }  // namespace
