@@ -1,6 +1,10 @@
 // TBLDBF as a user runs it: tables in texts on a drive, the database files
 // it leaves, read back by python3-dbfread, its messages and exit codes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <fstream>
 #include <sstream>
@@ -639,6 +643,89 @@ TEST(TbldbfBadInputTest, AReadOnlyDrive) {
     EXPECT_EQ(t.machine().read_file("OUT.DBF", 'D'), original);
     EXPECT_FALSE(t.machine().exists("OUT.BAK", 'D'));
   }
+}
+
+
+// A full drive, as the host shows it to the machine: files of this process
+// cannot grow beyond `bytes` while the limit stands.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_handler_)(int) = nullptr;
+};
+
+TEST(TbldbfBadInputTest, AFullDrive) {
+  // The people database: a header of 97 bytes and records of 13.
+  constexpr size_t header = 97, record = 13;
+  const struct {
+    const char* what;
+    const char* choice;
+    rlim_t limit;
+    int code;
+    size_t records_left;  // in the database afterwards; npos: no database
+  } cases[] = {
+      {"a new database, room for two records and a half", "/D", header + 2 * record + 6, 12, 2},
+      {"no room for the header", "/D", 50, 12, std::string::npos},
+      {"appending, no room to copy the database back", "/A", 100, 13, std::string::npos},
+      {"appending, room for one record more", "/A", header + 4 * record + 5, 12, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tbldbf t;
+    t.write_text("T.TXT", people_table());
+    ASSERT_EQ(t.run("T.TXT OUT"), 0);
+    const std::string original = t.machine().read_file("OUT.DBF");
+    int code = 0;
+    {
+      FileSizeLimit full(c.limit);
+      code = t.run(std::string("T.TXT OUT") + c.choice);
+    }
+    EXPECT_EQ(code, c.code) << t.out();
+    EXPECT_EQ(t.machine().read_file("OUT.BAK"), original) << "the original survives as backup";
+    if (c.records_left == std::string::npos) {
+      EXPECT_FALSE(t.machine().exists("OUT.DBF")) << "no damaged database is left";
+      continue;
+    }
+    const std::string dbf = t.machine().read_file("OUT.DBF");
+    EXPECT_EQ(le32(dbf, 4), c.records_left);
+    EXPECT_EQ(dbf.size(), header + c.records_left * record) << "no piece of a record";
+    ExpectedTable expected = kPeopleDbf;
+    if (c.records_left == 2) expected.records.resize(2);
+    if (c.records_left == 4) expected.records.push_back(kPeopleDbf.records[0]);
+    expect_dbfread_reads(t.host_path("OUT.DBF"), expected);
+  }
+}
+
+
+TEST(TbldbfBadInputTest, MoreRecordsThanSixteenBitsCount) {
+  constexpr uint32_t rows = 70000;
+  Lines lines = {top(kPeople), row(kPeople, {"姓名", "年龄"}), middle(kPeople)};
+  lines.insert(lines.end(), rows, row(kPeople, {"张三", "20"}));
+  lines.push_back(bottom(kPeople));
+  Tbldbf t;
+  t.write_text("T.TXT", lines);
+  EXPECT_EQ(t.run("T.TXT OUT"), 0);
+  const std::string dbf = t.machine().read_file("OUT.DBF");
+  EXPECT_EQ(le32(dbf, 4), rows) << "the count takes all 32 bits of its place";
+  EXPECT_EQ(dbf.size(), 97u + rows * 13);
+  ExpectedTable expected = {kPeopleDbf.fields, {}};
+  expected.records.assign(rows, {"张三", "20"});
+  expect_dbfread_reads(t.host_path("OUT.DBF"), expected);
 }
 
 }  // namespace
