@@ -32,7 +32,7 @@ inline constexpr char BACKDROP_WORD[] = "QIVO ";
 // draw_backdrop's buffer: an 80-byte pattern line and its NUL.
 inline constexpr int BACKDROP_BUFFER_SIZE = SCREEN_COLUMNS + 1;
 
-// Field width flags of edit_field's spec (the width is then the low byte).
+// Field width flags of edit_field's shape word (the width is then the low byte).
 inline constexpr int EDIT_DIGITS = 0x100;    // only 0-9 . - ; keys from the buffer
 inline constexpr int EDIT_BUFFERED = 0x200;  // any character; keys from the buffer
 
@@ -119,7 +119,7 @@ class Console {
   // set it back to reuse the space.
   std::vector<uint8_t> box_buffer;
   size_t current_box = 0;
-  // The key that ended edit_field (and that a negative spec pre-loads).
+  // The key that ended edit_field (and that a negative shape pre-loads).
   uint16_t last_key = 0;
 
   // --- cursor and colour ---
@@ -175,8 +175,13 @@ class Console {
   int box_clear();
   void scroll_region(int top, int left, int bottom, int right, int fn);
 
-  // --- field editor (buf holds at least the field width in bytes) ---
-  int edit_field(char* buf, int spec);
+  // --- field editor ---
+  // Edits the text in buf at the cursor until an exit key, which is left in
+  // last_key. shape: the field width w (the low byte when EDIT_DIGITS or
+  // EDIT_BUFFERED is set; the text holds w - 1 bytes, buf at least w),
+  // negated when last_key already holds the first key. Returns 1 when the
+  // text changed, else 0, or -1 for a negated shape.
+  int edit_field(char* buf, int shape);
 
  private:
   uint8_t class_attr(uint8_t first_byte) const;

@@ -50,28 +50,28 @@ void cut_to_field(char* buf, int maxlen) {
   }
 }
 
-struct FieldSpec {
+struct FieldShape {
   int width;
   bool digits_only;
   bool from_buffer;  // keys straight from the BIOS key buffer
   bool preloaded;    // the first key is already in last_key
 };
 
-FieldSpec decode_spec(int spec) {
-  FieldSpec f{};
-  f.preloaded = spec < 0;
-  if (f.preloaded) spec = -spec;
-  const bool flagged = (spec & (EDIT_DIGITS | EDIT_BUFFERED)) != 0;
-  f.width = flagged ? (spec & 0xFF) : spec;
-  f.digits_only = (spec & EDIT_DIGITS) != 0 && (spec & EDIT_BUFFERED) == 0;
+FieldShape decode_shape(int shape) {
+  FieldShape f{};
+  f.preloaded = shape < 0;
+  if (f.preloaded) shape = -shape;
+  const bool flagged = (shape & (EDIT_DIGITS | EDIT_BUFFERED)) != 0;
+  f.width = flagged ? (shape & 0xFF) : shape;
+  f.digits_only = (shape & EDIT_DIGITS) != 0 && (shape & EDIT_BUFFERED) == 0;
   f.from_buffer = flagged;
   return f;
 }
 
 }  // namespace
 
-int Console::edit_field(char* buf, int spec) {
-  const FieldSpec field = decode_spec(spec);
+int Console::edit_field(char* buf, int shape) {
+  const FieldShape field = decode_shape(shape);
   const int maxlen = std::max(0, field.width - 1);
   const int x0 = cursor_x();
   const int y0 = cursor_y();

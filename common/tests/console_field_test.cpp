@@ -34,7 +34,7 @@ class ConsoleFieldTest : public ConsoleTest {
   };
 
   // Edits `initial` at (x, y) with the keys waiting in the buffer.
-  Result edit(const std::string& initial, int spec, const std::vector<uint16_t>& keys, int x = 5,
+  Result edit(const std::string& initial, int shape, const std::vector<uint16_t>& keys, int x = 5,
               int y = 5, uint16_t preloaded = 0) {
     std::vector<char> buf(64, '\0');
     std::memcpy(buf.data(), initial.data(), initial.size());
@@ -43,7 +43,7 @@ class ConsoleFieldTest : public ConsoleTest {
       for (uint16_t k : keys) push_keys({k});
       con.last_key = preloaded;
       con.cursor_to(x, y);
-      r.code = con.edit_field(buf.data(), spec);
+      r.code = con.edit_field(buf.data(), shape);
       r.last_key = con.last_key;
     });
     r.text = buf.data();
@@ -64,7 +64,7 @@ TEST_F(ConsoleFieldTest, EditingKeys) {
   struct Case {
     const char* name;
     std::string initial;
-    int spec;
+    int shape;
     std::vector<uint16_t> keys;  // Enter is added
     std::string want;
   } cases[] = {
@@ -105,7 +105,7 @@ TEST_F(ConsoleFieldTest, EditingKeys) {
        "a1"},
   };
   for (const Case& c : cases) {
-    Result r = edit(c.initial, c.spec, c.keys + std::vector<uint16_t>{KEY_ENTER});
+    Result r = edit(c.initial, c.shape, c.keys + std::vector<uint16_t>{KEY_ENTER});
     EXPECT_EQ(r.text, c.want) << c.name;
     EXPECT_EQ(r.last_key, KEY_ENTER) << c.name;
   }
@@ -148,7 +148,7 @@ TEST_F(ConsoleFieldTest, ExitKeysEndTheEdit) {
 TEST_F(ConsoleFieldTest, ResultsWithAndWithoutAPreloadedKey) {
   struct Case {
     const char* name;
-    int spec;
+    int shape;
     uint16_t preloaded;
     std::vector<uint16_t> keys;
     int want_code;
@@ -162,7 +162,7 @@ TEST_F(ConsoleFieldTest, ResultsWithAndWithoutAPreloadedKey) {
       {"preloaded key ignored, unchanged", -(EDIT_DIGITS | 10), 'q', {KEY_ENTER}, -1, "ab"},
   };
   for (const Case& c : cases) {
-    Result r = edit("ab", c.spec, c.keys, 5, 5, c.preloaded);
+    Result r = edit("ab", c.shape, c.keys, 5, 5, c.preloaded);
     EXPECT_EQ(r.code, c.want_code) << c.name;
     EXPECT_EQ(r.text, c.want_text) << c.name;
   }
