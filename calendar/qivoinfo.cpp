@@ -113,9 +113,10 @@ class QivoInfo : public pc::Program {
            dos.allocate(paragraphs_of(SCREEN_SAVE_BYTES)).error == 0;
   }
 
-  static void open_box(qivo::Console& con, const BoxPlace& place) {
+  // Returns the size of the box's record, where the next one may start.
+  static int open_box(qivo::Console& con, const BoxPlace& place) {
     con.box_colors = place.colors;
-    con.draw_box(place.x, place.y, place.w, place.h);
+    return con.draw_box(place.x, place.y, place.w, place.h);
   }
 
   void draw_frame(qivo::Console& con) {
@@ -123,11 +124,11 @@ class QivoInfo : public pc::Program {
     con.draw_backdrop(pattern);
 
     con.current_box = 0;
-    open_box(con, TITLE_BOX);
+    const int title_record = open_box(con, TITLE_BOX);
     con.text_attr = YELLOW_ON_RED;
     con.put_centered(pc::gb(TITLE), TITLE_BOX.w);
 
-    con.current_box += static_cast<std::size_t>(qivo::BoxRecord::size(TITLE_BOX.w, TITLE_BOX.h));
+    con.current_box += static_cast<std::size_t>(title_record);
     open_box(con, MAIN_WINDOW);
   }
 

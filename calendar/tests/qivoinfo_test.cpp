@@ -14,7 +14,7 @@
 #include "calendar/qivoinfo.h"
 #include "pc/bios.h"
 #include "pc/machine.h"
-#include "pc/regs.h"
+#include "pc/video.h"
 #include "tests/harness/harness.h"
 
 namespace calendar {
@@ -92,21 +92,15 @@ class QivoInfoTest : public ::testing::Test {
     return tm_->run_program("QIVOINFO.EXE");
   }
 
-  pc::Memory& memory() { return tm_->machine().memory(); }
-  static pc::FarPtr cell(int x, int y) {
-    return pc::FarPtr{pc::kTextSegment, static_cast<std::uint16_t>(((y - 1) * 80 + (x - 1)) * 2)};
-  }
-  std::uint8_t attr_at(int x, int y) { return memory().peek8(cell(x, y) + 1); }
+  // Screen positions here are 1-based, as the program counts them.
+  std::uint8_t attr_at(int x, int y) { return tm_->cell(x - 1, y - 1).attribute; }
   // n cells of screen row y from column x.
   Cells screen(int x, int y, int n) {
     Cells c;
-    for (int i = 0; i < n; ++i) {
-      const std::uint8_t ch = memory().peek8(cell(x + i, y));
-      c.text += static_cast<char>(ch);
-      char hex[3];
-      std::snprintf(hex, sizeof hex, "%02X", attr_at(x + i, y));
-      c.attrs += hex;
-    }
+    c.text =
+        tm_->row_text(y - 1).substr(static_cast<std::size_t>(x - 1), static_cast<std::size_t>(n));
+    c.attrs = tm_->row_attributes(y - 1).substr(static_cast<std::size_t>(2 * (x - 1)),
+                                                static_cast<std::size_t>(2 * n));
     return c;
   }
   // One interior row of the main window, whole.
@@ -131,34 +125,31 @@ class QivoInfoTest : public ::testing::Test {
   void boot(const std::string& keys, const std::string& date = "1995-06-15") {
     qivo_test::Options options;
     options.date = date;
-    options.variables["QIVO_KEYS"] = keys;
+    options.keys = keys;
     tm_ = std::make_unique<qivo_test::TestMachine>(options);
     tm_->add_programs(register_qivoinfo);
   }
   // Fills the screen with letters in several colours and puts the cursor on
   // column 6, row 17, as some program before us might have left them.
   void leave_something_on_the_screen() {
-    std::vector<std::uint8_t> cells(80 * 25 * 2);
-    for (std::size_t i = 0; i < cells.size(); ++i)
-      cells[i] = static_cast<std::uint8_t>(i % 2 ? 0x07 + i % 5 : 'a' + i % 26);
-    memory().write(pc::FarPtr{pc::kTextSegment, 0}, cells);
-    pc::Regs r;
-    r.set_ah(0x02);
-    r.dx = CURSOR_BEFORE;
-    tm_->machine().interrupt(0x10, r);
+    pc::Bios& bios = tm_->bios();
+    for (int y = 0; y < 25; ++y) {
+      for (int x = 0; x < 80; ++x) {
+        bios.set_cursor(x, y);
+        bios.write_cell(static_cast<std::uint8_t>('a' + (x + y) % 26),
+                        static_cast<std::uint8_t>(0x07 + (x * y) % 0x70));
+      }
+    }
+    bios.set_cursor(CURSOR_BEFORE_X, CURSOR_BEFORE_Y);
   }
-  std::vector<std::uint8_t> screen_bytes() {
-    std::vector<std::uint8_t> cells(80 * 25 * 2);
-    memory().read(pc::FarPtr{pc::kTextSegment, 0}, cells);
-    return cells;
+  // Every row's characters and attributes.
+  std::string whole_screen() {
+    std::string all;
+    for (int y = 0; y < 25; ++y) all += tm_->row_text(y) + tm_->row_attributes(y) + "\n";
+    return all;
   }
-  std::uint16_t cursor() {
-    pc::Regs r;
-    r.set_ah(0x03);
-    tm_->machine().interrupt(0x10, r);
-    return r.dx;
-  }
-  static constexpr std::uint16_t CURSOR_BEFORE = 0x1005;  // row 16, column 5, 0-based
+  static constexpr int CURSOR_BEFORE_X = 5;  // 0-based
+  static constexpr int CURSOR_BEFORE_Y = 16;
 
   std::unique_ptr<qivo_test::TestMachine> tm_;
 };
@@ -305,6 +296,10 @@ struct HighlightCase {
   int highlighted;
 };
 
+void PrintTo(const HighlightCase& c, std::ostream* os) {
+  *os << c.keys;
+}
+
 class MenuHighlight : public Menu, public ::testing::WithParamInterface<HighlightCase> {};
 
 TEST_P(MenuHighlight, MovesWithoutWrapping) {
@@ -312,13 +307,12 @@ TEST_P(MenuHighlight, MovesWithoutWrapping) {
   expect_menu(GetParam().highlighted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, MenuHighlight,
-                         ::testing::Values(HighlightCase{"{Down}", 1}, HighlightCase{"{Up}", 0},
-                                           HighlightCase{"{Down 2}{Up}", 1},
-                                           HighlightCase{"{End}", 5},
-                                           HighlightCase{"{End}{Down}", 5},
-                                           HighlightCase{"{End}{Home}", 0},
-                                           HighlightCase{"x9{F1}", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MenuHighlight,
+    ::testing::Values(HighlightCase{"{Down}", 1}, HighlightCase{"{Up}", 0},
+                      HighlightCase{"{Down 2}{Up}", 1}, HighlightCase{"{End}", 5},
+                      HighlightCase{"{End}{Down}", 5}, HighlightCase{"{End}{Home}", 0},
+                      HighlightCase{"x9{F1}", 0}, HighlightCase{"{Up 3}{Down}", 1}));
 
 TEST_F(Menu, InformationItemsReturnToTheMenuAtOnce) {
   for (char digit : std::string("2345")) {
@@ -362,14 +356,15 @@ TEST_F(Menu, FrameAroundTheMenu) {
 // Start and exit
 
 TEST_F(QivoInfoTest, ExitRestoresTheScreenAndCursor) {
-  for (const char* keys : {"0", "{End}{Enter}", "1{Esc}0", "2{Down 9}0"}) {
+  for (const char* keys : {"0", "{End}{Enter}", "1{Esc}0", "2{End}{Enter}"}) {
     SCOPED_TRACE(keys);
     boot(keys);
     leave_something_on_the_screen();
-    const std::vector<std::uint8_t> before = screen_bytes();
+    const std::string before = whole_screen();
     EXPECT_EQ(tm_->run_program("QIVOINFO.EXE"), 0);
-    EXPECT_EQ(screen_bytes(), before);
-    EXPECT_EQ(cursor(), CURSOR_BEFORE);
+    EXPECT_EQ(whole_screen(), before);
+    EXPECT_EQ(tm_->cursor().x, CURSOR_BEFORE_X);
+    EXPECT_EQ(tm_->cursor().y, CURSOR_BEFORE_Y);
   }
 }
 
@@ -378,7 +373,7 @@ TEST_F(QivoInfoTest, ExitRestoresTheScreenAndCursor) {
 TEST_F(QivoInfoTest, LeavesWhenItsMemoryIsMissing) {
   boot("1");
   leave_something_on_the_screen();
-  const std::vector<std::uint8_t> before = screen_bytes();
+  const std::string before = whole_screen();
   // The child needs its environment and its own block (PSP and 16 KiB);
   // everything else is taken, so 8000 bytes more are not to be had.
   constexpr std::uint16_t CHILD_PARAGRAPHS = 0x410 + 64;
@@ -391,7 +386,7 @@ TEST_F(QivoInfoTest, LeavesWhenItsMemoryIsMissing) {
   });
   EXPECT_EQ(child.error, 0);
   EXPECT_EQ(child.exit_code, 0);
-  EXPECT_EQ(screen_bytes(), before);
+  EXPECT_EQ(whole_screen(), before);
 }
 
 }  // namespace
