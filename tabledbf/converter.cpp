@@ -5,10 +5,13 @@
 
 #include "common/tableline.h"
 #include "common/textline.h"
+#include "pc/bios.h"
 #include "pc/charset.h"
 #include "pc/dos.h"
 #include "pc/drives.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/regs.h"
 #include "pc/stream.h"
 #include "tabledbf/detail/converter.h"
 #include "tabledbf/tbldbf.h"
@@ -77,6 +80,7 @@ constexpr int LOGICAL_WIDTH = 1;
 constexpr uint16_t STANDARD_INPUT = 0;
 constexpr char LINE_FEED = '\n';
 constexpr char CARRIAGE_RETURN = '\r';
+constexpr int BACKSPACE = 0x08;
 
 char upper_ascii(int key) {
   return static_cast<char>(key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key);
@@ -116,32 +120,53 @@ void register_tbldbf(pc::ProgramRegistry& registry) {
 // ---------------------------------------------------------------------------
 // Keys
 
-int KeyInput::read_byte() {
+bool KeyInput::keyboard_has_keys() {
+  pc::Keyboard& keyboard = machine_.bios().keyboard();
+  return !keyboard.empty() || !keyboard.source_used_up();
+}
+
+int KeyInput::read_standard_input() {
   uint8_t byte = 0;
-  const auto got = dos_.read(STANDARD_INPUT, std::span<uint8_t>(&byte, 1));
+  const auto got = machine_.dos().read(STANDARD_INPUT, std::span<uint8_t>(&byte, 1));
   if (!got.ok() || got.value == 0) return -1;
   return byte;
 }
 
 int KeyInput::read_key() {
-  int key = read_byte();
-  if (skip_line_feed_ && key == LINE_FEED) key = read_byte();
+  if (keyboard_has_keys()) return pc::Regs::low(machine_.bios().read_key());
+  // A line end typed at a shell is CR LF or LF: one key.
+  int key = read_standard_input();
+  if (skip_line_feed_ && key == LINE_FEED) key = read_standard_input();
   skip_line_feed_ = key == CARRIAGE_RETURN;
-  return key;
+  return key == LINE_FEED ? CARRIAGE_RETURN : key;
 }
 
 std::string KeyInput::read_line() {
   std::string line;
-  int c = read_byte();
-  if (skip_line_feed_ && c == LINE_FEED) c = read_byte();
-  skip_line_feed_ = false;
-  for (; c != -1; c = read_byte()) {
-    if (c == LINE_FEED) break;
-    if (c == CARRIAGE_RETURN) {
-      skip_line_feed_ = true;
+  for (;;) {
+    const bool from_keyboard = keyboard_has_keys();
+    const int key = read_key();
+    if (key == -1) break;
+    if (key == CARRIAGE_RETURN) {
+      if (from_keyboard) qivo::print_newline(machine_.dos());
       break;
     }
-    if (line.size() < qivo::LINE_BUFFER_SIZE - 1) line.push_back(static_cast<char>(c));
+    if (!from_keyboard) {
+      if (line.size() < qivo::LINE_BUFFER_SIZE - 1) line.push_back(static_cast<char>(key));
+      continue;
+    }
+    // DOS echoes what it reads from the keyboard as a line.
+    std::string echo;
+    if (key == BACKSPACE) {
+      if (line.empty()) continue;
+      line.pop_back();
+      echo = "\b \b";
+    } else if (key >= ' ' || key == '\t') {
+      if (line.size() >= qivo::LINE_BUFFER_SIZE - 1) continue;
+      line.push_back(static_cast<char>(key));
+      echo.push_back(static_cast<char>(key));
+    }
+    qivo::print_str(machine_.dos(), echo);
   }
   return line;
 }
@@ -156,7 +181,7 @@ int Converter::run(pc::Process& process) {
   process_ = &process;
   dos_ = &process.machine().dos();
   try {
-    keys_ = std::make_unique<KeyInput>(*dos_);
+    keys_ = std::make_unique<KeyInput>(process.machine());
     fields_.reserve(MAX_CELLS);
     values_.reserve(MAX_CELLS);
     convert(process.arguments());
@@ -228,7 +253,8 @@ void Converter::parse_options(std::vector<std::string>& arguments) {
   options_.append = flag("/A");
   options_.ask_fields = flag("/Q");
   // What is left after a '/' is no option of this program.
-  for (std::string& argument : arguments) argument.resize(std::min(argument.find('/'), argument.size()));
+  for (std::string& argument : arguments)
+    argument.resize(std::min(argument.find('/'), argument.size()));
 }
 
 void Converter::open_text(const std::string& name) {
@@ -371,7 +397,8 @@ void Converter::ask_field(int index, const CellSpan& cell) {
     print_number(width - 2);
     say("，默认值＝0）");
     const long typed_decimals = answer_number(keys_->read_line());
-    if (typed_decimals >= 0 && typed_decimals <= width - 2) decimals = static_cast<int>(typed_decimals);
+    if (typed_decimals >= 0 && typed_decimals <= width - 2)
+      decimals = static_cast<int>(typed_decimals);
   }
   newline();
 
@@ -588,13 +615,21 @@ void Converter::exit_with_code(int code) {
   process_->exit(code);
 }
 
-void Converter::print(std::string_view gb2312) { qivo::print_str(*dos_, gb2312); }
+void Converter::print(std::string_view gb2312) {
+  qivo::print_str(*dos_, gb2312);
+}
 
-void Converter::say(std::string_view utf8) { print(pc::gb(utf8)); }
+void Converter::say(std::string_view utf8) {
+  print(pc::gb(utf8));
+}
 
-void Converter::print_number(long value) { print(std::to_string(value)); }
+void Converter::print_number(long value) {
+  print(std::to_string(value));
+}
 
-void Converter::newline() { qivo::print_newline(*dos_); }
+void Converter::newline() {
+  qivo::print_newline(*dos_);
+}
 
 void Converter::print_line_start(std::string_view line, size_t limit) {
   print(whole_characters(line, limit));

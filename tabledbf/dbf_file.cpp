@@ -28,7 +28,9 @@ void put16(uint8_t* at, uint32_t value) {
   at[1] = static_cast<uint8_t>((value >> 8) & 0xFF);
 }
 
-uint16_t get16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
+uint16_t get16(const uint8_t* at) {
+  return static_cast<uint16_t>(at[0] | (at[1] << 8));
+}
 
 uint32_t get32(const uint8_t* at) {
   return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |

@@ -61,8 +61,8 @@ void encode_record_count(uint32_t record_count, uint8_t out[4]);
 
 enum class DbfReadStatus {
   ok,
-  truncated,     // the file ends inside the header or the descriptor list
-  bad_lengths,   // header or record length, or the count, do not add up
+  truncated,    // the file ends inside the header or the descriptor list
+  bad_lengths,  // header or record length, or the count, do not add up
 };
 
 // Reads the header and descriptors of an existing table from a binary stream

@@ -15,7 +15,9 @@ bool is_text_row(qivo::TableLineKind kind) {
 
 }  // namespace
 
-bool Converter::read_next_line() { return qivo::read_table_line(line_.data(), *text_) != nullptr; }
+bool Converter::read_next_line() {
+  return qivo::read_table_line(line_.data(), *text_) != nullptr;
+}
 
 bool Converter::past_range() const {
   return options_.last_line != 0 && line_number_ > options_.last_line;

@@ -14,9 +14,13 @@ constexpr std::string_view END_WORD = "ENDDBF";
 // to this many bytes first so that the name stays within 10.
 constexpr size_t SUFFIXED_NAME_MAX = DBF_NAME_MAX - 2;
 
-bool is_gb_byte(uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
+bool is_gb_byte(uint8_t b) {
+  return b >= 0xA1 && b <= 0xFE;
+}
 
-char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper_ascii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool starts_with_word(const char* text, std::string_view word) {
   for (size_t i = 0; i < word.size(); ++i) {
@@ -109,7 +113,9 @@ int scan_markers(const char* line) {
   return markers;
 }
 
-bool is_control_line(const char* line) { return std::strncmp(line, "^@", 2) == 0; }
+bool is_control_line(const char* line) {
+  return std::strncmp(line, "^@", 2) == 0;
+}
 
 bool CellWalker::next(CellSpan& cell) {
   int width = 0;
@@ -158,7 +164,8 @@ std::string make_field_name(std::string_view text, std::span<const DbfField> ear
   if (filtered.cut_short) {
     // The last word of a long header names the column best.
     const size_t blank = text.rfind(' ');
-    const std::string_view last_word = blank == std::string_view::npos ? text : text.substr(blank + 1);
+    const std::string_view last_word =
+        blank == std::string_view::npos ? text : text.substr(blank + 1);
     filtered = filter_name(last_word, DBF_NAME_MAX);
   }
   std::string name = std::move(filtered.name);

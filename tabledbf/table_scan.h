@@ -29,7 +29,9 @@ int scan_markers(const char* line);
 constexpr bool is_start_marker(int markers) {
   return (markers & MARK_START) != 0 && (markers & MARK_LAST_IS_END) == 0;
 }
-constexpr bool is_end_marker(int markers) { return (markers & MARK_LAST_IS_END) != 0; }
+constexpr bool is_end_marker(int markers) {
+  return (markers & MARK_LAST_IS_END) != 0;
+}
 
 // A line of the document that carries a command ("^@" at its start).
 bool is_control_line(const char* line);

@@ -44,8 +44,8 @@ void write_table(const fs::path& path, long rows) {
   };
   std::ofstream out(path, std::ios::binary);
   out << rule(pc::gb("┌"), pc::gb("┬"), pc::gb("┐"));
-  out << bar << pc::gb(" 编号   ") << bar << pc::gb(" 姓名   ") << bar << pc::gb(" 部门     ") << bar
-      << pc::gb(" 金额     ") << bar << pc::gb(" 日期     ") << bar << "\r\n";
+  out << bar << pc::gb(" 编号   ") << bar << pc::gb(" 姓名   ") << bar << pc::gb(" 部门     ")
+      << bar << pc::gb(" 金额     ") << bar << pc::gb(" 日期     ") << bar << "\r\n";
   out << rule(pc::gb("├"), pc::gb("┼"), pc::gb("┤"));
   const std::string name = pc::gb("张三");
   const std::string department = pc::gb("技术部");

@@ -18,6 +18,7 @@
 
 namespace pc {
 class Dos;
+class Machine;
 class Stream;
 }  // namespace pc
 
@@ -60,19 +61,22 @@ struct CommandOptions {
 
 enum HeaderPhase : int { BEFORE_TABLE = 0, IN_HEADER = 1, HEADER_CLOSED = 2 };
 
-// Keys and answers as the C runtime reads them under DOS: from standard
-// input, a key without echo, an answer up to its line end.
+// Keys and answers. A key comes from the keyboard (interrupt 16h: a key
+// script, the terminal) while it has keys to give, otherwise from standard
+// input as DOS reads it, which is what a user at a shell types or a file
+// that stands for the keyboard.
 class KeyInput {
  public:
-  explicit KeyInput(pc::Dos& dos) : dos_(dos) {}
-  // One key, or -1 when the input has ended.
+  explicit KeyInput(pc::Machine& machine) : machine_(machine) {}
+  // One key without echo, or -1 when no key will come.
   int read_key();
-  // One answer line without its line end.
+  // One answer up to Enter, without it; typed keys are echoed.
   std::string read_line();
 
  private:
-  int read_byte();
-  pc::Dos& dos_;
+  bool keyboard_has_keys();
+  int read_standard_input();
+  pc::Machine& machine_;
   bool skip_line_feed_ = false;
 };
 

@@ -56,7 +56,8 @@ TEST(DbfHeaderTest, ThreeFieldsOfTenEightAndFour) {
 }
 
 TEST(DbfHeaderTest, ATenByteNameFillsItsPlace) {
-  const std::string h = as_string(encode_dbf_header(std::vector<DbfField>{{"ABCDEFGHIJ", 'C', 1, 0}}, 0));
+  const std::string h =
+      as_string(encode_dbf_header(std::vector<DbfField>{{"ABCDEFGHIJ", 'C', 1, 0}}, 0));
   EXPECT_EQ(h.substr(32, 11), std::string("ABCDEFGHIJ\0", 11));
 }
 
@@ -68,8 +69,8 @@ struct HeaderCase {
 };
 
 std::string good_table(uint32_t records) {
-  std::string t = as_string(encode_dbf_header(
-      std::vector<DbfField>{{"A", 'c', 3, 0}, {"B", 'N', 5, 2}}, records));
+  std::string t = as_string(
+      encode_dbf_header(std::vector<DbfField>{{"A", 'c', 3, 0}, {"B", 'N', 5, 2}}, records));
   for (uint32_t i = 0; i < records; ++i) t += " abc12.50";
   return t;
 }

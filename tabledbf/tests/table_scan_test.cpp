@@ -15,7 +15,9 @@ namespace {
 using tbldbf_test::row;
 using tbldbf_test::Widths;
 
-std::string gb(std::string_view utf8) { return pc::gb(utf8); }
+std::string gb(std::string_view utf8) {
+  return pc::gb(utf8);
+}
 
 TEST(FieldNameTest, FilteringAndShortening) {
   const struct {
@@ -25,7 +27,7 @@ TEST(FieldNameTest, FilteringAndShortening) {
       {"姓名", "姓名"},
       {"Age (years)", "AGEYEARS"},
       {"no.1", "NO1"},
-      {"、。", "、。"},                    // symbols are GB2312 characters too
+      {"、。", "、。"},                  // symbols are GB2312 characters too
       {"出生日期年月日", "出生日期年"},  // five characters fit, the sixth does not
       {"单位 名称地址", "名称地址"},     // cut short: the last word names it
       {"Customer Name", "NAME"},
@@ -43,9 +45,18 @@ TEST(FieldNameTest, FilteringAndShortening) {
 TEST(FieldNameTest, CodesAndBrokenCharacters) {
   // A formatting code is dropped whole; a lead byte without its second byte
   // ends the name.
-  EXPECT_EQ(make_field_name("AB\x85\x41" "CD", {}), "ABCD");
-  EXPECT_EQ(make_field_name("AB\xB0" "1CD", {}), "AB");
-  EXPECT_EQ(make_field_name("AB\xFF\xA1" "C", {}), "ABC");
+  EXPECT_EQ(make_field_name("AB\x85\x41"
+                            "CD",
+                            {}),
+            "ABCD");
+  EXPECT_EQ(make_field_name("AB\xB0"
+                            "1CD",
+                            {}),
+            "AB");
+  EXPECT_EQ(make_field_name("AB\xFF\xA1"
+                            "C",
+                            {}),
+            "ABC");
 }
 
 TEST(FieldNameTest, NamesDifferFromEarlierOnes) {
@@ -85,8 +96,7 @@ TEST(HeaderTextTest, StackedSpanningAndMissingCells) {
   EXPECT_EQ(column_header_text(spanning, 8, 4), gb("地址 市"));
 
   // A rule piece between ├ and ┤ is no cell in the strict walk.
-  const std::vector<std::string> partial = {gb("│  地  址  │"), gb("├──┬──┤"),
-                                            gb("│省  │市  │")};
+  const std::vector<std::string> partial = {gb("│  地  址  │"), gb("├──┬──┤"), gb("│省  │市  │")};
   EXPECT_EQ(column_header_text(partial, 8, 4), gb("地址 市"));
 
   // A last line without a cell for the column leaves no trailing blank.

@@ -60,8 +60,8 @@ const std::string& python_with_dbfread() {
   static const std::string found = [] {
     for (const char* python : PYTHONS) {
       std::string ignored;
-      const std::string probe = std::string(python) + " " + shell_quoted(TBLDBF_DBFREAD_SCRIPT) +
-                                " --probe 2>/dev/null";
+      const std::string probe =
+          std::string(python) + " " + shell_quoted(TBLDBF_DBFREAD_SCRIPT) + " --probe 2>/dev/null";
       if (run_command(probe, ignored)) return std::string(python);
     }
     return std::string();
@@ -91,9 +91,15 @@ std::string rule(const Widths& widths, std::string_view left, std::string_view m
   return line + std::string(right);
 }
 
-std::string top(const Widths& widths) { return rule(widths, "┌", "┬", "┐"); }
-std::string middle(const Widths& widths) { return rule(widths, "├", "┼", "┤"); }
-std::string bottom(const Widths& widths) { return rule(widths, "└", "┴", "┘"); }
+std::string top(const Widths& widths) {
+  return rule(widths, "┌", "┬", "┐");
+}
+std::string middle(const Widths& widths) {
+  return rule(widths, "├", "┼", "┤");
+}
+std::string bottom(const Widths& widths) {
+  return rule(widths, "└", "┴", "┘");
+}
 
 std::string row(const Widths& widths, const std::vector<std::string>& cells) {
   std::string line = "│";
@@ -120,7 +126,7 @@ std::string gb_text(const std::vector<std::string>& utf8_lines) {
 
 Tbldbf::Tbldbf(std::string keys, qivo_test::Options options)
     : machine_([&] {
-        options.input = std::move(keys);
+        options.keys = std::move(keys);
         return options;
       }()) {
   machine_.add_programs(tbldbf::register_tbldbf);
@@ -131,7 +137,9 @@ int Tbldbf::run(const std::string& tail) {
   return machine_.run_program("TBLDBF.EXE", tail);
 }
 
-std::string Tbldbf::out() const { return pc::utf8(machine_.out()); }
+std::string Tbldbf::out() const {
+  return pc::utf8(machine_.out());
+}
 
 void Tbldbf::write_text(const std::string& name, const std::vector<std::string>& utf8_lines,
                         char drive) {
@@ -148,8 +156,9 @@ void PrintTo(const DbfReadField& field, std::ostream* out) {
 
 bool dbfread_available(std::string& why) {
   if (!python_with_dbfread().empty()) return true;
-  why = "python3-dbfread is not installed (apt-get install python3-dbfread): "
-        "the tables are not read back by an independent reader";
+  why =
+      "python3-dbfread is not installed (apt-get install python3-dbfread): "
+      "the tables are not read back by an independent reader";
   return false;
 }
 

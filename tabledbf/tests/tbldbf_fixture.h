@@ -11,7 +11,6 @@
 
 #include "tests/harness/harness.h"
 
-
 namespace tbldbf_test {
 
 // Cell widths in bytes (a Chinese character counts two).
@@ -29,7 +28,8 @@ std::string row(const Widths& widths, const std::vector<std::string>& cells);
 // The lines as a GB2312 text with CR LF line ends.
 std::string gb_text(const std::vector<std::string>& utf8_lines);
 
-// TBLDBF in a machine of its own; `keys` is what the user types.
+// TBLDBF in a machine of its own; `keys` is what the user types (a key
+// script); `options.input` is the host's standard input.
 class Tbldbf {
  public:
   explicit Tbldbf(std::string keys = "", qivo_test::Options options = {});
@@ -57,7 +57,7 @@ void PrintTo(const DbfReadField& field, std::ostream* out);
 struct DbfReadTable {
   std::vector<DbfReadField> fields;
   std::vector<std::vector<std::string>> records;  // None becomes "~"
-  std::string error;                               // set when the reader failed
+  std::string error;                              // set when the reader failed
 };
 
 // False (with the reason) when python3 with dbfread cannot be run here.

@@ -139,16 +139,20 @@ TEST(TbldbfCommandLineTest, DatabaseNames) {
   const struct {
     const char* tail;
     const char* keys;
+    const char* input;  // standard input: a user at a shell, or a file
     const char* file;
   } cases[] = {
-      {"T.TXT REPORT.TXT", "", "REPORT.DBF"},
-      {"T.TXT report", "", "REPORT.DBF"},
-      {"T.TXT", "asked\r\n", "ASKED.DBF"},
-      {"T.TXT SUB.DIR\\NAME", "", "SUB.DIR/NAME.DBF"},
+      {"T.TXT REPORT.TXT", "", "", "REPORT.DBF"},
+      {"T.TXT report", "", "", "REPORT.DBF"},
+      {"T.TXT", "asked\r", "", "ASKED.DBF"},
+      {"T.TXT", "", "typed\n", "TYPED.DBF"},
+      {"T.TXT SUB.DIR\\NAME", "", "", "SUB.DIR/NAME.DBF"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
-    Tbldbf t(c.keys);
+    qivo_test::Options options;
+    options.input = c.input;
+    Tbldbf t(c.keys, options);
     t.machine().make_dir("SUB.DIR");
     t.write_text("T.TXT", people_table());
     EXPECT_EQ(t.run(c.tail), 0) << t.out();
@@ -226,7 +230,6 @@ TEST_F(TbldbfExistingTest, RecreateMakesANewStructure) {
                        {{{"名字", 'C', 8, 0}, {"岁", 'C', 4, 0}}, {{"赵六", "44"}}});
 }
 
-
 // ---------------------------------------------------------------------------
 // Headers and field names
 
@@ -237,10 +240,10 @@ TEST(TbldbfHeaderTest, FiveHeaderLinesAreNoHeader) {
                          row(w, {"h4", "d"}), row(w, {"h5", "e"}), middle(w), row(w, {"1", "2"}),
                          bottom(w)});
   EXPECT_EQ(t.run("T.TXT OUT"), 0) << t.out();
-  expect_dbfread_reads(t.host_path("OUT.DBF"),
-                       {{{"A1", 'C', 4, 0}, {"B1", 'C', 4, 0}},
-                        {{"h1", "a"}, {"h2", "b"}, {"h3", "c"}, {"h4", "d"}, {"h5", "e"},
-                         {"1", "2"}}});
+  expect_dbfread_reads(
+      t.host_path("OUT.DBF"),
+      {{{"A1", 'C', 4, 0}, {"B1", 'C', 4, 0}},
+       {{"h1", "a"}, {"h2", "b"}, {"h3", "c"}, {"h4", "d"}, {"h5", "e"}, {"1", "2"}}});
 }
 
 TEST(TbldbfHeaderTest, StackedSpanningAndRepeatedHeaderTexts) {
@@ -262,10 +265,10 @@ TEST(TbldbfHeaderTest, StackedSpanningAndRepeatedHeaderTexts) {
 TEST(TbldbfHeaderTest, ALineWithTextAndRulePiecesAllowsSevenHeaderLines) {
   const Widths w = {8, 4, 4};
   Tbldbf t;
-  t.write_text("T.TXT", {top({8, 10}), row({8, 10}, {"", "地址"}), "│姓名    ├──┬──┤",
-                         row(w, {"", "省", "市"}), row(w, {"", "(A)", "(B)"}),
-                         row(w, {"", "北", "南"}), middle(w), row(w, {"张三", "1", "2"}),
-                         bottom(w)});
+  t.write_text("T.TXT",
+               {top({8, 10}), row({8, 10}, {"", "地址"}), "│姓名    ├──┬──┤",
+                row(w, {"", "省", "市"}), row(w, {"", "(A)", "(B)"}), row(w, {"", "北", "南"}),
+                middle(w), row(w, {"张三", "1", "2"}), bottom(w)});
   EXPECT_EQ(t.run("T.TXT OUT"), 0) << t.out();
   expect_dbfread_reads(t.host_path("OUT.DBF"),
                        {{{"姓名", 'C', 8, 0}, {"地址省A北", 'C', 4, 0}, {"地址市B南", 'C', 4, 0}},
@@ -327,9 +330,9 @@ TEST(TbldbfPagesTest, MultiLineRecordsDiscardRepeatedHeaders) {
 TEST(TbldbfPagesTest, MultiLineRecordsAskForWidths) {
   const Widths w = {4, 10};
   Tbldbf t("\r\r\r20\r");
-  t.write_text("T.TXT", {top(w), row(w, {"姓名", "备注"}), middle(w), row(w, {"张三", "第一行"}),
-                         row(w, {"", "第二行"}), middle(w), row(w, {"李四", "只有一行"}),
-                         bottom(w)});
+  t.write_text("T.TXT",
+               {top(w), row(w, {"姓名", "备注"}), middle(w), row(w, {"张三", "第一行"}),
+                row(w, {"", "第二行"}), middle(w), row(w, {"李四", "只有一行"}), bottom(w)});
   EXPECT_EQ(t.run("T.TXT/X OUT/Q"), 0) << t.out();
   EXPECT_NE(t.out().find("  表格列宽= 10（请输入字段宽度,若不修改,可直接回车）"), std::string::npos)
       << t.out();
@@ -341,16 +344,16 @@ TEST(TbldbfPagesTest, MultiLineRecordsAskForWidths) {
 TEST(TbldbfPagesTest, MarkedGroupsAloneAreConverted) {
   const Widths w = {4, 4};
   Tbldbf t;
-  t.write_text("T.TXT", {top(w), row(w, {"姓名", "年龄"}), middle(w), row(w, {"甲", "1"}) + "^@TBLDBF",
-                         row(w, {"乙", "2"}), row(w, {"丙", "3"}) + " ^@ENDDBF", row(w, {"丁", "4"}),
-                         row(w, {"戊", "5"}) + "^@tbldbf", row(w, {"己", "6"}) + "^@enddbf",
-                         row(w, {"庚", "7"}), bottom(w)});
+  t.write_text("T.TXT",
+               {top(w), row(w, {"姓名", "年龄"}), middle(w), row(w, {"甲", "1"}) + "^@TBLDBF",
+                row(w, {"乙", "2"}), row(w, {"丙", "3"}) + " ^@ENDDBF", row(w, {"丁", "4"}),
+                row(w, {"戊", "5"}) + "^@tbldbf", row(w, {"己", "6"}) + "^@enddbf",
+                row(w, {"庚", "7"}), bottom(w)});
   EXPECT_EQ(t.run("T.TXT OUT/K"), 0) << t.out();
   expect_dbfread_reads(t.host_path("OUT.DBF"),
                        {{{"姓名", 'C', 4, 0}, {"年龄", 'C', 4, 0}},
                         {{"甲", "1"}, {"乙", "2"}, {"丙", "3"}, {"戊", "5"}, {"己", "6"}}});
 }
-
 
 // ---------------------------------------------------------------------------
 // The structure dialogue (/Q)
@@ -359,19 +362,25 @@ TEST(TbldbfDialogueTest, TypesAreOfferedByWidthAndContent) {
   const Widths w = {8, 2, 22, 6, 6};
   // Per field: the name (Enter keeps it), then the type key where one is
   // asked, then the decimals of a numeric field.
-  Tbldbf t("\rD" "\rL" "\r" "new name\r" "\rN4\r");
+  Tbldbf t(
+      "\rD"
+      "\rL"
+      "\r"
+      "new name\r"
+      "\rN4\r");
   t.write_text("T.TXT", {top(w), row(w, {"生日", "婚", "说明", "代号", "金额"}), middle(w),
                          row(w, {"19650312", "Y", "一二三四五六七八九十甲", "abcdef", "123.45"}),
                          bottom(w)});
   EXPECT_EQ(t.run("T.TXT OUT/Q"), 0) << t.out();
   const std::string out = t.out();
   for (const char* shown : {
-           "第  1 内容: │19650312│\r\n  表头文字: 生日\r\n默认字段名: 生日（如果修改,请输入新的字段名,否则请回车）"
-           "最终字段名: 生日\r\n  字段类型:（C-字符型[默认]  N-数值型  D-日期型）D\r\n",
+           "第  1 内容: │19650312│\r\n  表头文字: 生日\r\n默认字段名: "
+           "生日（如果修改,请输入新的字段名,否则请回车）"
+           "\r\n最终字段名: 生日\r\n  字段类型:（C-字符型[默认]  N-数值型  D-日期型）D\r\n",
+           "否则请回车）new name\r\n最终字段名: NEWNAME\r\n",
            "  字段类型:（C-字符型[默认]  N-数值型  L-逻辑型）L\r\n",
            "第  3 内容: │一二三四五六七八九十甲│\r\n  表头文字: 说明\r\n",
            "最终字段名: 说明\r\n\r\n第  4",
-           "最终字段名: NEWNAME\r\n\r\n第  5",
            "  字段类型:（C-字符型[默认]  N-数值型）N\r\n  字段宽度= 6\r\n"
            "请输入小数位数: （[ 0≤小数位数≤4，默认值＝0）",
            "1      生日        D   8     0\r\n",
@@ -488,7 +497,8 @@ TEST(TbldbfIrregularTest, AValueLongerThanItsFieldEndsWithSix) {
   ASSERT_EQ(t.run("T.TXT OUT"), 0);
   // Columns one byte wider than the fields pass the first-row check.
   const Widths wider = {9, 5};
-  t.write_text("T.TXT", {row(wider, {"甲", "1"}), row(wider, {"欧阳修远a", "2"}), row(wider, {"乙", "3"})});
+  t.write_text("T.TXT",
+               {row(wider, {"甲", "1"}), row(wider, {"欧阳修远a", "2"}), row(wider, {"乙", "3"})});
   EXPECT_EQ(t.run("T.TXT OUT/A"), 6) << t.out();
   EXPECT_NE(t.out().find("返回 6: 数据实际长度大于字段宽度而终止"), std::string::npos);
   EXPECT_NE(t.out().find("\r\n│欧阳修远a│2    │\r\n"), std::string::npos) << t.out();
@@ -502,14 +512,13 @@ TEST(TbldbfIrregularTest, ATableWithoutAFullRuleIsAllData) {
   t.write_text("T.TXT", {top(kPeople), row(kPeople, {"张三", "20"}), row(kPeople, {"李四", "31"}),
                          bottom(kPeople)});
   EXPECT_EQ(t.run("T.TXT OUT"), 0) << t.out();
-  expect_dbfread_reads(t.host_path("OUT.DBF"), {{{"A1", 'C', 8, 0}, {"B1", 'C', 4, 0}},
-                                                {{"张三", "20"}, {"李四", "31"}}});
+  expect_dbfread_reads(t.host_path("OUT.DBF"),
+                       {{{"A1", 'C', 8, 0}, {"B1", 'C', 4, 0}}, {{"张三", "20"}, {"李四", "31"}}});
   // A table of rules alone has nothing to make fields of.
   t.write_text("T.TXT", {top(kPeople), bottom(kPeople)});
   EXPECT_EQ(t.run("T.TXT NONE"), 11) << t.out();
   EXPECT_FALSE(t.machine().exists("NONE.DBF"));
 }
-
 
 // ---------------------------------------------------------------------------
 // Bad input
@@ -568,8 +577,14 @@ TEST(TbldbfBadInputTest, ACellWiderThanAFieldCanBe) {
     int code;
   } cases[] = {
       {"T.TXT OUT", "", 6},
-      {"T.TXT/X OUT/Q", "\r\r" "\r\r", 6},       // the width of the cell is kept
-      {"T.TXT/X OUT/Q", "\r\r" "\r200\r", 0},    // a width that a field can have
+      {"T.TXT/X OUT/Q",
+       "\r\r"
+       "\r\r",
+       6},  // the width of the cell is kept
+      {"T.TXT/X OUT/Q",
+       "\r\r"
+       "\r200\r",
+       0},  // a width that a field can have
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.tail) + " " + c.keys);
@@ -645,7 +660,6 @@ TEST(TbldbfBadInputTest, AReadOnlyDrive) {
   }
 }
 
-
 // A full drive, as the host shows it to the machine: files of this process
 // cannot grow beyond `bytes` while the limit stands.
 class FileSizeLimit {
@@ -710,7 +724,6 @@ TEST(TbldbfBadInputTest, AFullDrive) {
     expect_dbfread_reads(t.host_path("OUT.DBF"), expected);
   }
 }
-
 
 TEST(TbldbfBadInputTest, MoreRecordsThanSixteenBitsCount) {
   constexpr uint32_t rows = 70000;
