@@ -20,6 +20,7 @@ constexpr uint16_t kEndOfConventional = 0xA000;
 // A program gets its PSP and a stack; it asks DOS for anything more.
 constexpr uint16_t kProgramParagraphs = 0x0010 + 0x0400;  // PSP + 16 KiB
 constexpr FarPtr kReturnAddress{kRomSegment, 0xFFF0};
+constexpr uint16_t kFirstRoutineOffset = 0x1000;
 
 void install_cdrom_extension(Machine& machine) {
   std::vector<char> drives = machine.dos().cdrom_drives();
@@ -115,8 +116,16 @@ void Machine::set_vector(uint8_t number, FarPtr target) {
 }
 
 FarPtr Machine::add_routine(NativeRoutine routine) {
-  FarPtr address{kRomSegment, next_routine_offset_};
-  next_routine_offset_ = static_cast<uint16_t>(next_routine_offset_ + 4);
+  // Removed routines give their addresses back, so programs that hook and
+  // unhook in a loop never run out of the ROM area.
+  uint16_t offset = next_routine_offset_;
+  if (!free_routine_offsets_.empty()) {
+    offset = free_routine_offsets_.back();
+    free_routine_offsets_.pop_back();
+  } else {
+    next_routine_offset_ = static_cast<uint16_t>(next_routine_offset_ + 4);
+  }
+  FarPtr address{kRomSegment, offset};
   routines_[address.linear()] = std::move(routine);
   return address;
 }
@@ -126,7 +135,10 @@ void Machine::add_routine_at(FarPtr address, NativeRoutine routine) {
 }
 
 void Machine::remove_routine(FarPtr address) {
-  routines_.erase(address.linear());
+  if (routines_.erase(address.linear()) && address.segment == kRomSegment &&
+      address.offset >= kFirstRoutineOffset && address.offset < next_routine_offset_) {
+    free_routine_offsets_.push_back(address.offset);
+  }
 }
 
 bool Machine::has_routine(FarPtr address) const {

@@ -131,6 +131,7 @@ class Machine {
 
   std::map<uint32_t, NativeRoutine> routines_;  // by linear address
   uint16_t next_routine_offset_ = 0x1000;
+  std::vector<uint16_t> free_routine_offsets_;
   struct PortRange {
     uint16_t first, last;
     PortRead read;

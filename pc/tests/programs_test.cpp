@@ -154,4 +154,13 @@ TEST(Programs, InterruptHandlersChainToThePreviousVector) {
   EXPECT_EQ(none.ax, 0x1234);
 }
 
+TEST(Programs, RemovedRoutinesGiveTheirAddressesBack) {
+  TestMachine tm;
+  pc::Machine& m = tm.machine();
+  pc::FarPtr first = m.add_routine([](pc::Regs&) {});
+  m.remove_routine(first);
+  for (int i = 0; i < 20000; ++i) m.remove_routine(m.add_routine([](pc::Regs&) {}));
+  EXPECT_EQ(m.add_routine([](pc::Regs&) {}), first);
+}
+
 }  // namespace
