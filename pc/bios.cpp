@@ -8,6 +8,7 @@
 #include "pc/dos.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/printer.h"
 #include "pc/screendump.h"
 #include "pc/speaker.h"
 #include "pc/timer.h"
@@ -23,7 +24,10 @@ constexpr FarPtr kMemorySizeEntry{kRomSegment, 0xF841};
 constexpr FarPtr kSystemEntry{kRomSegment, 0xF859};
 constexpr FarPtr kKeyboardEntry{kRomSegment, 0xE82E};
 constexpr FarPtr kTimeEntry{kRomSegment, 0xFE6E};
+constexpr FarPtr kPrinterEntry{kRomSegment, 0xEFD2};
 constexpr FarPtr kReturnOnly{kRomSegment, 0xFF53};  // an IRET: the default hooks
+constexpr uint16_t kLpt1Port = 0x378;
+constexpr uint16_t kPrinterPorts = 0x08;
 
 constexpr FarPtr kSystemRomText{0xFE00, 0x0000};
 constexpr FarPtr kVideoRomText{0xC000, 0x0000};
@@ -63,6 +67,7 @@ Bios::Bios(Machine& machine) : machine_(machine) {
   dumper_ = std::make_unique<ScreenDumper>(machine_.config().get("QIVO_SCREEN"));
   timer_->set_clock_watch_hook([this] { wait_point(); });
   install_services();
+  install_printer();
   machine_.add_idle_hook([this] { wait_point(); });
   machine_.add_shutdown_hook([this] { at_exit(); });
 }
@@ -73,7 +78,10 @@ void Bios::install_data_area() {
   Memory& m = machine_.memory();
   auto field = [](uint16_t offset) { return FarPtr{bda::kSegment, offset}; };
   m.poke16(field(bda::kMemorySizeKb), 640);
-  m.poke16(field(bda::kEquipment), 0x0021);  // colour 80 x 25, one diskette drive bit off
+  // Colour 80 x 25, a coprocessor-free machine with one printer port.
+  m.poke16(field(bda::kEquipment), 0x4021);
+  m.poke16(field(kPrinterPorts), kLpt1Port);
+  m.poke8(field(bda::kPrinterTimeouts), 20);
   m.poke16(field(bda::kKeyBufferStart), bda::kKeyBufferDefault);
   m.poke16(field(bda::kKeyBufferEnd), bda::kKeyBufferDefault + 32);
   m.poke16(field(bda::kKeyHead), bda::kKeyBufferDefault);
@@ -126,6 +134,22 @@ void Bios::install_services() {
     r.carry = true;
     r.set_ah(0x86);  // function not supported
   });
+}
+
+void Bios::install_printer() {
+  const MachineConfig& config = machine_.config();
+  std::vector<PrinterEvent> events;
+  std::string error;
+  if (!parse_printer_status_script(config.get("QIVO_LPT1_STATUS"), events, error))
+    machine_.host().write_err("qivo: QIVO_LPT1_STATUS: " + error + "\n");
+  printer_ = std::make_shared<Printer>(
+      machine_, *this, make_printer_output(config.get("QIVO_LPT1")), std::move(events));
+  machine_.add_routine_at(kPrinterEntry, [this](Regs& r) {
+    service_called();
+    printer_->service(r);
+  });
+  machine_.set_vector(0x17, kPrinterEntry);
+  machine_.dos().set_device("PRN", printer_device(printer_));
 }
 
 void Bios::service_called() {
@@ -251,6 +275,7 @@ void Bios::keys_used_up() {
 void Bios::at_exit() {
   if (!(last_dump_was_stop_ && screen_generation() == dump_generation_)) dump_screen();
   display_->present(*video_);
+  printer_->finish();
 }
 
 // --- typed services ---

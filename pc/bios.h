@@ -23,6 +23,7 @@ namespace pc {
 class Display;
 class Keyboard;
 class Machine;
+class Printer;
 class ScreenDumper;
 class Speaker;
 class Timer;
@@ -42,6 +43,7 @@ class Bios {
   Keyboard& keyboard() { return *keyboard_; }
   Timer& timer() { return *timer_; }
   Speaker& speaker() { return *speaker_; }
+  Printer& printer() { return *printer_; }
 
   // --- typed services (coordinates 0-based; page 0) ---
   void set_video_mode(uint8_t mode);
@@ -85,6 +87,7 @@ class Bios {
  private:
   void install_data_area();
   void install_services();
+  void install_printer();
   void service_called();
   void console_write(std::string_view bytes);
   size_t console_read(char* buffer, size_t size);
@@ -96,6 +99,7 @@ class Bios {
   std::unique_ptr<Speaker> speaker_;
   std::unique_ptr<Video> video_;
   std::unique_ptr<Keyboard> keyboard_;
+  std::shared_ptr<Printer> printer_;
   std::unique_ptr<Display> display_;
   std::unique_ptr<ScreenDumper> dumper_;
 
