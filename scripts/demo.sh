@@ -19,13 +19,29 @@ if [ -x "$bin/tbldbf" ] && [ -f SAMPLE.TXT ]; then
   # Debian's dbfread is installed for Debian's own python3.
   py=/usr/bin/python3
   [ -x "$py" ] || py=python3
-  if "$py" -c 'import dbfread' 2>/dev/null && [ -f SAMPLE.DBF ]; then
-    "$py" - <<'PY'
+  show_dbf() {
+    if "$py" -c 'import dbfread' 2>/dev/null && [ -f "$1" ]; then
+      "$py" - "$1" <<'PY'
+import sys
 import dbfread
-table = dbfread.DBF("SAMPLE.DBF", encoding="gb2312")
-print("fields:", ", ".join(f.name for f in table.fields))
-for record in table:
+table = dbfread.DBF(sys.argv[1], encoding="gb2312")
+print("fields:", ", ".join("%s %s(%d)" % (f.name, f.type, f.length) for f in table.fields))
+records = list(table)
+for record in records:
     print(" | ".join(str(v) for v in record.values()))
+print(len(records), "records")
 PY
-  fi
+    fi
+  }
+  show_dbf SAMPLE.DBF
+  echo
+  echo "== TBLDBF on the existing SAMPLE.DBF without /D, /R or /A refuses"
+  status=0
+  "$bin/tbldbf" SAMPLE.TXT SAMPLE >/dev/null || status=$?
+  echo "exit status $status"
+  echo
+  echo "== TBLDBF with /A appends; the old file stays as SAMPLE.BAK"
+  "$bin/tbldbf" SAMPLE.TXT SAMPLE/A | grep -E "改名为|已有|返回" || true
+  show_dbf SAMPLE.DBF | tail -n 1
+  show_dbf SAMPLE.BAK | tail -n 1
 fi
