@@ -391,19 +391,27 @@ void KeyDecoder::flush(std::vector<uint16_t>& keys) {
 
 namespace {
 
-struct SavedTerminal {
+// One terminal per process, shared by every session object; restored from
+// signal handlers, so kept in plain globals.
+struct TerminalState {
   bool saved = false;
+  bool raw = false;
+  bool screen = false;
   termios original{};
 };
-SavedTerminal g_saved;
+TerminalState g_terminal;
 constexpr char kLeaveScreen[] = "\x1B[0m\x1B[?25h\x1B[?1049l";
 
 void restore_terminal() {
-  if (!g_saved.saved) return;
-  ssize_t ignored = ::write(1, kLeaveScreen, sizeof kLeaveScreen - 1);
-  (void)ignored;
-  ::tcsetattr(0, TCSAFLUSH, &g_saved.original);
-  g_saved.saved = false;
+  if (g_terminal.screen) {
+    ssize_t ignored = ::write(1, kLeaveScreen, sizeof kLeaveScreen - 1);
+    (void)ignored;
+    g_terminal.screen = false;
+  }
+  if (g_terminal.raw) {
+    ::tcsetattr(0, TCSAFLUSH, &g_terminal.original);
+    g_terminal.raw = false;
+  }
 }
 
 void on_fatal_signal(int signal_number) {
@@ -412,13 +420,30 @@ void on_fatal_signal(int signal_number) {
   ::raise(signal_number);
 }
 
+void install_restorers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  std::atexit(restore_terminal);
+  for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
+    ::signal(s, on_fatal_signal);
+}
+
 }  // namespace
 
-TerminalSession::TerminalSession() {
-  if (!::isatty(0) || !::isatty(1)) return;
-  if (::tcgetattr(0, &g_saved.original) != 0) return;
-  g_saved.saved = true;
-  termios raw = g_saved.original;
+bool TerminalSession::available() {
+  return ::isatty(0) == 1 && ::isatty(1) == 1;
+}
+
+bool TerminalSession::enable_raw_input() {
+  if (g_terminal.raw) return true;
+  if (!available()) return false;
+  if (!g_terminal.saved) {
+    if (::tcgetattr(0, &g_terminal.original) != 0) return false;
+    g_terminal.saved = true;
+  }
+  install_restorers();
+  termios raw = g_terminal.original;
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | ISTRIP | BRKINT);
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
   // Ctrl+C is a key for the programs; Ctrl+\ still ends the machine.
@@ -426,16 +451,27 @@ TerminalSession::TerminalSession() {
   raw.c_cc[VSUSP] = _POSIX_VDISABLE;
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  ::tcsetattr(0, TCSAFLUSH, &raw);
-  std::atexit(restore_terminal);
-  for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
-    ::signal(s, on_fatal_signal);
+  if (::tcsetattr(0, TCSAFLUSH, &raw) != 0) return false;
+  g_terminal.raw = true;
+  return true;
+}
+
+bool TerminalSession::enter_screen() {
+  if (g_terminal.screen) return true;
+  if (!available()) return false;
+  install_restorers();
+  enable_raw_input();
+  g_terminal.screen = true;
   write("\x1B[?1049h\x1B[2J");
-  active_ = true;
+  return true;
+}
+
+bool TerminalSession::on_screen() const {
+  return g_terminal.screen;
 }
 
 TerminalSession::~TerminalSession() {
-  if (active_) restore_terminal();
+  restore_terminal();
 }
 
 void TerminalSession::write(std::string_view bytes) {
