@@ -350,9 +350,15 @@ TEST(TbldbfPagesTest, MarkedGroupsAloneAreConverted) {
                 row(w, {"戊", "5"}) + "^@tbldbf", row(w, {"己", "6"}) + "^@enddbf",
                 row(w, {"庚", "7"}), bottom(w)});
   EXPECT_EQ(t.run("T.TXT OUT/K"), 0) << t.out();
-  expect_dbfread_reads(t.host_path("OUT.DBF"),
-                       {{{"姓名", 'C', 4, 0}, {"年龄", 'C', 4, 0}},
-                        {{"甲", "1"}, {"乙", "2"}, {"丙", "3"}, {"戊", "5"}, {"己", "6"}}});
+  ExpectedTable expected = {{{"姓名", 'C', 4, 0}, {"年龄", 'C', 4, 0}},
+                            {{"甲", "1"}, {"乙", "2"}, {"丙", "3"}, {"戊", "5"}, {"己", "6"}}};
+  expect_dbfread_reads(t.host_path("OUT.DBF"), expected);
+
+  // Appending needs no header: everything outside the groups is passed over.
+  EXPECT_EQ(t.run("T.TXT/K OUT/A"), 0) << t.out();
+  const auto once = expected.records;
+  expected.records.insert(expected.records.end(), once.begin(), once.end());
+  expect_dbfread_reads(t.host_path("OUT.DBF"), expected);
 }
 
 // ---------------------------------------------------------------------------
