@@ -13,6 +13,7 @@
 #include "pc/speaker.h"
 #include "pc/timer.h"
 #include "pc/vga.h"
+#include "pc/xmem.h"
 
 namespace pc {
 namespace {
@@ -27,6 +28,10 @@ constexpr FarPtr kTimeEntry{kRomSegment, 0xFE6E};
 constexpr FarPtr kPrinterEntry{kRomSegment, 0xEFD2};
 constexpr FarPtr kReturnOnly{kRomSegment, 0xFF53};  // an IRET: the default hooks
 constexpr uint16_t kLpt1Port = 0x378;
+// The expanded memory manager's interrupt handler, in a segment that carries
+// the device name at offset 0Ah as programs check it.
+constexpr FarPtr kEmsEntry{0xC800, 0x0100};
+constexpr std::string_view kEmsDeviceName = "EMMXXXX0";
 constexpr uint16_t kPrinterPorts = 0x08;
 
 constexpr FarPtr kSystemRomText{0xFE00, 0x0000};
@@ -68,6 +73,7 @@ Bios::Bios(Machine& machine) : machine_(machine) {
   timer_->set_clock_watch_hook([this] { wait_point(); });
   install_services();
   install_printer();
+  install_memory();
   machine_.add_idle_hook([this] { wait_point(); });
   machine_.add_shutdown_hook([this] { at_exit(); });
 }
@@ -131,8 +137,7 @@ void Bios::install_services() {
   machine_.set_vector(0x1C, kReturnOnly);
   install(0x15, kSystemEntry, [this](Regs& r) {
     service_called();
-    r.carry = true;
-    r.set_ah(0x86);  // function not supported
+    system_service(r);
   });
 }
 
@@ -150,6 +155,58 @@ void Bios::install_printer() {
   });
   machine_.set_vector(0x17, kPrinterEntry);
   machine_.dos().set_device("PRN", printer_device(printer_));
+}
+
+uint32_t Bios::configured_kb(const std::string& variable) {
+  std::string text = machine_.config().get(variable);
+  uint32_t kb = 0;
+  if (!text.empty() && !parse_size_kb(text, kb)) {
+    machine_.host().write_err("qivo: " + variable +
+                              ": a size in KB expected (13000, 13000K, 16M), got '" + text + "'\n");
+    return 0;
+  }
+  return kb;
+}
+
+namespace {
+
+// EMMXXXX0: opening it is how programs find the manager.
+class EmsDevice : public CharDevice {
+ public:
+  size_t read(uint8_t*, size_t) override { return 0; }
+  size_t write(const uint8_t*, size_t size) override { return size; }
+  uint16_t info() const override { return 0xC080; }
+};
+
+}  // namespace
+
+void Bios::install_memory() {
+  extended_ = std::make_unique<ExtendedMemory>(machine_, configured_kb("QIVO_EXTENDED"),
+                                               machine_.config().get("QIVO_EXTENDED_FILE"));
+  if (uint32_t kb = configured_kb("QIVO_XMS")) xms_ = std::make_unique<XmsDriver>(machine_, kb);
+  if (uint32_t kb = configured_kb("QIVO_EMS")) {
+    ems_ = std::make_unique<EmsManager>(machine_, kb);
+    machine_.memory().write_string(FarPtr{kEmsEntry.segment, 0x0A}, kEmsDeviceName, false);
+    machine_.add_routine_at(kEmsEntry, [this](Regs& r) {
+      service_called();
+      ems_->service(r);
+    });
+    machine_.set_vector(0x67, kEmsEntry);
+    machine_.dos().set_device(std::string(kEmsDeviceName), std::make_shared<EmsDevice>());
+  }
+}
+
+void Bios::system_service(Regs& r) {
+  if (extended_->service(r)) return;
+  if (r.ah() == 0x86) {
+    // Wait CX:DX microseconds.
+    uint64_t until = machine_.clock().now_ms() + ((uint64_t{r.cx} << 16 | r.dx) + 999) / 1000;
+    while (machine_.clock().now_ms() < until) wait_point();
+    r.carry = false;
+    return;
+  }
+  r.carry = true;
+  r.set_ah(0x86);  // function not supported
 }
 
 void Bios::service_called() {

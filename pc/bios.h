@@ -20,13 +20,17 @@
 
 namespace pc {
 
+class Cmos;
 class Display;
+class EmsManager;
+class ExtendedMemory;
 class Keyboard;
 class Machine;
 class Printer;
 class ScreenDumper;
 class Speaker;
 class Timer;
+class XmsDriver;
 
 // The exit status of a program stopped because the key script is used up
 // while it waits for another key.
@@ -44,6 +48,10 @@ class Bios {
   Timer& timer() { return *timer_; }
   Speaker& speaker() { return *speaker_; }
   Printer& printer() { return *printer_; }
+  ExtendedMemory& extended_memory() { return *extended_; }
+  // nullptr when not configured.
+  XmsDriver* xms() { return xms_.get(); }
+  EmsManager* ems() { return ems_.get(); }
 
   // --- typed services (coordinates 0-based; page 0) ---
   void set_video_mode(uint8_t mode);
@@ -88,6 +96,9 @@ class Bios {
   void install_data_area();
   void install_services();
   void install_printer();
+  void install_memory();
+  void system_service(Regs& r);
+  uint32_t configured_kb(const std::string& variable);
   void service_called();
   void console_write(std::string_view bytes);
   size_t console_read(char* buffer, size_t size);
@@ -100,6 +111,9 @@ class Bios {
   std::unique_ptr<Video> video_;
   std::unique_ptr<Keyboard> keyboard_;
   std::shared_ptr<Printer> printer_;
+  std::unique_ptr<ExtendedMemory> extended_;
+  std::unique_ptr<XmsDriver> xms_;
+  std::unique_ptr<EmsManager> ems_;
   std::unique_ptr<Display> display_;
   std::unique_ptr<ScreenDumper> dumper_;
 
