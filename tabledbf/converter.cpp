@@ -227,9 +227,9 @@ void Converter::convert(std::vector<std::string> arguments) {
   make_backup();
   open_database_for_writing();
 
-  print_line_start(pending_row_, SHOWN_ROW_BYTES);
+  print_line_start(scan_.pending_row, SHOWN_ROW_BYTES);
   newline();
-  geometry_ = measure_row(pending_row_.c_str());
+  scan_.row_geometry = measure_row(scan_.pending_row.c_str());
   say("     记录添加");
   record_phase();
   finish_run();
@@ -292,13 +292,14 @@ void Converter::read_existing_database() {
 }
 
 void Converter::define_fields_automatically() {
-  CellWalker walker(pending_row_.c_str(), qivo::CELL_LOOSE);
+  CellWalker walker(scan_.pending_row.c_str(), qivo::CELL_LOOSE);
   CellSpan cell;
-  for (int i = 0; i < table_columns_ && i < MAX_CELLS && walker.next(cell); ++i) {
+  for (int i = 0; i < scan_.table_columns && i < MAX_CELLS && walker.next(cell); ++i) {
     const std::string text =
-        has_header_ ? column_header_text({header_lines_.data(), static_cast<size_t>(header_count_)},
-                                         cell.start, cell.width)
-                    : std::string();
+        scan_.has_header ? column_header_text(
+                               {scan_.header_lines.data(), static_cast<size_t>(scan_.header_count)},
+                               cell.start, cell.width)
+                         : std::string();
     DbfField field;
     field.name = make_field_name(text, fields_);
     field.type = 'C';
@@ -307,7 +308,7 @@ void Converter::define_fields_automatically() {
     if (cell.width > DBF_MAX_WIDTH) {
       print(field.name);
       print("=");
-      print_line_start(cell_text(pending_row_, cell), SHOWN_CELL_BYTES);
+      print_line_start(cell_text(scan_.pending_row, cell), SHOWN_CELL_BYTES);
       newline();
       say("表格列宽=");
       print_number(cell.width);
@@ -318,9 +319,9 @@ void Converter::define_fields_automatically() {
 }
 
 void Converter::define_fields_by_dialogue() {
-  CellWalker walker(pending_row_.c_str(), qivo::CELL_LOOSE);
+  CellWalker walker(scan_.pending_row.c_str(), qivo::CELL_LOOSE);
   CellSpan cell;
-  for (int i = 0; i < table_columns_ && i < MAX_CELLS && walker.next(cell); ++i) {
+  for (int i = 0; i < scan_.table_columns && i < MAX_CELLS && walker.next(cell); ++i) {
     ask_field(i, cell);
   }
 }
@@ -331,13 +332,13 @@ void Converter::ask_field(int index, const CellSpan& cell) {
   print_number(index + 1);
   say(" 内容: ");
   const size_t border = static_cast<size_t>(std::max(cell.start - 2, 0));
-  print_line_start(std::string_view(pending_row_).substr(border),
+  print_line_start(std::string_view(scan_.pending_row).substr(border),
                    std::min<size_t>(static_cast<size_t>(cell.width) + 4, SHOWN_DIALOGUE_CELL));
   newline();
 
   std::string text;
-  if (has_header_) {
-    text = column_header_text({header_lines_.data(), static_cast<size_t>(header_count_)},
+  if (scan_.has_header) {
+    text = column_header_text({scan_.header_lines.data(), static_cast<size_t>(scan_.header_count)},
                               cell.start, cell.width);
     say("  表头文字: ");
     print(text);
@@ -357,7 +358,7 @@ void Converter::ask_field(int index, const CellSpan& cell) {
   print(field.name);
   newline();
 
-  const std::string cell_bytes(cell_text(pending_row_, cell));
+  const std::string cell_bytes(cell_text(scan_.pending_row, cell));
   const bool numeric = qivo::numeric_field_kind(cell_bytes.c_str()) >= 0;
   field.type = 'C';
   if (cell.width <= NUMERIC_WIDTH_MAX && (numeric || cell.width <= LOGICAL_CELL_MAX)) {
@@ -447,9 +448,9 @@ void Converter::print_structure() {
 }
 
 void Converter::check_columns() {
-  if (table_columns_ != static_cast<int>(fields_.size())) {
+  if (scan_.table_columns != static_cast<int>(fields_.size())) {
     say("表格列数=");
-    print_number(table_columns_);
+    print_number(scan_.table_columns);
     say("，与字段个数不等!");
     ask_continue();
     return;
@@ -459,11 +460,11 @@ void Converter::check_columns() {
 
 void Converter::check_first_row() {
   enum class Problem { none, width, type };
-  CellWalker walker(pending_row_.c_str(), qivo::CELL_LOOSE);
+  CellWalker walker(scan_.pending_row.c_str(), qivo::CELL_LOOSE);
   CellSpan cell;
   for (const DbfField& field : fields_) {
     if (!walker.next(cell)) return;
-    const std::string text(cell_text(pending_row_, cell));
+    const std::string text(cell_text(scan_.pending_row, cell));
     const bool numeric = qivo::numeric_field_kind(text.c_str()) >= 0;
     Problem problem = Problem::none;
     // The last problem that applies is the one reported.
@@ -568,9 +569,9 @@ void Converter::write_record() {
     values_[i].clear();
   }
   if (!writer_->add(record_)) end_with_write_error();
-  ++written_;
+  ++scan_.written;
   print("\r");
-  print_number(written_);
+  print_number(scan_.written);
 }
 
 void Converter::store_count_or_fail() {

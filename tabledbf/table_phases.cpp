@@ -20,7 +20,7 @@ bool Converter::read_next_line() {
 }
 
 bool Converter::past_range() const {
-  return options_.last_line != 0 && line_number_ > options_.last_line;
+  return options_.last_line != 0 && scan_.line_number > options_.last_line;
 }
 
 // ---------------------------------------------------------------------------
@@ -28,19 +28,19 @@ bool Converter::past_range() const {
 
 void Converter::scan_header() {
   for (;;) {
-    ++line_number_;
+    ++scan_.line_number;
     if (past_range() || !read_next_line()) exit_with_code(EXIT_NO_TABLE);
     const char* line = line_.data();
-    if (options_.first_line != 0 && line_number_ < options_.first_line) continue;
+    if (options_.first_line != 0 && scan_.line_number < options_.first_line) continue;
     if (is_control_line(line)) continue;
-    if (options_.marked_groups && is_start_marker(scan_markers(line))) in_group_ = true;
+    if (options_.marked_groups && is_start_marker(scan_markers(line))) scan_.in_group = true;
 
     int columns = 0;
     qivo::TableLineKind kind = qivo::LINE_NONE;
-    if (in_group_) {
+    if (scan_.in_group) {
       kind = qivo::classify_table_line(line, columns);
       if (is_text_row(kind)) {
-        if (header_phase_ == IN_HEADER) header_phase_ = BEFORE_TABLE;
+        if (scan_.header_phase == IN_HEADER) scan_.header_phase = BEFORE_TABLE;
         end_header_scan(columns);
         return;
       }
@@ -51,30 +51,30 @@ void Converter::scan_header() {
     }
 
     if (kind == qivo::LINE_TOP) {
-      header_phase_ = IN_HEADER;
+      scan_.header_phase = IN_HEADER;
       continue;
     }
-    if (header_phase_ == IN_HEADER) {
+    if (scan_.header_phase == IN_HEADER) {
       if (is_text_row(kind)) {
-        if (kind == qivo::LINE_PARTIAL_RULE_TEXT) header_limit_ = HEADER_LINES_MIXED;
-        if (header_count_ >= header_limit_) {
+        if (kind == qivo::LINE_PARTIAL_RULE_TEXT) scan_.header_limit = HEADER_LINES_MIXED;
+        if (scan_.header_count >= scan_.header_limit) {
           // Too many lines for a header: this is a table without one.
-          header_phase_ = BEFORE_TABLE;
+          scan_.header_phase = BEFORE_TABLE;
           end_header_scan(columns);
           return;
         }
-        header_lines_[static_cast<size_t>(header_count_++)] = line;
+        scan_.header_lines[static_cast<size_t>(scan_.header_count++)] = line;
       } else if (kind == qivo::LINE_RULE) {
-        header_phase_ = HEADER_CLOSED;
+        scan_.header_phase = HEADER_CLOSED;
       } else if (kind == qivo::LINE_BOTTOM) {
-        header_phase_ = BEFORE_TABLE;
+        scan_.header_phase = BEFORE_TABLE;
         end_header_scan(columns);
         take_last_header_line_as_row();
         return;
       }
       continue;
     }
-    if (is_text_row(kind) && !(options_.marked_groups && !in_group_)) {
+    if (is_text_row(kind) && !(options_.marked_groups && !scan_.in_group)) {
       end_header_scan(columns);
       return;
     }
@@ -82,9 +82,9 @@ void Converter::scan_header() {
 }
 
 void Converter::end_header_scan(int columns) {
-  pending_row_ = line_.data();
-  table_columns_ = columns;
-  has_header_ = header_phase_ == HEADER_CLOSED;
+  scan_.pending_row = line_.data();
+  scan_.table_columns = columns;
+  scan_.has_header = scan_.header_phase == HEADER_CLOSED;
 }
 
 void Converter::take_last_header_line_as_row() {
@@ -92,9 +92,9 @@ void Converter::take_last_header_line_as_row() {
   // its rows are all data, and a bottom rule has no cells to give the
   // fields. The last of them is the row the others are measured against;
   // they still come first as records.
-  if (header_count_ == 0) return;
-  pending_row_ = header_lines_[static_cast<size_t>(--header_count_)];
-  qivo::classify_table_line(pending_row_.c_str(), table_columns_);
+  if (scan_.header_count == 0) return;
+  scan_.pending_row = scan_.header_lines[static_cast<size_t>(--scan_.header_count)];
+  qivo::classify_table_line(scan_.pending_row.c_str(), scan_.table_columns);
 }
 
 // ---------------------------------------------------------------------------
@@ -102,12 +102,12 @@ void Converter::take_last_header_line_as_row() {
 
 void Converter::record_phase() {
   // Lines taken for a header that turned out to be none are data.
-  if (!has_header_) {
-    for (int i = 0; i < header_count_; ++i) {
-      process_data_line(header_lines_[static_cast<size_t>(i)].c_str());
+  if (!scan_.has_header) {
+    for (int i = 0; i < scan_.header_count; ++i) {
+      process_data_line(scan_.header_lines[static_cast<size_t>(i)].c_str());
     }
   }
-  process_data_line(pending_row_.c_str());
+  process_data_line(scan_.pending_row.c_str());
   bool at_end = false;
   while (!at_end) at_end = process_new_line();
 }
@@ -116,14 +116,14 @@ bool Converter::process_new_line() {
   bool separator = false;
   bool take = false;
   bool at_end = false;
-  ++line_number_;
-  if (end_group_pending_) {
+  ++scan_.line_number;
+  if (scan_.end_group_pending) {
     separator = true;
-    end_group_pending_ = false;
+    scan_.end_group_pending = false;
   }
   // A top rule opens a repeated header, but the record before it is a real
   // one: only what is gathered inside the header is thrown away.
-  const bool was_page_header = page_header_;
+  const bool was_page_header = scan_.page_header;
   const char* line = line_.data();
 
   if (past_range() || !read_next_line()) {
@@ -134,27 +134,27 @@ bool Converter::process_new_line() {
     int markers = 0;
     if (options_.marked_groups) {
       markers = scan_markers(line);
-      if (is_start_marker(markers)) in_group_ = true;
+      if (is_start_marker(markers)) scan_.in_group = true;
     }
-    if (!options_.marked_groups || in_group_) classify_record_line(line, separator, take);
+    if (!options_.marked_groups || scan_.in_group) classify_record_line(line, separator, take);
     if (options_.marked_groups && is_end_marker(markers)) {
-      in_group_ = false;
-      end_group_pending_ = true;
+      scan_.in_group = false;
+      scan_.end_group_pending = true;
     }
   }
 
-  if (options_.multi_line && separator && record_has_data_) {
-    record_has_data_ = false;
-    if (page_header_ && was_page_header) {
+  if (options_.multi_line && separator && scan_.record_has_data) {
+    scan_.record_has_data = false;
+    if (scan_.page_header && was_page_header) {
       for (std::string& value : values_) value.clear();
     } else {
       write_record();
     }
   }
-  if (end_header_) {
-    page_header_ = false;
-    skipped_ = 0;
-    end_header_ = false;
+  if (scan_.end_header) {
+    scan_.page_header = false;
+    scan_.skipped = 0;
+    scan_.end_header = false;
   }
   if (!take) return false;
   if (at_end) return true;
@@ -167,33 +167,33 @@ void Converter::classify_record_line(const char* line, bool& separator, bool& ta
   switch (qivo::classify_table_line(line, columns)) {
     case qivo::LINE_TOP:
       separator = true;
-      if (!options_.no_repeated_header) page_header_ = true;
+      if (!options_.no_repeated_header) scan_.page_header = true;
       break;
     case qivo::LINE_BOTTOM:
       separator = true;
       break;
     case qivo::LINE_CELL_ROW:
-      if (page_header_ && ++skipped_ > header_limit_) {
-        end_header_ = true;
-        header_limit_ = HEADER_LINES_PLAIN;
+      if (scan_.page_header && ++scan_.skipped > scan_.header_limit) {
+        scan_.end_header = true;
+        scan_.header_limit = HEADER_LINES_PLAIN;
       }
       take = true;
       break;
     case qivo::LINE_PARTIAL_RULE_TEXT:
-      if (!page_header_) abort_with_line(EXIT_IRREGULAR_LINE, SHOWN_ROW_BYTES, line);
-      header_limit_ = HEADER_LINES_MIXED;
-      if (++skipped_ > HEADER_LINES_MIXED) {
-        end_header_ = true;
-        header_limit_ = HEADER_LINES_PLAIN;
+      if (!scan_.page_header) abort_with_line(EXIT_IRREGULAR_LINE, SHOWN_ROW_BYTES, line);
+      scan_.header_limit = HEADER_LINES_MIXED;
+      if (++scan_.skipped > HEADER_LINES_MIXED) {
+        scan_.end_header = true;
+        scan_.header_limit = HEADER_LINES_PLAIN;
       } else {
         take = true;
       }
       break;
     case qivo::LINE_RULE:
       separator = true;
-      if (skipped_ > 0 && !options_.multi_line) take_back_repeated_header();
-      end_header_ = true;
-      header_limit_ = HEADER_LINES_PLAIN;
+      if (scan_.skipped > 0 && !options_.multi_line) take_back_repeated_header();
+      scan_.end_header = true;
+      scan_.header_limit = HEADER_LINES_PLAIN;
       break;
     default:
       break;
@@ -203,8 +203,8 @@ void Converter::classify_record_line(const char* line, bool& separator, bool& ta
 void Converter::take_back_repeated_header() {
   // The lines of the repeated header went in as records; the next records
   // overwrite them.
-  written_ -= static_cast<uint32_t>(skipped_);
-  if (!writer_->seek_record(old_count_ + written_)) {
+  scan_.written -= static_cast<uint32_t>(scan_.skipped);
+  if (!writer_->seek_record(old_count_ + scan_.written)) {
     if (writer_->failed()) end_with_write_error();
     exit_with_code(EXIT_BAD_HEADER);
   }
@@ -215,12 +215,13 @@ void Converter::process_data_line(const char* line) {
   for (size_t i = 0; i < fields_.size(); ++i) {
     CellSpan cell;
     const bool found = walker.next(cell);
-    const bool in_row = static_cast<int>(i) < geometry_.count;
+    const bool in_row = static_cast<int>(i) < scan_.row_geometry.cell_count;
     if (!found || !in_row) {
       if (in_row) abort_with_line(EXIT_IRREGULAR_LINE, SHOWN_ROW_BYTES, line);
       continue;
     }
-    if (!(cell == geometry_.cells[i])) abort_with_line(EXIT_IRREGULAR_LINE, SHOWN_CELL_BYTES, line);
+    if (!(cell == scan_.row_geometry.cells[i]))
+      abort_with_line(EXIT_IRREGULAR_LINE, SHOWN_CELL_BYTES, line);
 
     const std::string_view raw(line + cell.start, static_cast<size_t>(cell.width));
     const std::string_view trimmed = qivo::trim_spaces(raw);
@@ -235,7 +236,7 @@ void Converter::process_data_line(const char* line) {
       abort_with_line(EXIT_VALUE_TOO_LONG, SHOWN_ROW_BYTES, line);
     }
     value += text;
-    record_has_data_ = true;
+    scan_.record_has_data = true;
   }
   if (!options_.multi_line) write_record();
 }

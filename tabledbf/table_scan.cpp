@@ -131,7 +131,8 @@ RowGeometry measure_row(const char* line) {
   RowGeometry geometry;
   CellWalker walker(line, qivo::CELL_LOOSE);
   CellSpan cell;
-  while (geometry.count < MAX_CELLS && walker.next(cell)) geometry.cells[geometry.count++] = cell;
+  while (geometry.cell_count < MAX_CELLS && walker.next(cell))
+    geometry.cells[geometry.cell_count++] = cell;
   return geometry;
 }
 

@@ -59,7 +59,7 @@ class CellWalker {
 // The cells of the first data row, at most MAX_CELLS of them.
 struct RowGeometry {
   std::array<CellSpan, MAX_CELLS> cells{};
-  int count = 0;
+  int cell_count = 0;
 };
 RowGeometry measure_row(const char* line);
 

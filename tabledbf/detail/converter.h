@@ -61,6 +61,28 @@ struct CommandOptions {
 
 enum HeaderPhase : int { BEFORE_TABLE = 0, IN_HEADER = 1, HEADER_CLOSED = 2 };
 
+// What the reading of the table keeps from line to line.
+struct TableScanState {
+  uint32_t line_number = 0;  // physical lines read, the skipped ones included
+  bool in_group = false;
+  bool end_group_pending = false;
+  HeaderPhase header_phase = BEFORE_TABLE;
+  std::array<std::string, HEADER_LINES_MIXED> header_lines;
+  int header_count = 0;
+  int header_limit = HEADER_LINES_PLAIN;
+  std::string pending_row;  // the first data row: the others must match it
+  RowGeometry row_geometry;
+  int table_columns = 0;
+  bool has_header = false;
+
+  // Record phase.
+  bool page_header = false;  // inside a header repeated on a later page
+  int skipped = 0;           // lines of it taken so far
+  bool end_header = false;
+  bool record_has_data = false;
+  uint32_t written = 0;  // records written in this run
+};
+
 // Keys and answers. A key comes from the keyboard (interrupt 16h: a key
 // script, the terminal) while it has keys to give, otherwise from standard
 // input as DOS reads it, which is what a user at a shell types or a file
@@ -139,19 +161,7 @@ class Converter : public pc::Program {
   // The text.
   std::unique_ptr<pc::Stream> text_;
   std::array<char, qivo::LINE_BUFFER_SIZE> line_{};
-  uint32_t line_number_ = 0;
-
-  // Header scan.
-  bool in_group_ = false;
-  bool end_group_pending_ = false;
-  HeaderPhase header_phase_ = BEFORE_TABLE;
-  std::array<std::string, HEADER_LINES_MIXED> header_lines_;
-  int header_count_ = 0;
-  int header_limit_ = HEADER_LINES_PLAIN;
-  std::string pending_row_;
-  RowGeometry geometry_;
-  int table_columns_ = 0;
-  bool has_header_ = false;
+  TableScanState scan_;
 
   // The database.
   std::string database_name_;
@@ -166,13 +176,6 @@ class Converter : public pc::Program {
   bool database_open_ = false;
   std::unique_ptr<DbfRecordWriter> writer_;
   std::array<char, qivo::COPY_BLOCK_SIZE> copy_buffer_{};
-
-  // Record phase.
-  bool page_header_ = false;
-  int skipped_ = 0;
-  bool end_header_ = false;
-  bool record_has_data_ = false;
-  uint32_t written_ = 0;
 };
 
 }  // namespace tbldbf
