@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pc/clock.h"
+#include "pc/cmos.h"
 #include "pc/console.h"
 #include "pc/display.h"
 #include "pc/dos.h"
@@ -181,10 +182,15 @@ class EmsDevice : public CharDevice {
 }  // namespace
 
 void Bios::install_memory() {
-  extended_ = std::make_unique<ExtendedMemory>(machine_, configured_kb("QIVO_EXTENDED"),
+  const uint32_t extended_kb = configured_kb("QIVO_EXTENDED");
+  const uint32_t xms_kb = configured_kb("QIVO_XMS");
+  const uint32_t ems_kb = configured_kb("QIVO_EMS");
+  extended_ = std::make_unique<ExtendedMemory>(machine_, extended_kb,
                                                machine_.config().get("QIVO_EXTENDED_FILE"));
-  if (uint32_t kb = configured_kb("QIVO_XMS")) xms_ = std::make_unique<XmsDriver>(machine_, kb);
-  if (uint32_t kb = configured_kb("QIVO_EMS")) {
+  // All three come out of the memory above 1 MiB that the CMOS reports.
+  cmos_ = std::make_unique<Cmos>(machine_, extended_->size_kb() + xms_kb + ems_kb);
+  if (xms_kb) xms_ = std::make_unique<XmsDriver>(machine_, xms_kb);
+  if (uint32_t kb = ems_kb) {
     ems_ = std::make_unique<EmsManager>(machine_, kb);
     machine_.memory().write_string(FarPtr{kEmsEntry.segment, 0x0A}, kEmsDeviceName, false);
     machine_.add_routine_at(kEmsEntry, [this](Regs& r) {

@@ -52,6 +52,7 @@ class Bios {
   // nullptr when not configured.
   XmsDriver* xms() { return xms_.get(); }
   EmsManager* ems() { return ems_.get(); }
+  Cmos& cmos() { return *cmos_; }
 
   // --- typed services (coordinates 0-based; page 0) ---
   void set_video_mode(uint8_t mode);
@@ -114,6 +115,7 @@ class Bios {
   std::unique_ptr<ExtendedMemory> extended_;
   std::unique_ptr<XmsDriver> xms_;
   std::unique_ptr<EmsManager> ems_;
+  std::unique_ptr<Cmos> cmos_;
   std::unique_ptr<Display> display_;
   std::unique_ptr<ScreenDumper> dumper_;
 
