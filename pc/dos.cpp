@@ -206,8 +206,13 @@ void Dos::open_standard_handles(std::array<uint8_t, 20>& table) {
     f->device = std::move(device);
     f->mode = mode;
     f->users = 0;
-    files_.push_back(std::move(f));
-    return static_cast<uint8_t>(files_.size() - 1);
+    // Entries of programs that ended are free again; reuse them so that a
+    // machine running many programs never runs out of the 255 entries.
+    size_t entry = 0;
+    while (entry < files_.size() && files_[entry]) ++entry;
+    if (entry == files_.size()) files_.emplace_back();
+    files_[entry] = std::move(f);
+    return static_cast<uint8_t>(entry);
   };
   uint8_t con = add(devices_["CONOUT"], 2);
   uint8_t err = add(devices_["CONERR"], 2);

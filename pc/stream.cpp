@@ -214,8 +214,13 @@ int Stream::flush() {
   return 0;
 }
 
+bool Stream::is_device() const {
+  auto info = dos_.device_info(handle_);
+  return info.ok() && (info.value & 0x80);
+}
+
 int Stream::seek(long offset, SeekFrom from) {
-  if (closed_) return -1;
+  if (closed_ || is_device()) return -1;
   if (from == SeekFrom::current) {
     offset += tell();
     from = SeekFrom::start;

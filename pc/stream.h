@@ -62,6 +62,8 @@ class Stream {
   int close();
 
   uint16_t handle() const { return handle_; }
+  // A character device (console, NUL, printer): no position to seek to.
+  bool is_device() const;
   bool is_text() const { return text_; }
 
  private:

@@ -154,6 +154,11 @@ TEST(Programs, InterruptHandlersChainToThePreviousVector) {
   EXPECT_EQ(none.ax, 0x1234);
 }
 
+TEST(Programs, ManyProgramsInOneMachineReuseTheOpenFileTable) {
+  TestMachine tm;
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(tm.run([](pc::Process&) { return 5; }), 5);
+}
+
 TEST(Programs, RemovedRoutinesGiveTheirAddressesBack) {
   TestMachine tm;
   pc::Machine& m = tm.machine();

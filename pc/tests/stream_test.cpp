@@ -61,6 +61,17 @@ TEST(Stream, WritingTextAppendingAndGets) {
   EXPECT_STREQ(line, "tw");
 }
 
+TEST(Stream, DevicesCannotSeek) {
+  TestMachine tm;
+  auto out = pc::Stream::from_handle(tm.machine().dos(), 1, "w");
+  EXPECT_TRUE(out->is_device());
+  EXPECT_EQ(out->seek(0, pc::SeekFrom::start), -1);
+  tm.write_file("F.TXT", "x");
+  auto file = pc::Stream::open(tm.machine().dos(), "F.TXT", "rb");
+  EXPECT_FALSE(file->is_device());
+  EXPECT_EQ(file->seek(0, pc::SeekFrom::end), 0);
+}
+
 TEST(Stream, FailedWritesAreReported) {
   TestMachine tm;
   tm.write_file("R.TXT", "x");
