@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include <fstream>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -745,6 +747,81 @@ TEST(TbldbfBadInputTest, MoreRecordsThanSixteenBitsCount) {
   ExpectedTable expected = {kPeopleDbf.fields, {}};
   expected.records.assign(rows, {"张三", "20"});
   expect_dbfread_reads(t.host_path("OUT.DBF"), expected);
+}
+
+// Texts pieced together from table parts at random: whatever the run ends
+// with, it is one of the exit codes, and a database left behind holds
+// exactly the records its header counts.
+TEST(TbldbfBadInputTest, RandomTablesKeepTheirDatabasesWhole) {
+  std::mt19937 random(1995);
+  const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  const std::vector<Widths> layouts = {{4, 4}, {6, 2, 8}, {2}, {8, 4}, {10, 10, 2, 2}};
+  const std::vector<std::string> cells = {"", "a", "张三", "12.5", "19650312", "x y", "一二三四五"};
+  const std::vector<std::string> text_options = {"", "/H", "/X", "/K", "/B=3", "/E=12", "/H/K"};
+  const std::vector<std::string> database_options = {"/D", "/A", "/R", "/D/Q", "/A/Q"};
+  const std::set<int> codes = {0, 2, 3, 4, 6, 11, 12, 13, 14, 15};
+  // Answers to the questions: go on, keep the default, a type, decimals.
+  const std::vector<std::string> key_tokens = {"Y", "Y", "\r", "N", "4\r", "D"};
+  for (int round = 0; round < 300; ++round) {
+    // A machine per round: every run of a program in one machine costs it
+    // entries of its file table.
+    std::string keys;
+    for (int k = 0; k < 12; ++k) keys += key_tokens[pick(key_tokens.size())];
+    Tbldbf t(keys);
+    Lines lines;
+    const Widths& w = layouts[pick(layouts.size())];
+    for (size_t n = 3 + pick(25); n > 0; --n) {
+      switch (pick(40)) {
+        case 0:
+          lines.push_back(top(w));
+          break;
+        case 1:
+          lines.push_back(bottom(w));
+          break;
+        case 2:
+        case 3:
+        case 4:
+          lines.push_back(middle(w));
+          break;
+        case 5:
+          lines.push_back("^@TBLDBF");
+          break;
+        case 6:
+          lines.push_back(row(w, {"b"}) + (pick(2) ? "^@TBLDBF" : "^@ENDDBF"));
+          break;
+        case 7:
+          lines.push_back(std::string(pick(1600), pick(2) ? ' ' : 'x'));
+          break;
+        case 8:
+          lines.push_back(row(layouts[pick(layouts.size())], {cells[pick(cells.size())]}));
+          break;
+        default: {
+          std::vector<std::string> texts;
+          for (const int width : w) {
+            const std::string& cell = cells[pick(cells.size())];
+            // Most cells fit their columns; a few stretch their row.
+            texts.push_back(
+                pc::gb(cell).size() <= static_cast<size_t>(width) || pick(20) == 0 ? cell : "");
+          }
+          lines.push_back(row(w, texts));
+        }
+      }
+    }
+    t.write_text("T.TXT", lines);
+    if (pick(2)) {  // a database to append to or refresh
+      t.write_text("P.TXT", people_table());
+      ASSERT_EQ(t.run("P.TXT OUT"), 0);
+    }
+    const std::string tail = "T.TXT" + text_options[pick(text_options.size())] + " OUT" +
+                             database_options[pick(database_options.size())];
+    SCOPED_TRACE(tail);
+    const int code = t.run(tail);
+    EXPECT_TRUE(codes.count(code)) << code << "\n" << t.out();
+    if (!t.machine().exists("OUT.DBF")) continue;
+    const std::string dbf = t.machine().read_file("OUT.DBF");
+    ASSERT_GE(dbf.size(), 32u);
+    EXPECT_EQ(dbf.size(), le16(dbf, 8) + size_t{le32(dbf, 4)} * le16(dbf, 10)) << t.out();
+  }
 }
 
 }  // namespace
