@@ -219,8 +219,6 @@ void Converter::convert(std::vector<std::string> arguments) {
       define_fields_automatically();
     }
     refuse_empty_structure();
-    header_.header_length = dbf_header_length(fields_.size());
-    header_.record_length = dbf_record_length(fields_);
   }
   print_structure();
   check_columns();
@@ -253,8 +251,9 @@ void Converter::parse_options(std::vector<std::string>& arguments) {
   options_.append = flag("/A");
   options_.ask_fields = flag("/Q");
   // What is left after a '/' is no option of this program.
-  for (std::string& argument : arguments)
+  for (std::string& argument : arguments) {
     argument.resize(std::min(argument.find('/'), argument.size()));
+  }
 }
 
 void Converter::open_text(const std::string& name) {
@@ -295,27 +294,30 @@ void Converter::define_fields_automatically() {
   CellWalker walker(scan_.pending_row.c_str(), qivo::CELL_LOOSE);
   CellSpan cell;
   for (int i = 0; i < scan_.table_columns && i < MAX_CELLS && walker.next(cell); ++i) {
-    const std::string text =
-        scan_.has_header ? column_header_text(
-                               {scan_.header_lines.data(), static_cast<size_t>(scan_.header_count)},
-                               cell.start, cell.width)
-                         : std::string();
     DbfField field;
-    field.name = make_field_name(text, fields_);
+    field.name = make_field_name(scan_.has_header ? header_text_of(cell) : "", fields_);
     field.type = 'C';
-    field.width = static_cast<uint8_t>(std::min(cell.width, 255));
+    refuse_wide_field(field.name, cell_text(scan_.pending_row, cell), cell.width);
+    field.width = static_cast<uint8_t>(cell.width);
     fields_.push_back(field);
-    if (cell.width > DBF_MAX_WIDTH) {
-      print(field.name);
-      print("=");
-      print_line_start(cell_text(scan_.pending_row, cell), SHOWN_CELL_BYTES);
-      newline();
-      say("表格列宽=");
-      print_number(cell.width);
-      say("，与字段宽度相差太大!");
-      exit_with_code(EXIT_VALUE_TOO_LONG);
-    }
   }
+}
+
+std::string Converter::header_text_of(const CellSpan& cell) const {
+  return column_header_text({scan_.header_lines.data(), static_cast<size_t>(scan_.header_count)},
+                            cell.start, cell.width);
+}
+
+void Converter::refuse_wide_field(std::string_view name, std::string_view cell, int width) {
+  if (width <= DBF_MAX_WIDTH) return;
+  print(name);
+  print("=");
+  print_line_start(cell, SHOWN_CELL_BYTES);
+  newline();
+  say("表格列宽=");
+  print_number(width);
+  say("，与字段宽度相差太大!");
+  exit_with_code(EXIT_VALUE_TOO_LONG);
 }
 
 void Converter::define_fields_by_dialogue() {
@@ -336,86 +338,86 @@ void Converter::ask_field(int index, const CellSpan& cell) {
                    std::min<size_t>(static_cast<size_t>(cell.width) + 4, SHOWN_DIALOGUE_CELL));
   newline();
 
+  DbfField field;
+  field.name = ask_field_name(cell);
+  const std::string cell_bytes(cell_text(scan_.pending_row, cell));
+  field.type = ask_field_type(cell_bytes);
+  int width = cell.width;
+  int decimals = 0;
+  ask_width_and_decimals(field.type, width, decimals);
+  newline();
+
+  refuse_wide_field(field.name, cell_bytes, width);
+  field.width = static_cast<uint8_t>(width);
+  field.decimals = static_cast<uint8_t>(decimals);
+  fields_.push_back(field);
+}
+
+std::string Converter::ask_field_name(const CellSpan& cell) {
   std::string text;
   if (scan_.has_header) {
-    text = column_header_text({scan_.header_lines.data(), static_cast<size_t>(scan_.header_count)},
-                              cell.start, cell.width);
+    text = header_text_of(cell);
     say("  表头文字: ");
     print(text);
     newline();
   }
-  DbfField field;
-  field.name = make_field_name(text, fields_);
+  std::string name = make_field_name(text, fields_);
   say("默认字段名: ");
-  print(field.name);
+  print(name);
   say("（如果修改,请输入新的字段名,否则请回车）");
   std::string answer = keys_->read_line();
   answer.push_back('\0');
   qivo::normalize_gb_blanks(answer.data());
   const std::string_view typed = qivo::trim_spaces(std::string_view(answer.c_str()));
-  if (!typed.empty()) field.name = make_field_name(typed, fields_);
+  if (!typed.empty()) name = make_field_name(typed, fields_);
   say("最终字段名: ");
-  print(field.name);
+  print(name);
   newline();
+  return name;
+}
 
-  const std::string cell_bytes(cell_text(scan_.pending_row, cell));
+char Converter::ask_field_type(const std::string& cell_bytes) {
+  const int width = static_cast<int>(cell_bytes.size());
   const bool numeric = qivo::numeric_field_kind(cell_bytes.c_str()) >= 0;
-  field.type = 'C';
-  if (cell.width <= NUMERIC_WIDTH_MAX && (numeric || cell.width <= LOGICAL_CELL_MAX)) {
-    say("  字段类型:（C-字符型[默认]  N-数值型");
-    if (cell.width == DATE_WIDTH) {
-      say("  D-日期型");
-    } else if (cell.width <= LOGICAL_CELL_MAX) {
-      say("  L-逻辑型");
-    }
-    say("）");
-    const char key = upper_ascii(keys_->read_key());
-    if (key == 'N' || key == 'D' || key == 'L') field.type = key;
-    print(std::string(1, field.type));
-    newline();
+  if (width > NUMERIC_WIDTH_MAX || (!numeric && width > LOGICAL_CELL_MAX)) return 'C';
+  say("  字段类型:（C-字符型[默认]  N-数值型");
+  if (width == DATE_WIDTH) {
+    say("  D-日期型");
+  } else if (width <= LOGICAL_CELL_MAX) {
+    say("  L-逻辑型");
   }
+  say("）");
+  // A D or an L is taken even where it was not offered.
+  const char key = upper_ascii(keys_->read_key());
+  const char type = key == 'N' || key == 'D' || key == 'L' ? key : 'C';
+  print(std::string(1, type));
+  newline();
+  return type;
+}
 
-  int width = cell.width;
-  int decimals = 0;
-  if (field.type == 'D') {
-    width = DATE_WIDTH;
-  } else if (field.type == 'L') {
-    width = LOGICAL_WIDTH;
-  } else if (field.type == 'C' && options_.multi_line) {
+void Converter::ask_width_and_decimals(char type, int& width, int& decimals) {
+  if (type == 'D') width = DATE_WIDTH;
+  if (type == 'L') width = LOGICAL_WIDTH;
+  if (type == 'C' && options_.multi_line) {
+    // Lines of one cell join in the field: it may need more room.
     say("  表格列宽= ");
-    print_number(cell.width);
+    print_number(width);
     say("（请输入字段宽度,若不修改,可直接回车）");
-    const long typed_width = answer_number(keys_->read_line());
-    if (typed_width >= 1 && typed_width <= DBF_MAX_WIDTH) width = static_cast<int>(typed_width);
+    const long typed = answer_number(keys_->read_line());
+    if (typed >= 1 && typed <= DBF_MAX_WIDTH) width = static_cast<int>(typed);
   }
-  if ((field.type == 'C' && options_.multi_line) || field.type == 'N') {
+  if ((type == 'C' && options_.multi_line) || type == 'N') {
     say("  字段宽度= ");
     print_number(width);
     newline();
   }
-  if (field.type == 'N' && width > 2) {
+  if (type == 'N' && width > 2) {
     say("请输入小数位数: （[ 0≤小数位数≤");
     print_number(width - 2);
     say("，默认值＝0）");
-    const long typed_decimals = answer_number(keys_->read_line());
-    if (typed_decimals >= 0 && typed_decimals <= width - 2)
-      decimals = static_cast<int>(typed_decimals);
+    const long typed = answer_number(keys_->read_line());
+    if (typed >= 0 && typed <= width - 2) decimals = static_cast<int>(typed);
   }
-  newline();
-
-  if (width > DBF_MAX_WIDTH) {
-    print(field.name);
-    print("=");
-    print_line_start(cell_bytes, SHOWN_CELL_BYTES);
-    newline();
-    say("表格列宽=");
-    print_number(width);
-    say("，与字段宽度相差太大!");
-    exit_with_code(EXIT_VALUE_TOO_LONG);
-  }
-  field.width = static_cast<uint8_t>(width);
-  field.decimals = static_cast<uint8_t>(decimals);
-  fields_.push_back(field);
 }
 
 void Converter::refuse_empty_structure() {
@@ -444,7 +446,7 @@ void Converter::print_structure() {
   }
   values_.assign(fields_.size(), std::string());
   for (size_t i = 0; i < fields_.size(); ++i) values_[i].reserve(fields_[i].width + 1u);
-  record_.reserve(header_.record_length);
+  record_.reserve(dbf_record_length(fields_));
 }
 
 void Converter::check_columns() {

@@ -118,6 +118,12 @@ class Converter : public pc::Program {
   void define_fields_automatically();
   void define_fields_by_dialogue();
   void ask_field(int index, const CellSpan& cell);
+  std::string ask_field_name(const CellSpan& cell);
+  char ask_field_type(const std::string& cell_bytes);
+  void ask_width_and_decimals(char type, int& width, int& decimals);
+  std::string header_text_of(const CellSpan& cell) const;
+  // A cell wider than any field ends the run before anything is written.
+  void refuse_wide_field(std::string_view name, std::string_view cell, int width);
   void refuse_empty_structure();
   void print_structure();
   void check_columns();
