@@ -216,7 +216,6 @@ void Bios::system_service(Regs& r) {
 }
 
 void Bios::service_called() {
-  keyboard_->other_service_called();
   timer_->update();
 }
 
@@ -297,21 +296,25 @@ void Bios::wait_point() {
   } leave{in_wait_point_};
 
   timer_->wait_step();
-  const bool waits_for_key = keyboard_->waits_for_key();
-  keyboard_->wait_point_passed();
-  if (waits_for_key && keyboard_->empty()) {
+  const bool waits_for_key = keyboard_->waits_for_key() && keyboard_->empty();
+  const bool still_waits = waits_for_key && keyboard_->still_waits_for_key();
+  bool typed = false;
+  if (waits_for_key) {
     if (!dumped_ || keyboard_->head() != dump_key_head_ || screen_generation() != dump_generation_)
       dump_screen();
     const uint64_t now = machine_.clock().now_ms();
-    if (!keyboard_->type_from_source(now) && keyboard_->source_used_up()) {
+    if (still_waits) typed = keyboard_->type_from_source(now);
+    if (still_waits && !typed && keyboard_->source_used_up()) {
       if (!starving_) {
         starving_ = true;
         starving_since_ms_ = now;
       } else if (now - starving_since_ms_ > kStarvingLimitMs) {
+        keyboard_->wait_point_passed(false);
         keys_used_up();
       }
     }
   }
+  keyboard_->wait_point_passed(waits_for_key && !typed);
   display_->present(*video_);
 }
 

@@ -74,7 +74,8 @@ class Bios {
   // next tick (the host clock gets a short rest), the tick count is brought
   // up to date, and if the program has looked at an empty key buffer since
   // the turn before it waits for a key: the screen is dumped when it changed
-  // (or a key was taken) since the last dump, and the key source may type.
+  // (or a key was taken) since the last dump, and, from the second turn of
+  // such a wait on, the key source may type.
   // Called by Machine::idle(), by the blocking key services, by a program
   // that reads the same tick count twice in a row, and by a run of peeks at
   // an empty key buffer.

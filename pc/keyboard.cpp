@@ -19,9 +19,10 @@ constexpr uint16_t kBufferStartDefault = bda::kKeyBufferDefault;
 constexpr uint16_t kBufferEndDefault = bda::kKeyBufferDefault + 32;
 constexpr uint16_t kBreakFlagBit = 0x80;
 constexpr uint8_t kCtrlBreakInterrupt = 0x1B;
-// A run of this many peeks at an empty buffer, with no other BIOS service in
-// between, is a program spinning on the buffer: it waits for a key. Fewer is
-// a look (emptying the buffer takes two: the BIOS peek, then the buffer).
+// A run of this many looks of one kind at an empty buffer, with nothing else
+// in between, is a program spinning on the buffer: it waits for a key.
+// Emptying the buffer looks once through the BIOS and once at the buffer, so
+// even two emptyings in a row never make a run.
 constexpr int kPeeksThatWait = 3;
 
 struct KeyName {
@@ -321,9 +322,12 @@ void Keyboard::press_break() {
   machine_.interrupt(kCtrlBreakInterrupt, r);
 }
 
-void Keyboard::looked_at_empty_buffer() {
+void Keyboard::looked_at_empty_buffer(Look how) {
   looked_empty_ = true;
-  if (++empty_peeks_ >= kPeeksThatWait) bios_.wait_point();
+  int& run = how == Look::service ? service_peeks_ : buffer_peeks_;
+  int& other = how == Look::service ? buffer_peeks_ : service_peeks_;
+  other = 0;
+  if (++run >= kPeeksThatWait) bios_.wait_point();
 }
 
 uint16_t Keyboard::wait_and_take() {
@@ -362,7 +366,7 @@ void Keyboard::service(Regs& r) {
       std::optional<uint16_t> word = peek();
       if (!word) {
         r.zero = true;
-        looked_at_empty_buffer();
+        looked_at_empty_buffer(Look::service);
         return;
       }
       r.zero = false;
@@ -384,7 +388,11 @@ void Keyboard::service(Regs& r) {
 }
 
 uint8_t Keyboard::read(uint32_t address, uint8_t stored) {
-  if (address == kHeadField && empty()) looked_at_empty_buffer();
+  if (address != kHeadField) return stored;
+  if (empty())
+    looked_at_empty_buffer(Look::buffer);
+  else
+    buffer_peeks_ = 0;
   return stored;
 }
 

@@ -85,15 +85,20 @@ class Keyboard : public MemoryDevice {
   // At a wait of the program: true when it has looked at an empty buffer
   // since the wait before, that is, it waits for a key.
   bool waits_for_key() const { return looked_empty_; }
+  // True when it had looked at the wait before as well: the wait goes on,
+  // and a key may come now. (A single look, such as emptying the buffer just
+  // before a wait for something else, never lets a key come.)
+  bool still_waits_for_key() const { return looked_empty_ && looked_before_; }
   // Lets the source type one key into the buffer, if it has one by now.
   // Returns true when a key was typed.
   bool type_from_source(uint64_t now_ms);
-  void wait_point_passed() {
+  // `waiting`: the program waited for a key at this wait point and none has
+  // come yet.
+  void wait_point_passed(bool waiting) {
+    looked_before_ = waiting;
     looked_empty_ = false;
-    empty_peeks_ = 0;
+    service_peeks_ = buffer_peeks_ = 0;
   }
-  // Any BIOS service other than a key peek ends a run of key peeks.
-  void other_service_called() { empty_peeks_ = 0; }
 
   // Interrupt 16h.
   void service(Regs& r);
@@ -107,7 +112,8 @@ class Keyboard : public MemoryDevice {
     uint16_t start, end;
   };
   Bounds bounds();
-  void looked_at_empty_buffer();
+  enum class Look { service, buffer };
+  void looked_at_empty_buffer(Look how);
   uint16_t wait_and_take();
   void press_break();
 
@@ -115,7 +121,11 @@ class Keyboard : public MemoryDevice {
   Bios& bios_;
   std::unique_ptr<KeySource> source_;
   bool looked_empty_ = false;
-  int empty_peeks_ = 0;
+  bool looked_before_ = false;
+  // Runs of looks at the empty buffer of one kind: through the BIOS service,
+  // or at the head word in the data area.
+  int service_peeks_ = 0;
+  int buffer_peeks_ = 0;
 };
 
 }  // namespace pc

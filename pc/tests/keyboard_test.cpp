@@ -120,16 +120,53 @@ TEST(Keyboard, KeysComeWhileAProgramSpinsOnTheBuffer) {
   EXPECT_EQ(spin_take(), 0x1579);
 }
 
+// The console library's flush_keys.
+void flush_keys(TestMachine& tm) {
+  pc::Bios& bios = tm.bios();
+  pc::Memory& m = tm.machine().memory();
+  while (bios.peek_key()) bios.read_key();
+  while (m.peek16({0x40, 0x1A}) != m.peek16({0x40, 0x1C})) bios.read_key();
+}
+
 TEST(Keyboard, EmptyingTheBufferDoesNotSwallowScriptedKeys) {
   Options o;
   o.keys = "q";
   TestMachine tm(o);
+  flush_keys(tm);
+  flush_keys(tm);  // twice in a row, as a program does after a key and before the next
+  EXPECT_EQ(tm.bios().read_key(), 0x1071);
+}
+
+TEST(Keyboard, NoKeyComesDuringAWaitForTimeAfterEmptyingTheBuffer) {
+  Options o;
+  o.keys = "ab";
+  TestMachine tm(o);
   pc::Bios& bios = tm.bios();
-  pc::Memory& m = tm.machine().memory();
-  // The console library's flush: the BIOS peek, then the buffer itself.
-  while (bios.peek_key()) bios.read_key();
-  while (m.peek16({0x40, 0x1A}) != m.peek16({0x40, 0x1C})) bios.read_key();
-  EXPECT_EQ(bios.read_key(), 0x1071);
+  pc::Machine& m = tm.machine();
+  EXPECT_EQ(bios.read_key(), 0x1E61);
+  for (int round = 0; round < 2; ++round) {
+    flush_keys(tm);
+    // A beep: waiting on the clock with idle().
+    uint32_t start = m.memory().peek32({0x40, 0x6C});
+    while (m.memory().peek32({0x40, 0x6C}) - start < 3) m.idle();
+  }
+  flush_keys(tm);
+  EXPECT_EQ(bios.read_key(), 0x3062);
+}
+
+TEST(Keyboard, KeysComeToALoopThatDrawsBetweenItsLooks) {
+  Options o;
+  o.keys = "z";
+  TestMachine tm(o);
+  pc::Bios& bios = tm.bios();
+  int turns = 0;
+  while (!bios.peek_key()) {
+    bios.set_cursor(0, 0);
+    bios.write_cell(static_cast<uint8_t>('0' + turns % 10), 0x07);  // a clock on the screen
+    tm.machine().idle();
+    ASSERT_LT(++turns, 100);
+  }
+  EXPECT_EQ(bios.read_key(), 0x2C7A);
 }
 
 TEST(Keyboard, CtrlBreakLeavesAZeroWordAndCallsInterrupt1B) {
