@@ -136,10 +136,10 @@ std::string Gb2312ToUtf8Stream::feed(std::string_view bytes) {
 }
 
 std::string Gb2312ToUtf8Stream::flush() {
-  std::string rest;
-  if (!pending_.empty()) rest = "?";
+  // A lead byte that never got its trail byte shows as one '?'.
+  bool dangling = !pending_.empty();
   pending_.clear();
-  return rest;
+  return std::string(dangling ? 1 : 0, '?');
 }
 
 }  // namespace pc
