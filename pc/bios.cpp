@@ -265,10 +265,13 @@ size_t Bios::console_read(char* buffer, size_t size) {
         break;
       }
       if (c == 0x08) {
-        if (!line.empty()) {
-          line.pop_back();
-          write_text("\b \b");
-        }
+        // A double-byte character goes as a whole.
+        size_t last = 0;
+        for (size_t i = 0; i < line.size(); i += static_cast<uint8_t>(line[i]) >= 0xA1 ? 2 : 1)
+          last = i;
+        size_t width = line.size() - last;
+        line.resize(line.empty() ? 0 : last);
+        for (size_t i = 0; i < width && width <= 2; ++i) write_text("\b \b");
         continue;
       }
       if (c == 0x00 || c == 0xE0 || (c < 0x20 && c != 0x1A && c != 0x09)) continue;

@@ -3,6 +3,10 @@
 #include <cctype>
 #include <cstdio>
 
+#include "pc/keyboard.h"
+#include "pc/printer.h"
+#include "pc/xmem.h"
+
 namespace pc {
 namespace {
 
@@ -22,6 +26,26 @@ bool locale_is_utf8(const std::map<std::string, std::string>& env) {
     return v.find("UTF-8") != std::string::npos || v.find("UTF8") != std::string::npos;
   }
   return false;
+}
+
+// The settings of the BIOS devices; each device reads its own at boot.
+void check_device_settings(const MachineConfig& c, std::vector<std::string>& errors) {
+  if (std::string v = c.get("QIVO_CLOCK"); !v.empty() && v != "virtual" && v != "host")
+    errors.push_back("QIVO_CLOCK: expected virtual or host, got '" + v + "'");
+  if (std::string v = c.get("QIVO_DISPLAY"); !v.empty() && v != "none" && v != "terminal")
+    errors.push_back("QIVO_DISPLAY: expected none or terminal, got '" + v + "'");
+  std::vector<KeyScriptItem> keys;
+  std::string error;
+  if (!parse_key_script(c.get("QIVO_KEYS"), keys, error)) errors.push_back("QIVO_KEYS: " + error);
+  std::vector<PrinterEvent> events;
+  if (!parse_printer_status_script(c.get("QIVO_LPT1_STATUS"), events, error))
+    errors.push_back("QIVO_LPT1_STATUS: " + error);
+  for (const char* name : {"QIVO_EXTENDED", "QIVO_XMS", "QIVO_EMS"}) {
+    uint32_t kb = 0;
+    if (std::string v = c.get(name); !v.empty() && !parse_size_kb(v, kb))
+      errors.push_back(std::string(name) + ": a size in KB expected (13000, 13000K, 16M), got '" +
+                       v + "'");
+  }
 }
 
 }  // namespace
@@ -183,6 +207,7 @@ MachineConfig MachineConfig::from_environment(const std::map<std::string, std::s
     else
       errors.push_back("QIVO_CONSOLE: expected utf-8 or gb2312, got '" + v + "'");
   }
+  check_device_settings(c, errors);
   return c;
 }
 

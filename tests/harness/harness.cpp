@@ -8,6 +8,7 @@
 
 #include "pc/charset.h"
 #include "pc/command.h"
+#include "pc/printer.h"
 #include "pc/vga.h"
 #include "pc/video.h"
 
@@ -220,6 +221,10 @@ std::string TestMachine::pixels(int x, int y, int width, int height) {
 
 const std::vector<pc::Tone>& TestMachine::tones() {
   return machine().bios().speaker().tones();
+}
+
+const std::string& TestMachine::printer_output() {
+  return machine().bios().printer().printed();
 }
 
 std::vector<std::string> TestMachine::screen_dumps() const {

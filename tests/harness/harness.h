@@ -95,6 +95,8 @@ class TestMachine {
   std::string pixels(int x, int y, int width, int height);
   // Tones the speaker has played.
   const std::vector<pc::Tone>& tones();
+  // What was printed on LPT1 (through the BIOS or DOS's PRN) so far.
+  const std::string& printer_output();
   // The dump files written so far, in order (full host paths).
   std::vector<std::string> screen_dumps() const;
   std::string screen_dump_dir() const { return base_ + "/screens"; }
