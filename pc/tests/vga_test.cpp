@@ -152,8 +152,9 @@ std::string write_hzk16_fixture(TestMachine& tm) {
   std::string font(pc::hzk16_offset(0xB0, 0xA1) + 32, '\0');
   size_t at = pc::hzk16_offset(0xB0, 0xA1);
   for (int row = 0; row < 16; ++row) {
-    uint16_t bits =
-        row == 0 || row == 15 ? 0xFFFF : static_cast<uint16_t>(0x8001 | (0x8000 >> row));
+    const unsigned diagonal = 0x8000u >> row;
+    const uint16_t bits =
+        static_cast<uint16_t>(row == 0 || row == 15 ? 0xFFFFu : 0x8001u | diagonal);
     font[at + 2 * row] = static_cast<char>(bits >> 8);
     font[at + 2 * row + 1] = static_cast<char>(bits & 0xFF);
   }
