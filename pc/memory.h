@@ -2,6 +2,7 @@
 // that segment FFFF reaches, far pointers, and the DOS memory blocks.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -132,7 +133,7 @@ class Memory {
 
   std::vector<uint8_t> bytes_;
   std::vector<Mapping> mappings_;
-  std::vector<bool> mapped_pages_ = std::vector<bool>(kPageCount, false);
+  std::array<bool, kPageCount> mapped_pages_{};
   mutable bool in_device_ = false;
 };
 
