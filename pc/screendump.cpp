@@ -22,10 +22,6 @@ std::string hex_byte(uint8_t v) {
   return std::string{kDigits[v >> 4], kDigits[v & 15]};
 }
 
-std::string two_digits(uint8_t v) {
-  return hex_byte(v);
-}
-
 std::string numbered_name(int n, const char* extension) {
   char name[32];
   std::snprintf(name, sizeof name, "%04d.%s", n, extension);
@@ -36,7 +32,7 @@ std::string numbered_name(int n, const char* extension) {
 
 std::string text_dump(const Video& video) {
   TextFrame frame = video.text_frame();
-  std::string out = "mode " + two_digits(video.mode()) + " cursor " +
+  std::string out = "mode " + hex_byte(video.mode()) + " cursor " +
                     std::to_string(frame.cursor_x + 1) + "," + std::to_string(frame.cursor_y + 1) +
                     "\n";
   for (int y = 0; y < kTextRows; ++y) {
