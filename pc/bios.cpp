@@ -12,6 +12,7 @@
 #include "pc/printer.h"
 #include "pc/screendump.h"
 #include "pc/speaker.h"
+#include "pc/terminal_display.h"
 #include "pc/timer.h"
 #include "pc/vga.h"
 #include "pc/xmem.h"
@@ -52,7 +53,11 @@ uint64_t boot_time_of_day_ms(Machine& machine) {
   return ((seconds + kMsPerDay / 1000 - elapsed % (kMsPerDay / 1000)) * 1000) % kMsPerDay;
 }
 
-std::unique_ptr<KeySource> key_source_of(const MachineConfig& config, HostIo& host) {
+std::unique_ptr<KeySource> key_source_of(const MachineConfig& config, HostIo& host,
+                                         const std::shared_ptr<TerminalSession>& terminal) {
+  // A user at a terminal types the keys, unless a script is given.
+  if (terminal && config.get("QIVO_KEYS").empty())
+    return std::make_unique<TerminalKeySource>(terminal);
   std::vector<KeyScriptItem> items;
   std::string error;
   if (!parse_key_script(config.get("QIVO_KEYS"), items, error))
@@ -67,9 +72,12 @@ Bios::Bios(Machine& machine) : machine_(machine) {
   timer_ = std::make_unique<Timer>(machine_, boot_time_of_day_ms(machine_));
   speaker_ = std::make_unique<Speaker>(machine_);
   video_ = std::make_unique<Video>(machine_, *this);
-  keyboard_ = std::make_unique<Keyboard>(machine_, *this,
-                                         key_source_of(machine_.config(), machine_.host()));
-  display_ = make_display(machine_.config(), machine_.host());
+  std::shared_ptr<TerminalSession> terminal;
+  if (wants_terminal_display(machine_.config(), machine_.host()))
+    terminal = std::make_shared<TerminalSession>();
+  keyboard_ = std::make_unique<Keyboard>(
+      machine_, *this, key_source_of(machine_.config(), machine_.host(), terminal));
+  display_ = make_display(machine_.config(), machine_.console(), terminal);
   dumper_ = std::make_unique<ScreenDumper>(machine_.config().get("QIVO_SCREEN"));
   timer_->set_clock_watch_hook([this] { wait_point(); });
   install_services();
@@ -449,10 +457,24 @@ std::unique_ptr<Bios> install_bios(Machine& machine) {
   return std::make_unique<Bios>(machine);
 }
 
-std::unique_ptr<Display> make_display(const MachineConfig&, const HostIo&) {
-  // The terminal display comes with the console front end; until then every
-  // display is headless.
-  return std::make_unique<NoDisplay>();
+bool wants_terminal_display(const MachineConfig& config, const HostIo& host) {
+  std::string asked = config.get("QIVO_DISPLAY");
+  if (asked == "none") return false;
+  bool interactive = host.in_is_terminal() && host.out_is_terminal();
+  // Asked for explicitly, the terminal is used whenever there is one.
+  return interactive && (asked.empty() || asked == "terminal");
+}
+
+std::unique_ptr<Display> make_display(const MachineConfig& config, const Console& console,
+                                      std::shared_ptr<TerminalSession> terminal) {
+  if (!terminal) return std::make_unique<NoDisplay>();
+  AmbiguousWidth ambiguous = config.get("QIVO_TERMINAL_AMBIGUOUS") == "wide"
+                                 ? AmbiguousWidth::wide
+                                 : AmbiguousWidth::narrow;
+  TerminalGraphics graphics = config.get("QIVO_TERMINAL_GRAPHICS") == "sixel"
+                                  ? TerminalGraphics::sixel
+                                  : TerminalGraphics::text;
+  return std::make_unique<TerminalDisplay>(std::move(terminal), console, ambiguous, graphics);
 }
 
 }  // namespace pc

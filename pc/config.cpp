@@ -34,6 +34,10 @@ void check_device_settings(const MachineConfig& c, std::vector<std::string>& err
     errors.push_back("QIVO_CLOCK: expected virtual or host, got '" + v + "'");
   if (std::string v = c.get("QIVO_DISPLAY"); !v.empty() && v != "none" && v != "terminal")
     errors.push_back("QIVO_DISPLAY: expected none or terminal, got '" + v + "'");
+  if (std::string v = c.get("QIVO_TERMINAL_AMBIGUOUS"); !v.empty() && v != "narrow" && v != "wide")
+    errors.push_back("QIVO_TERMINAL_AMBIGUOUS: expected narrow or wide, got '" + v + "'");
+  if (std::string v = c.get("QIVO_TERMINAL_GRAPHICS"); !v.empty() && v != "text" && v != "sixel")
+    errors.push_back("QIVO_TERMINAL_GRAPHICS: expected text or sixel, got '" + v + "'");
   std::vector<KeyScriptItem> keys;
   std::string error;
   if (!parse_key_script(c.get("QIVO_KEYS"), keys, error)) errors.push_back("QIVO_KEYS: " + error);

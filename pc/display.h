@@ -29,8 +29,14 @@ class NoDisplay : public Display {
   void present(const Video&) override {}
 };
 
-// The display QIVO_DISPLAY asks for: "none", or "terminal"; the default is
-// none when standard output is not a terminal.
-std::unique_ptr<Display> make_display(const MachineConfig& config, const HostIo& host);
+class Console;
+class TerminalSession;
+
+// QIVO_DISPLAY: "terminal" (the default when standard input and output are
+// a terminal) or "none".
+bool wants_terminal_display(const MachineConfig& config, const HostIo& host);
+// The terminal display when a terminal session is given, else none.
+std::unique_ptr<Display> make_display(const MachineConfig& config, const Console& console,
+                                      std::shared_ptr<TerminalSession> terminal);
 
 }  // namespace pc
