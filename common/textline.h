@@ -142,7 +142,7 @@ inline constexpr int DIR_PATTERN_MAX = 12;
 
 // Turns a file or directory spec (in place, DIR_SPEC_SIZE bytes) into a full
 // path ending in '\' (plus the pattern with `keep_pattern`; a file's own path
-// or its directory when the spec names a file); `scratch` receives the
+// or its directory when it names a file); `scratch` receives the
 // pattern. 0 done, -1 when the drive's current directory cannot be read or
 // the result would not fit.
 int normalize_dir_spec(pc::Dos& dos, char* spec, char* scratch, bool keep_pattern);

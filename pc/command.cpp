@@ -250,7 +250,7 @@ class CommandInterpreter : public Program {
     uint8_t drive = static_cast<uint8_t>(letter - 'A');
     dos_->set_current_drive(drive);
     if (dos_->current_drive() != drive) {
-      say("Invalid drive specification");
+      say("Invalid drive");
       return 1;
     }
     return 0;
@@ -518,7 +518,7 @@ class CommandInterpreter : public Program {
                                 std::toupper(static_cast<unsigned char>(args[0][0])) - 'A' + 1);
       auto d = dos_->current_directory(drive);
       if (!d.ok()) {
-        say("Invalid drive specification");
+        say("Invalid drive");
         return 1;
       }
       char letter = drive == 0 ? static_cast<char>('A' + dos_->current_drive())
