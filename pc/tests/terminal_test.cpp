@@ -124,3 +124,80 @@ TEST(KeyDecoder, ALoneEscapeWaitsForTheFlushAndSequencesMaySplit) {
 }
 
 }  // namespace
+
+#include "pc/bios.h"
+#include "pc/terminal_display.h"
+#include "pc/vga.h"
+#include "pc/video.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+// Decodes the picture of a sixel image back into colour numbers, enough to
+// check what encode_sixel wrote.
+std::vector<int> decode_sixel(const std::string& s, int width, int height) {
+  std::vector<int> image(static_cast<size_t>(width * height), -1);
+  size_t i = s.find('q');
+  int colour = 0, x = 0, band = 0;
+  while (++i < s.size() && s[i] != '\x1B') {
+    char c = s[i];
+    if (c == '"') {
+      while (i + 1 < s.size() &&
+             (std::isdigit(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == ';'))
+        ++i;
+    } else if (c == '#') {
+      size_t end = i + 1;
+      while (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) ++end;
+      colour = std::stoi(s.substr(i + 1, end - i - 1));
+      i = end - 1;
+      if (end < s.size() && s[end] == ';') {  // a palette entry: skip it
+        while (i + 1 < s.size() &&
+               (std::isdigit(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == ';'))
+          ++i;
+      }
+    } else if (c == '$') {
+      x = 0;
+    } else if (c == '-') {
+      x = 0;
+      ++band;
+    } else {
+      int repeat = 1;
+      if (c == '!') {
+        size_t end = i + 1;
+        while (std::isdigit(static_cast<unsigned char>(s[end]))) ++end;
+        repeat = std::stoi(s.substr(i + 1, end - i - 1));
+        i = end;
+        c = s[i];
+      }
+      int bits = c - 0x3F;
+      for (int r = 0; r < repeat; ++r, ++x) {
+        for (int k = 0; k < 6; ++k) {
+          int y = band * 6 + k;
+          if ((bits >> k) & 1 && y < height && x < width)
+            image[static_cast<size_t>(y * width + x)] = colour;
+        }
+      }
+    }
+  }
+  return image;
+}
+
+TEST(Sixel, ThePictureComesBackPixelForPixel) {
+  qivo_test::TestMachine tm;
+  tm.bios().set_video_mode(0x12);
+  pc::Vga& vga = tm.bios().video().vga();
+  vga.put_pixel(0, 0, 14);
+  vga.put_pixel(639, 479, 9);
+  for (int x = 100; x < 200; ++x) vga.put_pixel(x, 7, 4);
+  std::string sixel = pc::encode_sixel(vga);
+  ASSERT_EQ(sixel.rfind("\x1BPq", 0), 0u);
+  ASSERT_EQ(sixel.substr(sixel.size() - 2), "\x1B\\");
+  std::vector<int> image = decode_sixel(sixel, 640, 480);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      ASSERT_EQ(image[static_cast<size_t>(y * 640 + x)], vga.pixel(x, y)) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
