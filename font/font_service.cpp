@@ -53,15 +53,9 @@ uint16_t hex_word(std::string_view digits) {
 
 // Sets a BIOS video mode through interrupt 10h service 00h.
 void set_video_mode(pc::Machine& machine, uint8_t mode) {
-  pc::FarPtr mode_byte{pc::bda::kSegment, pc::bda::kVideoMode};
-  uint8_t before = machine.memory().peek8(mode_byte);
   pc::Regs regs;
   regs.ax = mode;
   machine.interrupt(kVideoInterrupt, regs);
-  // A machine whose video BIOS does not answer service 00h yet leaves the
-  // mode byte alone; the byte is then the only record of the mode.
-  if (machine.memory().peek8(mode_byte) == before && before != mode)
-    machine.memory().poke8(mode_byte, mode);
 }
 
 bool slot_names_library(uint8_t value) {
