@@ -31,7 +31,12 @@ sleep 0.3
 tmux -L "$socket" capture-pane -p -t cal > "$work/plain.txt"
 tmux -L "$socket" capture-pane -p -e -t cal > "$work/colour.txt"
 tmux -L "$socket" send-keys -t cal Escape
-sleep 0.3
+# Back in the menu (whose last item only the menu shows), 0 ends the program.
+for _ in $(seq 100); do
+  tmux -L "$socket" capture-pane -p -t cal | grep -q '如果计算机' || break
+  sleep 0.1
+done
+wait_for '再见'
 tmux -L "$socket" send-keys -t cal 0
 wait_for 'EXIT='
 tmux -L "$socket" capture-pane -p -t cal > "$work/after.txt"
