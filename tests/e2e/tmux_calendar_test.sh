@@ -4,7 +4,7 @@
 # machine's own screen dump has them), two columns a character, in the
 # attributes' colours; Esc and 0 give the terminal back.
 set -euo pipefail
-bin=${1:?usage: tmux_calendar_test.sh BUILD_BIN_DIR}
+bin=$(cd "${1:?usage: tmux_calendar_test.sh BUILD_BIN_DIR}" && pwd)
 command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
 py=/usr/bin/python3
 [ -x "$py" ] || py=python3

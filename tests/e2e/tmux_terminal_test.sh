@@ -3,7 +3,7 @@
 # table line must stand column for column where the machine's cells are, in
 # the attributes' colours, and the terminal must be given back as it was.
 set -euo pipefail
-bin=${1:?usage: tmux_terminal_test.sh BUILD_BIN_DIR}
+bin=$(cd "${1:?usage: tmux_terminal_test.sh BUILD_BIN_DIR}" && pwd)
 command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
 py=/usr/bin/python3
 [ -x "$py" ] || py=python3
