@@ -17,6 +17,18 @@ std::string upper(std::string_view s) {
   return dos_upper(s);
 }
 
+// The length of the text without an unfinished UTF-8 character at its end.
+size_t utf8_complete_prefix(std::string_view text) {
+  size_t n = text.size();
+  size_t back = 0;
+  while (back < 3 && back < n && (static_cast<unsigned char>(text[n - 1 - back]) & 0xC0) == 0x80)
+    ++back;
+  if (back == n) return n;
+  unsigned char lead = static_cast<unsigned char>(text[n - 1 - back]);
+  size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return need > back + 1 ? n - 1 - back : n;
+}
+
 std::string trim(std::string_view s) {
   size_t a = s.find_first_not_of(" \t");
   if (a == std::string_view::npos) return "";
@@ -688,11 +700,21 @@ class CommandInterpreter : public Program {
         input.append(reinterpret_cast<char*>(buffer), r.value);
       }
     }
-    HostRun r = run_host_program(argv, here, input, [this](std::string_view bytes) {
-      std::string text = gb(bytes);
+    // Output arrives in pieces that may end inside a UTF-8 character; the
+    // unfinished tail waits for the next piece.
+    std::string pending;
+    auto emit = [this](const std::string& utf8_text) {
+      std::string text = gb(utf8_text);
       dos_->write(
           1, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    };
+    HostRun r = run_host_program(argv, here, input, [&](std::string_view bytes) {
+      pending.append(bytes);
+      size_t complete = utf8_complete_prefix(pending);
+      emit(pending.substr(0, complete));
+      pending.erase(0, complete);
     });
+    if (!pending.empty()) emit(pending);
     if (!r.started) {
       say("Bad command or file name");
       return 1;

@@ -96,6 +96,9 @@ TEST(Command, OtherCommandsRunAsHostProgramsWithoutAShell) {
   EXPECT_EQ(command(tm, "expr 1 ; touch PWNED"), 2);
   EXPECT_FALSE(tm.exists("PWNED"));
   EXPECT_FALSE(tm.exists("pwned"));
+  // Chinese output of a host program arrives as GB2312 inside the machine.
+  EXPECT_EQ(command(tm, "printf \xD6\xD0\xCE\xC4 >CN.TXT"), 0);
+  EXPECT_EQ(tm.read_file("CN.TXT"), "\xD6\xD0\xCE\xC4");
   EXPECT_EQ(command(tm, "no-such-program-here"), 1);
   EXPECT_NE(tm.out().find("Bad command or file name"), std::string::npos);
 }
