@@ -79,6 +79,11 @@ struct LineCase {
   std::vector<Read> table;     // read_table_line (its results are all 0)
 };
 
+// Test names and failure messages show the case by its name, not its bytes.
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class LineEndsTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(LineEndsTest, ReadsTheLinesOfBothDialects) {
@@ -172,6 +177,10 @@ struct LimitCase {
   std::string input;
   std::vector<Read> document;
 };
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LengthLimitTest : public ::testing::TestWithParam<LimitCase> {};
 
