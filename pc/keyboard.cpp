@@ -32,25 +32,18 @@ struct KeyName {
 
 // The keys of the console library's key table and their neighbours.
 constexpr std::array kKeyNames = {
-    KeyName{"esc", 0x011B},        KeyName{"escape", 0x011B},
-    KeyName{"enter", 0x1C0D},      KeyName{"return", 0x1C0D},
-    KeyName{"padenter", 0xE00D},   KeyName{"ctrl+enter", 0x1C0A},
-    KeyName{"tab", 0x0F09},        KeyName{"shift+tab", 0x0F00},
-    KeyName{"backspace", 0x0E08},  KeyName{"space", 0x3920},
-    KeyName{"up", 0x4800},         KeyName{"down", 0x5000},
-    KeyName{"left", 0x4B00},       KeyName{"right", 0x4D00},
-    KeyName{"home", 0x4700},       KeyName{"end", 0x4F00},
-    KeyName{"pgup", 0x4900},       KeyName{"pageup", 0x4900},
-    KeyName{"pgdn", 0x5100},       KeyName{"pagedown", 0x5100},
-    KeyName{"ins", 0x5200},        KeyName{"insert", 0x5200},
-    KeyName{"del", 0x5300},        KeyName{"delete", 0x5300},
-    KeyName{"ctrl+pgup", 0x8400},  KeyName{"ctrl+pgdn", 0x7600},
-    KeyName{"ctrl+home", 0x7700},  KeyName{"ctrl+end", 0x7500},
-    KeyName{"ctrl+left", 0x7300},  KeyName{"ctrl+right", 0x7400},
-    KeyName{"ctrl+up", 0x8D00},    KeyName{"ctrl+down", 0x9100},
-    KeyName{"ctrl+ins", 0x9200},   KeyName{"ctrl+del", 0x9300},
-    KeyName{"ctrl+break", 0x0000}, KeyName{"f11", 0x8500},
-    KeyName{"f12", 0x8600},        KeyName{"ctrl+backspace", 0x0E7F},
+    KeyName{"esc", 0x011B},       KeyName{"escape", 0x011B},     KeyName{"enter", 0x1C0D},
+    KeyName{"return", 0x1C0D},    KeyName{"padenter", 0xE00D},   KeyName{"ctrl+enter", 0x1C0A},
+    KeyName{"tab", 0x0F09},       KeyName{"shift+tab", 0x0F00},  KeyName{"backspace", 0x0E08},
+    KeyName{"space", 0x3920},     KeyName{"up", 0x4800},         KeyName{"down", 0x5000},
+    KeyName{"left", 0x4B00},      KeyName{"right", 0x4D00},      KeyName{"home", 0x4700},
+    KeyName{"end", 0x4F00},       KeyName{"pgup", 0x4900},       KeyName{"pageup", 0x4900},
+    KeyName{"pgdn", 0x5100},      KeyName{"pagedown", 0x5100},   KeyName{"ins", 0x5200},
+    KeyName{"insert", 0x5200},    KeyName{"del", 0x5300},        KeyName{"delete", 0x5300},
+    KeyName{"ctrl+pgup", 0x8400}, KeyName{"ctrl+pgdn", 0x7600},  KeyName{"ctrl+home", 0x7700},
+    KeyName{"ctrl+end", 0x7500},  KeyName{"ctrl+left", 0x7300},  KeyName{"ctrl+right", 0x7400},
+    KeyName{"ctrl+up", 0x8D00},   KeyName{"ctrl+down", 0x9100},  KeyName{"ctrl+ins", 0x9200},
+    KeyName{"ctrl+del", 0x9300},  KeyName{"ctrl+break", 0x0000}, KeyName{"ctrl+backspace", 0x0E7F},
 };
 
 std::string lower(std::string_view s) {
@@ -72,19 +65,22 @@ bool parse_number(std::string_view text, uint32_t& out, int base = 10) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-// F1..F10 with Shift, Ctrl and Alt: four runs of ten scan codes.
+// F1..F10 with Shift, Ctrl and Alt: four runs of ten scan codes; F11 and
+// F12 of the enhanced keyboard have theirs apart, two by two.
 std::optional<uint16_t> function_key(std::string_view name) {
   struct Form {
     std::string_view prefix;
     uint8_t first_scan;
+    uint8_t f11_scan;
   };
-  static constexpr std::array kForms = {Form{"f", 0x3B}, Form{"shift+f", 0x54},
-                                        Form{"ctrl+f", 0x5E}, Form{"alt+f", 0x68}};
+  static constexpr std::array kForms = {Form{"f", 0x3B, 0x85}, Form{"shift+f", 0x54, 0x87},
+                                        Form{"ctrl+f", 0x5E, 0x89}, Form{"alt+f", 0x68, 0x8B}};
   for (const auto& form : kForms) {
     if (!name.starts_with(form.prefix)) continue;
     uint32_t n = 0;
-    if (!parse_number(name.substr(form.prefix.size()), n) || n < 1 || n > 10) continue;
-    return static_cast<uint16_t>((form.first_scan + n - 1) << 8);
+    if (!parse_number(name.substr(form.prefix.size()), n) || n < 1 || n > 12) continue;
+    uint32_t scan = n <= 10 ? form.first_scan + n - 1 : form.f11_scan + n - 11;
+    return static_cast<uint16_t>(scan << 8);
   }
   return std::nullopt;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "pc/charset.h"
+#include "pc/keyboard.h"
 
 namespace pc {
 namespace {
@@ -59,49 +60,41 @@ constexpr uint8_t kScanOfAscii[95] = {
 
 enum Modifier { kPlain = 0, kShift = 1, kAlt = 2, kCtrl = 4 };
 
-struct NamedKey {
-  uint16_t plain, ctrl;
-};
-
-constexpr NamedKey kUp{0x4800, 0x8D00}, kDown{0x5000, 0x9100}, kLeft{0x4B00, 0x7300},
-    kRight{0x4D00, 0x7400}, kHome{0x4700, 0x7700}, kEnd{0x4F00, 0x7500}, kPgUp{0x4900, 0x8400},
-    kPgDn{0x5100, 0x7600}, kIns{0x5200, 0x9200}, kDel{0x5300, 0x9300};
-
-uint16_t named(const NamedKey& k, int modifiers) {
-  return (modifiers & kCtrl) ? k.ctrl : k.plain;
+// The key word of a named key with the modifiers the terminal reported,
+// through the names of the key script; a chord the PC has no word for is the
+// plain key.
+uint16_t named(std::string_view name, int modifiers) {
+  std::string base(name);
+  std::string prefix = (modifiers & kCtrl)    ? "ctrl+"
+                       : (modifiers & kAlt)   ? "alt+"
+                       : (modifiers & kShift) ? "shift+"
+                                              : "";
+  if (!prefix.empty()) {
+    if (auto word = key_word_of_name(prefix + base)) return *word;
+  }
+  return key_word_of_name(base).value_or(0);
 }
 
-// F1..F12 with their shifted, control and alt forms.
 uint16_t function_key(int n, int modifiers) {
-  if (n >= 11) {
-    static constexpr uint16_t kF11[4] = {0x8500, 0x8700, 0x8900, 0x8B00};
-    static constexpr uint16_t kF12[4] = {0x8600, 0x8800, 0x8A00, 0x8C00};
-    int form = (modifiers & kAlt) ? 3 : (modifiers & kCtrl) ? 2 : (modifiers & kShift) ? 1 : 0;
-    return n == 11 ? kF11[form] : kF12[form];
-  }
-  int base = (modifiers & kAlt)     ? 0x68
-             : (modifiers & kCtrl)  ? 0x5E
-             : (modifiers & kShift) ? 0x54
-                                    : 0x3B;
-  return static_cast<uint16_t>((base + n - 1) << 8);
+  return named("f" + std::to_string(n), modifiers);
 }
 
 uint16_t tilde_key(int number, int modifiers) {
   switch (number) {
     case 1:
     case 7:
-      return named(kHome, modifiers);
+      return named("home", modifiers);
     case 2:
-      return named(kIns, modifiers);
+      return named("ins", modifiers);
     case 3:
-      return named(kDel, modifiers);
+      return named("del", modifiers);
     case 4:
     case 8:
-      return named(kEnd, modifiers);
+      return named("end", modifiers);
     case 5:
-      return named(kPgUp, modifiers);
+      return named("pgup", modifiers);
     case 6:
-      return named(kPgDn, modifiers);
+      return named("pgdn", modifiers);
     case 11:
     case 12:
     case 13:
@@ -125,24 +118,24 @@ uint16_t tilde_key(int number, int modifiers) {
 uint16_t letter_key(char final, int modifiers) {
   switch (final) {
     case 'A':
-      return named(kUp, modifiers);
+      return named("up", modifiers);
     case 'B':
-      return named(kDown, modifiers);
+      return named("down", modifiers);
     case 'C':
-      return named(kRight, modifiers);
+      return named("right", modifiers);
     case 'D':
-      return named(kLeft, modifiers);
+      return named("left", modifiers);
     case 'H':
-      return named(kHome, modifiers);
+      return named("home", modifiers);
     case 'F':
-      return named(kEnd, modifiers);
+      return named("end", modifiers);
     case 'P':
     case 'Q':
     case 'R':
     case 'S':
       return function_key(final - 'P' + 1, modifiers);
     case 'M':
-      return 0xE00D;  // Enter on the keypad (application mode)
+      return named("padenter", kPlain);  // keypad Enter in application mode
     default:
       return 0;
   }

@@ -90,6 +90,11 @@ TEST(KeyDecoder, TerminalSequencesBecomeBiosKeyWords) {
       {"\x03", {0x2E03}},
       {"aZ1 ", {0x1E61, 0x2C5A, 0x0231, 0x3920}},
       {"中", {0x00D6, 0x00D0}},
+      {"\x1B[23;2~", {0x8700}},
+      {"\x1B[24;5~", {0x8A00}},
+      {"\x1B[1;2A", {0x4800}},
+      {"\x1BOM", {0xE00D}},
+      {"\x1B[15;3~", {0x6C00}},
       {"\x1B"
        "x",
        {0x2D00}},
