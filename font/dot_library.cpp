@@ -11,6 +11,7 @@ constexpr std::string_view kUcdosKinds = "TSFKH";
 constexpr std::string_view kWmdosKinds = "SFKH";
 constexpr std::string_view kWps6Names = "16J24J48A48S48F48K48H";
 constexpr std::string_view kTianhuiSymbolMark = "24T";
+constexpr int kTianhuiSymbolSize = 24;
 constexpr std::string_view kLayout213Mark = "\\213";
 constexpr std::string_view kFontDataFile = "QIVOFONT.DAT";
 
@@ -52,16 +53,16 @@ std::vector<DotNameAttempt> ucdos_and_tianhui_names(const FontSettings& s,
                                            size_and_kind + s.ucdos_name_tail),
                              DotFamily::ucdos, s.ucdos_name_head));
   if (kind == 'T') {
-    // The symbol library has a name of its own; only a name with "24T" in it
-    // can be adapted to the size.
+    // The symbol library has a name of its own. A name with "24T" in it is
+    // adapted to the size; any other name is the 24-dot library as it
+    // stands, and the larger sizes have none.
     std::string name = s.tianhui_symbol_file;
     std::size_t mark = name.find(kTianhuiSymbolMark);
-    if (mark == std::string::npos) {
-      name.clear();
-    } else {
-      name.replace(mark, kTianhuiSymbolMark.size(), size_and_kind);
+    if (mark != std::string::npos) name.replace(mark, kTianhuiSymbolMark.size(), size_and_kind);
+    if (mark != std::string::npos || size == kTianhuiSymbolSize)
       name = pc::dos_upper(with_program_dir(program_dir, name));
-    }
+    else
+      name.clear();
     attempts.push_back(attempt(name, DotFamily::tianhui, s.tianhui_symbol_file));
   } else {
     attempts.push_back(attempt(pc::dos_upper(with_program_dir(program_dir, s.tianhui_name_head) +

@@ -33,6 +33,10 @@ TEST(DotLibraryNames, EachFamilyBuildsItsNames) {
   lower.tianhui_name_tail = ".lib";
   FontSettings no_symbol_mark;
   no_symbol_mark.tianhui_symbol_file = "GBDT";
+  FontSettings dl_family;  // the Tianhui DL names QIVOFD writes
+  dl_family.tianhui_symbol_file = "C:\\TH\\DL24SBL";
+  dl_family.tianhui_name_head = "C:\\TH\\DLJ";
+  dl_family.tianhui_name_tail = "T.LIB";
   FontSettings wps6;
   wps6.wps6_dir = "C:\\WPS";
   FontSettings wps6_slash;
@@ -60,7 +64,13 @@ TEST(DotLibraryNames, EachFamilyBuildsItsNames) {
       {&built_in, 28, {"Q:\\HZK48H", "Q:\\GBJD48H"}},
       {&ucdos_dir, 15, {"C:\\UCDOS\\HZK32S", "Q:\\GBJD32S"}},
       {&lower, 11, {"Q:\\HZK24F", "C:\\TH\\GBJD24F.LIB"}},
-      {&no_symbol_mark, 9, {"Q:\\HZK24T", ""}},
+      // A symbol name without "24T" is the 24-dot library itself (the DL
+      // family's DL24SBL); the larger sizes have no symbol library then.
+      {&no_symbol_mark, 9, {"Q:\\HZK24T", "Q:\\GBDT"}},
+      {&no_symbol_mark, 14, {"Q:\\HZK32T", ""}},
+      {&dl_family, 9, {"Q:\\HZK24T", "C:\\TH\\DL24SBL"}},
+      {&dl_family, 10, {"Q:\\HZK24S", "C:\\TH\\DLJ24ST.LIB"}},
+      {&dl_family, 24, {"Q:\\HZK48T", ""}},
       {&built_in, 29, {"Q:\\GJ24S.DAT"}},
       {&built_in, 30, {"Q:\\GJ24F.DAT"}},
       {&built_in, 36, {"Q:\\GJ32H.DAT"}},
