@@ -63,11 +63,11 @@ void convert_old_codes(char* line, int version_class) {
 }
 
 int read_document_line(char* buffer, pc::Stream& stream, int version_class) {
-  const int result = read_raw_line(buffer, stream);
+  // The codes are found on the cleaned line: a fixed blank 0xA0 is a unit of
+  // one byte there, so the code after it is seen as a code.
+  const int result = read_text_line(buffer, stream);
   if (result < 0) return result;
   convert_old_codes(buffer, version_class);
-  expand_tabs(buffer, LINE_EXPANDED_MAX);
-  normalize_gb_blanks(buffer);
   return result;
 }
 

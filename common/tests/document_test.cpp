@@ -73,6 +73,28 @@ TEST(DocumentHeaderTest, OldDocumentsAreReadBehindTheHeaderAndConverted) {
   });
 }
 
+TEST(DocumentHeaderTest, CodesAfterAFixedBlankAreConvertedToo) {
+  // The fixed blank 0xA0 is a unit of one byte: the code right after it is
+  // still a code of the old numbering.
+  qivo_test::TestMachine tm;
+  tm.write_file("V1.TXT", header_block(1) + "\xA0\x92\x81x\tY\r\n");
+  tm.write_file("V3.TXT", header_block(3) + "a\xA0\x9A\x85\r\n");
+  tm.run([&](pc::Process& p) {
+    pc::Dos& dos = p.machine().dos();
+    char line[LINE_BUFFER_SIZE];
+    auto v1 = pc::Stream::open(dos, "V1.TXT", "rb");
+    const int version1 = skip_document_header(*v1);
+    EXPECT_EQ(read_document_line(line, *v1, old_code_class(version1)), LINE_ENDED_HARD);
+    EXPECT_STREQ(line, "\x7F\x92\x82x    Y") << "cleaned and converted";
+    auto v3 = pc::Stream::open(dos, "V3.TXT", "rb");
+    const int version3 = skip_document_header(*v3);
+    EXPECT_EQ(read_document_line(line, *v3, old_code_class(version3)), LINE_ENDED_HARD);
+    EXPECT_STREQ(line, "a\x7F\x9B\x85");
+    EXPECT_EQ(read_document_line(line, *v3, old_code_class(version3)), LINE_AT_EOF);
+    return 0;
+  });
+}
+
 TEST(ConvertOldCodesTest, RenumbersSizesAndMovesLeads) {
   struct Case {
     std::string in;
