@@ -91,8 +91,9 @@ void Converter::take_last_header_line_as_row() {
   // A table closed by its bottom rule before any full rule has no header:
   // its rows are all data, and a bottom rule has no cells to give the
   // fields. The last of them is the row the others are measured against;
-  // they still come first as records.
-  if (scan_.header_count == 0) return;
+  // they still come first as records. Rules alone are no table, whether
+  // the fields are to be made or are there already.
+  if (scan_.header_count == 0) exit_with_code(EXIT_NO_TABLE);
   scan_.pending_row = scan_.header_lines[static_cast<size_t>(--scan_.header_count)];
   qivo::classify_table_line(scan_.pending_row.c_str(), scan_.table_columns);
 }

@@ -526,6 +526,11 @@ TEST(TbldbfIrregularTest, ATableWithoutAFullRuleIsAllData) {
   t.write_text("T.TXT", {top(kPeople), bottom(kPeople)});
   EXPECT_EQ(t.run("T.TXT NONE"), 11) << t.out();
   EXPECT_FALSE(t.machine().exists("NONE.DBF"));
+  // Nor is there anything to append to a database that has its fields.
+  const std::string before = t.machine().read_file("OUT.DBF");
+  EXPECT_EQ(t.run("T.TXT OUT/A"), 11) << t.out();
+  EXPECT_EQ(t.machine().read_file("OUT.DBF"), before);
+  EXPECT_FALSE(t.machine().exists("OUT.BAK"));
 }
 
 // ---------------------------------------------------------------------------
