@@ -50,7 +50,8 @@ struct FilteredName {
 };
 
 // Keeps what a field name may hold: upper-cased letters, digits and GB2312
-// characters, within `limit` bytes.
+// characters, within `limit` bytes. What would not fit is left out and the
+// filtering goes on; a character with a bad second byte ends the name.
 FilteredName filter_name(std::string_view text, size_t limit) {
   FilteredName out;
   size_t i = 0;
@@ -63,7 +64,7 @@ FilteredName filter_name(std::string_view text, size_t limit) {
       if (!keep) continue;
       if (out.name.size() + 1 > limit) {
         out.cut_short = true;
-        break;
+        continue;
       }
       out.name.push_back(c);
       continue;
@@ -76,8 +77,10 @@ FilteredName filter_name(std::string_view text, size_t limit) {
     }
     if (!is_gb_byte(second)) break;
     if (out.name.size() + 2 > limit) {
+      // Left out, but a letter or digit after it may still fit.
       out.cut_short = true;
-      break;
+      i += 2;
+      continue;
     }
     out.name.append(text.substr(i, 2));
     i += 2;

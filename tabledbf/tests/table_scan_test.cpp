@@ -32,7 +32,8 @@ TEST(FieldNameTest, FilteringAndShortening) {
       {"单位 名称地址", "名称地址"},     // cut short: the last word names it
       {"Customer Name", "NAME"},
       {"ABCDEFGHIJK", "ABCDEFGHIJ"},
-      {"ABCDEFGHI姓", "ABCDEFGHI"},  // a character that would not fit is left out
+      {"ABCDEFGHI姓", "ABCDEFGHI"},    // a character that would not fit is left out
+      {"ABCDEFGHI姓1", "ABCDEFGHI1"},  // and what fits after it is still kept
       {"", "A1"},
       {"!!! ???", "A1"},
   };
