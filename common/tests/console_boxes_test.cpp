@@ -138,6 +138,18 @@ TEST_F(ConsoleBoxesTest, BoxAtTheRightEdgeKeepsItsBottomLeftFrameCell) {
   EXPECT_EQ(attrs(68, 7, 13), run({{kBackground, 1}, {kFrame, 12}}));
   EXPECT_EQ(attrs(68, 8, 13), run({{kBackground, 2}, {kShadow, 11}}));
   EXPECT_EQ(char_at(1, 9), '.');
+
+  // A frame ending in column 79 leaves the cursor in column 80, which gets
+  // no shadow either; the shadow row then ends in column 79.
+  with_console([&](Console& con) {
+    fill_screen(con);
+    con.draw_box(69, 5, 10, 2);
+  });
+  EXPECT_EQ(attrs(67, 4, 14), run({{kBackground, 1}, {kFrame, 12}, {kBackground, 1}}));
+  EXPECT_EQ(attrs(67, 5, 14),
+            run({{kBackground, 1}, {kFrame, 1}, {kInterior, 10}, {kFrame, 1}, {kBackground, 1}}));
+  EXPECT_EQ(attrs(67, 7, 14), run({{kBackground, 1}, {kFrame, 12}, {kBackground, 1}}));
+  EXPECT_EQ(attrs(67, 8, 14), run({{kBackground, 2}, {kShadow, 11}, {kBackground, 1}}));
 }
 
 TEST_F(ConsoleBoxesTest, RecordRestoresTheScreenUnderTheBox) {
