@@ -207,6 +207,8 @@ constexpr CalendarCase CALENDAR_CASES[] = {
      "算起，已经过了 0 天"},
     {"Enter again goes back", "1995-06-15", "Y{Enter}{Enter}", MID_JUNE_1995, UNTIL,
      "1996年6月15日  星期六 丙子(96鼠)年四月三十", "还有 366 天"},
+    {"opens on today again after Esc", "1995-06-15", "WY{Esc}1", MID_JUNE_1995, SINCE,
+     MID_JUNE_1995, "算起，已经过了 0 天"},
     {"after 2002 the last day is shown", "2010-03-04", "", AFTER_2002, SINCE, LAST_DAY,
      "算起，已经过了 2620 天"},
     {"after 2002 Enter does nothing", "2010-03-04", "d{Enter}", AFTER_2002, SINCE,
@@ -322,9 +324,19 @@ TEST_F(Menu, InformationItemsReturnToTheMenuAtOnce) {
   }
 }
 
+// Esc takes the calendar's masks away, so the menu's window is cleared in
+// plain yellow on blue again.
 TEST_F(Menu, EscLeavesTheCalendarForTheMenu) {
   EXPECT_EQ(run("1995-06-15", "{Down}{Up}{Enter}D{Esc}"), pc::kKeysUsedUpExitCode);
   expect_menu(0);
+  Cells blank;
+  blank.add(std::string(WINDOW_WIDTH, ' '), 0x1E, NO_MASKS);
+  for (int row : {1, 2, 4, 6, 8, 10, 12}) expect_window_row(row, blank);
+}
+
+TEST_F(Menu, EnterOnAnInformationItemKeepsItHighlighted) {
+  EXPECT_EQ(run("1995-06-15", "{Down 3}{Enter}"), pc::kKeysUsedUpExitCode);
+  expect_menu(3);
 }
 
 TEST_F(Menu, EnterChoosesTheHighlightedItem) {
