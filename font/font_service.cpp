@@ -213,6 +213,10 @@ void FontService::init_request(FontRequestBlock& block) {
 void FontService::probe_outline_libraries() {
   state_.first_outline = 0;
   state_.outline_map.fill(OUTLINE_PRESENT);
+  // What an earlier init found must not send a library of this one to the
+  // wrong decoder: the curve opener records the kinds afresh.
+  state_.outline_kind.fill(OUTLINE_VECTOR);
+  state_.curve_style.fill(CurveStyle{});
   for (int t = 0; t < OUTLINE_TYPEFACES; ++t) {
     if (open_outline_library(state_, t)) {
       if (t < SYMBOL_OUTLINE_TYPEFACE && state_.first_outline == 0) state_.first_outline = t + 1;

@@ -557,6 +557,31 @@ TEST_F(FontServiceTest, CurveOrVectorFirstAsConfigured) {
   }
 }
 
+TEST_F(FontServiceTest, ARepeatedInitForgetsTheCurveKindsOfTheFirst) {
+  tm.write_file("UCDOS/HZKPSSTJ", "curve");
+  tm.write_file("UCDOS/HZKPST", "curve");
+  tm.write_file("HZKSLSTJ", "vector", 'Q');
+  tm.write_file("HZKSLT", "vector", 'Q');
+  FontSettings settings;
+  settings.ucdos_curve_dir = "C:\\UCDOS";
+  settings.curve_first = true;
+  write_config(settings);
+  ServiceState first, second;
+  with_client([&](StandInClient& c, pc::Process&) {
+    c.call(font::REQ_INIT);
+    first = seen;
+    // The configuration changes to vector first before the second init.
+    settings.curve_first = false;
+    write_config(settings);
+    c.call(font::REQ_INIT);
+    second = seen;
+    c.call(font::REQ_CLOSE);
+  });
+  EXPECT_EQ(first.outline_kind[0], font::OUTLINE_UCDOS_CURVE);
+  EXPECT_EQ(second.outline_kind[0], font::OUTLINE_VECTOR);
+  EXPECT_EQ(second.outline_kind[24], font::OUTLINE_VECTOR);
+}
+
 // A WPS curve file with the King index: "King", then 6 768 three-byte
 // entries from offset 48 whose first two bytes are rotated.
 std::string king_file(const std::vector<uint16_t>& offsets) {
