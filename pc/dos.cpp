@@ -598,7 +598,8 @@ uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData&
     search->matches.push_back(label);
   } else {
     std::vector<DirEntry> entries;
-    if (machine_.drives().list(dir, entries)) return dos_error::kPathNotFound;
+    std::string host_dir;
+    if (machine_.drives().list(dir, entries, &host_dir)) return dos_error::kPathNotFound;
     auto add_dot = [&](const std::string& name) {
       if (!(attributes & attr::kDirectory) || dir.is_root()) return;
       if (!dos_wildcard_match(name_pattern, name) && name_pattern != name) return;
@@ -611,8 +612,11 @@ uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData&
     add_dot("..");
     for (const auto& e : entries) {
       if (!dos_wildcard_match(name_pattern, e.dos_name)) continue;
+      // The listing already knows each entry's host name: resolving every
+      // name again would list the directory once per entry.
       Drives::Location where;
-      if (machine_.drives().locate(dir.child(e.dos_name), where) || !where.exists) continue;
+      where.host_path = host_dir + (host_dir.ends_with('/') ? "" : "/") + e.host_name;
+      if (!machine_.drives().contains(dir.drive, where.host_path)) continue;
       uint8_t a = attributes_of(where.host_path, e.is_directory);
       // Hidden, system and directory entries only when asked for.
       uint8_t special = a & (attr::kHidden | attr::kSystem | attr::kDirectory);

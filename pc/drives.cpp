@@ -399,12 +399,19 @@ uint16_t Drives::locate(const DosPath& path, Location& out) const {
   return 0;
 }
 
-uint16_t Drives::list(const DosPath& directory, std::vector<DirEntry>& out) const {
+uint16_t Drives::list(const DosPath& directory, std::vector<DirEntry>& out,
+                      std::string* host_dir) const {
   Location where;
   if (uint16_t e = locate(directory, where)) return e;
   if (!where.exists || !where.is_directory) return dos_error::kPathNotFound;
   out = entries_of(where.host_path, *mapping(directory.drive));
+  if (host_dir) *host_dir = where.host_path;
   return 0;
+}
+
+bool Drives::contains(char drive, const std::string& host_path) const {
+  const DriveMapping* m = mapping(drive);
+  return m && inside_root(host_path, *m);
 }
 
 std::optional<DosPath> Drives::dos_path_of_host(const std::string& host_path) const {

@@ -69,8 +69,12 @@ class Drives {
   // must exist (else path not found); the last component may be missing, and
   // then host_path is where it would be created.
   uint16_t locate(const DosPath& path, Location& out) const;
-  // The entries of a directory with their DOS names, sorted by host name.
-  uint16_t list(const DosPath& directory, std::vector<DirEntry>& out) const;
+  // The entries of a directory with their DOS names, sorted by host name;
+  // `host_dir` (when given) receives the directory's host path.
+  uint16_t list(const DosPath& directory, std::vector<DirEntry>& out,
+                std::string* host_dir = nullptr) const;
+  // True when a host path (links resolved) lies inside the drive's root.
+  bool contains(char drive, const std::string& host_path) const;
   // The DOS path of a host path, through the drive whose root holds it and is
   // shortest (as SUBST drives resolve to the drive below them).
   std::optional<DosPath> dos_path_of_host(const std::string& host_path) const;

@@ -69,6 +69,8 @@ TEST(Drives, LinksOutOfTheRootAreRefused) {
   ASSERT_EQ(::symlink((tm.host_dir('C')).c_str(), (tm.host_dir('C') + "/SELF").c_str()), 0);
   auto& dos = tm.machine().dos();
   EXPECT_EQ(dos.open("C:\\LINK.TXT", pc::OpenMode::read).error, pc::dos_error::kAccessDenied);
+  pc::FindData f;
+  EXPECT_EQ(dos.find_first("C:\\LINK.*", 0, f), pc::dos_error::kFileNotFound);
   // A link that stays inside the drive works.
   tm.write_file("IN.TXT", "y");
   auto h = dos.open("C:\\SELF\\IN.TXT", pc::OpenMode::read);
