@@ -327,6 +327,7 @@ DosResult<uint16_t> Dos::open_or_create(std::string_view path, int mode, bool cr
       return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
     flags |= mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR;
   }
+  if (create) machine_.drives().forget_listings();
   int fd = ::open(where.host_path.c_str(), flags | O_NOFOLLOW, 0666);
   if (fd < 0 && errno == ELOOP) {
     // A link inside the drive was checked by locate(); open what it points at.
@@ -521,6 +522,7 @@ uint16_t Dos::remove(std::string_view path) {
   if (attributes_of(where.host_path, false) & attr::kReadOnly) return dos_error::kAccessDenied;
   const DriveMapping* drive = machine_.drives().mapping(dos.drive);
   if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::kAccessDenied;
+  machine_.drives().forget_listings();
   if (::unlink(where.host_path.c_str()) != 0) return errno_to_dos(errno);
   extra_attributes_.erase(where.host_path);
   return 0;
@@ -538,6 +540,7 @@ uint16_t Dos::rename(std::string_view from, std::string_view to) {
   if (wb.exists) return dos_error::kAccessDenied;
   const DriveMapping* drive = machine_.drives().mapping(a.drive);
   if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::kAccessDenied;
+  machine_.drives().forget_listings();
   if (::rename(wa.host_path.c_str(), wb.host_path.c_str()) != 0) return errno_to_dos(errno);
   auto it = extra_attributes_.find(wa.host_path);
   if (it != extra_attributes_.end()) {
@@ -694,6 +697,7 @@ uint16_t Dos::make_directory(std::string_view path) {
   if (where.exists || dos.is_root()) return dos_error::kAccessDenied;
   const DriveMapping* drive = machine_.drives().mapping(dos.drive);
   if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::kAccessDenied;
+  machine_.drives().forget_listings();
   if (::mkdir(where.host_path.c_str(), 0777) != 0) return errno_to_dos(errno);
   return 0;
 }
@@ -708,6 +712,7 @@ uint16_t Dos::remove_directory(std::string_view path) {
     return dos_error::kRemoveCurrentDirectory;
   const DriveMapping* drive = machine_.drives().mapping(dos.drive);
   if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::kAccessDenied;
+  machine_.drives().forget_listings();
   if (::rmdir(where.host_path.c_str()) != 0) return errno_to_dos(errno);
   return 0;
 }

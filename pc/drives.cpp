@@ -259,6 +259,7 @@ bool Drives::inside_root(const std::string& host_path, const DriveMapping& drive
 }
 
 bool Drives::is_hidden(const std::string& host_path, const DriveMapping& drive) const {
+  if (drive.hidden.empty()) return false;
   std::string real = real_path(host_path);
   if (real.empty()) real = host_path;
   for (const auto& hidden : drive.hidden) {
@@ -273,6 +274,27 @@ bool Drives::is_hidden(const std::string& host_path, const DriveMapping& drive) 
 
 std::vector<DirEntry> Drives::entries_of(const std::string& host_dir,
                                          const DriveMapping& drive) const {
+  // Programs open the files of a directory one after another, and every
+  // truename walks the directories above it; the names of a directory whose
+  // modification time has not moved are still the same.
+  struct stat dir_stat;
+  if (!stat_path(host_dir, dir_stat)) return read_entries(host_dir, drive);
+  std::string key = std::string(1, drive.letter) + host_dir;
+  auto it = listing_cache_.find(key);
+  if (it != listing_cache_.end() && it->second.modified.tv_sec == dir_stat.st_mtim.tv_sec &&
+      it->second.modified.tv_nsec == dir_stat.st_mtim.tv_nsec &&
+      it->second.changed.tv_sec == dir_stat.st_ctim.tv_sec &&
+      it->second.changed.tv_nsec == dir_stat.st_ctim.tv_nsec) {
+    return it->second.entries;
+  }
+  std::vector<DirEntry> entries = read_entries(host_dir, drive);
+  if (listing_cache_.size() >= kListingCacheSize) listing_cache_.clear();
+  listing_cache_[key] = CachedListing{dir_stat.st_mtim, dir_stat.st_ctim, entries};
+  return entries;
+}
+
+std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
+                                           const DriveMapping& drive) const {
   std::vector<std::string> names;
   if (DIR* dir = ::opendir(host_dir.c_str())) {
     while (dirent* e = ::readdir(dir)) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
@@ -73,6 +74,9 @@ class Drives {
   // `host_dir` (when given) receives the directory's host path.
   uint16_t list(const DosPath& directory, std::vector<DirEntry>& out,
                 std::string* host_dir = nullptr) const;
+  // Forgets the directory listings kept for speed; DOS calls this whenever it
+  // changes a directory itself.
+  void forget_listings() const { listing_cache_.clear(); }
   // True when a host path (links resolved) lies inside the drive's root.
   bool contains(char drive, const std::string& host_path) const;
   // The DOS path of a host path, through the drive whose root holds it and is
@@ -81,6 +85,7 @@ class Drives {
 
  private:
   std::vector<DirEntry> entries_of(const std::string& host_dir, const DriveMapping& drive) const;
+  std::vector<DirEntry> read_entries(const std::string& host_dir, const DriveMapping& drive) const;
   bool inside_root(const std::string& host_path, const DriveMapping& drive) const;
   bool is_hidden(const std::string& host_path, const DriveMapping& drive) const;
 
@@ -88,6 +93,15 @@ class Drives {
   std::map<char, std::string> real_roots_;
   char current_drive_ = 'C';
   std::map<char, std::vector<std::string>> current_dirs_;
+  // Directories listed lately, by drive and host path, for as long as their
+  // modification time stays.
+  struct CachedListing {
+    struct timespec modified {};
+    struct timespec changed {};
+    std::vector<DirEntry> entries;
+  };
+  static constexpr size_t kListingCacheSize = 32;
+  mutable std::map<std::string, CachedListing> listing_cache_;
 };
 
 }  // namespace pc

@@ -109,6 +109,20 @@ TEST(DosFiles, FindFirstNextWildcards) {
   EXPECT_EQ(dos.find_first("NODIR\\*.*", 0, f), err::kPathNotFound);
 }
 
+TEST(DosFiles, ListingsFollowChangesFromDosAndFromTheHost) {
+  TestMachine tm;
+  tm.write_file("a long name.txt", "1");
+  auto& dos = tm.machine().dos();
+  using V = std::vector<std::string>;
+  EXPECT_EQ(find_all(dos, "*.*"), (V{"ALONGN~1.TXT"}));
+  tm.write_file("another long name.txt", "2");  // behind the machine's back
+  EXPECT_EQ(find_all(dos, "*.*"), (V{"ALONGN~1.TXT", "ANOTHE~1.TXT"}));
+  ASSERT_TRUE(dos.create("NEW.TXT").ok());
+  EXPECT_EQ(dos.rename("ANOTHE~1.TXT", "B.TXT"), 0);
+  EXPECT_EQ(find_all(dos, "*.*"), (V{"ALONGN~1.TXT", "B.TXT", "NEW.TXT"}));
+  EXPECT_EQ(tm.read_file("B.TXT"), "2");
+}
+
 TEST(DosFiles, FindReportsSizeAndDate) {
   TestMachine tm;
   tm.write_file("F.TXT", "12345");
