@@ -4,26 +4,12 @@
 # machine's own screen dump has them), two columns a character, in the
 # attributes' colours; Esc and 0 give the terminal back.
 set -euo pipefail
-bin=$(cd "${1:?usage: tmux_calendar_test.sh BUILD_BIN_DIR}" && pwd)
-command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
-py=/usr/bin/python3
-[ -x "$py" ] || py=python3
-
-socket="qivo-cal-$$"
-work=$(mktemp -d)
-cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
+session=cal
+source "$(dirname "$0")/tmux_common.sh"
 mkdir "$work/dumps"
 
 tmux -L "$socket" -f /dev/null new-session -d -s cal -x 100 -y 30 \
   "cd '$work' && LANG=C.UTF-8 QIVO_DATE=1901-01-01 QIVO_SCREEN='$work/dumps' '$bin/qivoinfo'; echo \"EXIT=\$?\"; sleep 60"
-wait_for() {
-  for _ in $(seq 100); do
-    tmux -L "$socket" capture-pane -p -t cal | grep -q "$1" && return 0
-    sleep 0.1
-  done
-  echo "timed out waiting for $1"; tmux -L "$socket" capture-pane -p -t cal; exit 1
-}
 wait_for '再见'
 tmux -L "$socket" send-keys -t cal 1
 wait_for '1901年1月1日'

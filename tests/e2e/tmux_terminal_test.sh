@@ -3,15 +3,8 @@
 # table line must stand column for column where the machine's cells are, in
 # the attributes' colours, and the terminal must be given back as it was.
 set -euo pipefail
-bin=$(cd "${1:?usage: tmux_terminal_test.sh BUILD_BIN_DIR}" && pwd)
-command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
-py=/usr/bin/python3
-[ -x "$py" ] || py=python3
-
-socket="qivo-e2e-$$"
-work=$(mktemp -d)
-cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
+session=e2e
+source "$(dirname "$0")/tmux_common.sh"
 
 tmux -L "$socket" -f /dev/null new-session -d -s e2e -x 100 -y 30 \
   "cd '$work' && LANG=C.UTF-8 '$bin/condemo'; echo \"EXIT=\$?\"; sleep 60"
