@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/charset.h"
-#include "pc/config.h"
-#include "pc/machine.h"
+#include "pc/machine/charset.h"
+#include "pc/machine/config.h"
+#include "pc/machine/machine.h"
 #include "programs.h"
 
 extern char** environ;

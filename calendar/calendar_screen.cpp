@@ -7,7 +7,7 @@
 #include "calendar/calendar_keys.h"
 #include "calendar/info_screen.h"
 #include "common/console.h"
-#include "pc/charset.h"
+#include "pc/machine/charset.h"
 
 namespace calendar {
 namespace {

@@ -1,7 +1,7 @@
 #include "calendar/info_screen.h"
 
 #include "common/console.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace calendar {
 

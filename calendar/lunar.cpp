@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "pc/charset.h"
+#include "pc/machine/charset.h"
 
 namespace calendar {
 namespace {

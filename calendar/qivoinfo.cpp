@@ -12,9 +12,9 @@
 #include "calendar/lunar.h"
 #include "calendar/speed_index.h"
 #include "common/console.h"
-#include "pc/charset.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/charset.h"
+#include "pc/machine/machine.h"
 
 namespace calendar {
 namespace {

@@ -2,7 +2,7 @@
 // information screens.
 #pragma once
 
-#include "pc/program.h"
+#include "pc/machine/program.h"
 
 namespace calendar {
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <limits>
 
-#include "pc/clock.h"
-#include "pc/machine.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/machine.h"
 
 namespace calendar {
 namespace {

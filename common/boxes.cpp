@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "common/console.h"
-#include "pc/machine.h"
-#include "pc/regs.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/regs.h"
 
 namespace qivo {
 

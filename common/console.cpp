@@ -9,8 +9,8 @@
 #include <string>
 
 #include "common/textline.h"
-#include "pc/machine.h"
-#include "pc/regs.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/regs.h"
 
 namespace qivo {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/keys.h"
-#include "pc/memory.h"
+#include "pc/machine/memory.h"
 
 namespace pc {
 class Machine;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/textline.h"
-#include "pc/stream.h"
+#include "pc/dos/stream.h"
 
 namespace qivo {
 namespace {

@@ -2,8 +2,8 @@
 // the BIOS data area (which also sees the words the BIOS service would
 // translate), with and without a time-out.
 #include "common/console.h"
-#include "pc/machine.h"
-#include "pc/regs.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/regs.h"
 
 namespace qivo {
 

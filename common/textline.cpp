@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/detail/line_reader.h"
-#include "pc/stream.h"
+#include "pc/dos/stream.h"
 
 namespace qivo {
 namespace {

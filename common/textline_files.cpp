@@ -6,8 +6,8 @@
 #include <span>
 
 #include "common/textline.h"
-#include "pc/dos.h"
-#include "pc/stream.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/stream.h"
 
 namespace qivo {
 namespace {

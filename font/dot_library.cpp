@@ -1,8 +1,8 @@
 #include "font/detail/dot_library.h"
 
 #include "font/detail/library_file.h"
-#include "pc/drives.h"
-#include "pc/machine.h"
+#include "pc/dos/drives.h"
+#include "pc/machine/machine.h"
 
 namespace font {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "pc/dos.h"
-#include "pc/stream.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/stream.h"
 
 namespace font {
 namespace {

@@ -11,10 +11,10 @@
 #include "font/detail/outline_library.h"
 #include "font/detail/placement.h"
 #include "font/detail/string_glyph.h"
-#include "pc/charset.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/stream.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/stream.h"
+#include "pc/machine/charset.h"
+#include "pc/machine/machine.h"
 
 namespace font {
 namespace {

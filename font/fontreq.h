@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/memory.h"
+#include "pc/machine/memory.h"
 
 namespace font {
 

@@ -1,6 +1,6 @@
 #include "font/detail/library_file.h"
 
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 
 namespace font {
 namespace {

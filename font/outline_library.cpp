@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "font/detail/library_file.h"
-#include "pc/drives.h"
-#include "pc/machine.h"
+#include "pc/dos/drives.h"
+#include "pc/machine/machine.h"
 
 namespace font {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "pc/program.h"
+#include "pc/machine/program.h"
 
 namespace font {
 

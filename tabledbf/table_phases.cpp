@@ -2,7 +2,7 @@
 // its first data row, and the record phase that cuts the rest into records.
 #include "common/tableline.h"
 #include "common/textline.h"
-#include "pc/stream.h"
+#include "pc/dos/stream.h"
 #include "tabledbf/detail/converter.h"
 
 namespace tbldbf {

@@ -8,9 +8,25 @@
 #include <string>
 #include <string_view>
 
-#include "tabledbf/dbf_file.h"
+#include "formats/dbf.h"
 
 namespace tbldbf {
+
+// The table file is the shared dBASE layout; TBLDBF speaks of it unqualified.
+using formats::dbf_header_length;
+using formats::DBF_MAX_WIDTH;
+using formats::DBF_NAME_MAX;
+using formats::dbf_record_length;
+using formats::DBF_RECORD_LIVE;
+using formats::DbfField;
+using formats::DbfHeader;
+using formats::DbfReadStatus;
+using formats::DbfRecordWriter;
+using formats::encode_dbf_header;
+using formats::read_dbf_header;
+
+// The cells of one table row that count: one field each.
+inline constexpr int MAX_CELLS = formats::DBF_MAX_FIELDS;
 
 // Header lines kept between a top rule and a full rule: four plain ones, or
 // seven once a line with text and rule pieces occurs.

@@ -3,7 +3,7 @@
 // extends.
 #pragma once
 
-#include "pc/program.h"
+#include "pc/machine/program.h"
 
 namespace tbldbf {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/charset.h"
+#include "pc/machine/charset.h"
 
 namespace calendar {
 namespace {

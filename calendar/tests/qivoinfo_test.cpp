@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "calendar/qivoinfo.h"
-#include "pc/bios.h"
-#include "pc/machine.h"
-#include "pc/video.h"
+#include "pc/bios/bios.h"
+#include "pc/bios/video.h"
+#include "pc/machine/machine.h"
 #include "tests/harness/harness.h"
 
 namespace calendar {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "tests/harness/harness.h"
 
 namespace calendar {

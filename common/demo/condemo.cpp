@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "common/console.h"
-#include "pc/charset.h"
-#include "pc/machine.h"
+#include "pc/machine/charset.h"
+#include "pc/machine/machine.h"
 
 namespace qivo {
 

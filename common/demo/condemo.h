@@ -2,7 +2,7 @@
 // Chinese text and a row-9 table line) that waits for Esc.
 #pragma once
 
-#include "pc/program.h"
+#include "pc/machine/program.h"
 
 namespace qivo {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "common/textline.h"
-#include "pc/machine.h"
-#include "pc/stream.h"
+#include "pc/dos/stream.h"
+#include "pc/machine/machine.h"
 #include "tests/harness/harness.h"
 
 namespace {

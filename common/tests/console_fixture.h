@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/console.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "tests/harness/harness.h"
 
 namespace console_test {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/tests/console_fixture.h"
-#include "pc/bios.h"
-#include "pc/speaker.h"
+#include "pc/bios/bios.h"
+#include "pc/bios/speaker.h"
 
 namespace console_test {
 namespace {

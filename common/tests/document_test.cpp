@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "common/textline.h"
-#include "pc/charset.h"
-#include "pc/machine.h"
-#include "pc/stream.h"
+#include "pc/dos/stream.h"
+#include "pc/machine/charset.h"
+#include "pc/machine/machine.h"
 #include "tests/harness/harness.h"
 
 namespace qivo {

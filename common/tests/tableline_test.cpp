@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/charset.h"
+#include "pc/machine/charset.h"
 
 namespace qivo {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/textline.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/stream.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/stream.h"
+#include "pc/machine/machine.h"
 #include "tests/harness/harness.h"
 
 namespace qivo {

@@ -11,9 +11,9 @@
 #include "font/detail/service_state.h"
 #include "font/fontreq.h"
 #include "font/qivofont.h"
-#include "pc/memory.h"
-#include "pc/program.h"
-#include "pc/regs.h"
+#include "pc/machine/memory.h"
+#include "pc/machine/program.h"
+#include "pc/machine/regs.h"
 
 namespace font {
 

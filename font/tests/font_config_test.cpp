@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 #include "tests/harness/harness.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "pc/memory.h"
+#include "pc/machine/memory.h"
 
 namespace {
 

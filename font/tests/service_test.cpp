@@ -14,9 +14,9 @@
 #include "font/detail/service_state.h"
 #include "font/fontreq.h"
 #include "font/qivofont.h"
-#include "font/tests/stand_in_client.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
+#include "fontclient/font_client.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/machine.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -25,7 +25,7 @@ namespace field = font::field;
 using font::FontSettings;
 using font::RouteKind;
 using font::ServiceState;
-using font_test::StandInClient;
+using fontclient::FontClient;
 using Bytes = std::array<uint8_t, font::FONT_REQUEST_BLOCK_SIZE>;
 
 constexpr uint8_t Y = font::SCREEN_CAPTURE_SLOT;
@@ -77,10 +77,10 @@ class FontServiceTest : public ::testing::Test {
   }
 
   // Runs `body` as the client program with a started service.
-  void with_client(const std::function<void(StandInClient&, pc::Process&)>& body,
+  void with_client(const std::function<void(FontClient&, pc::Process&)>& body,
                    uint16_t rows = 160) {
     int code = tm.run([&](pc::Process& p) {
-      StandInClient client(p, 80, rows);
+      FontClient client(p, 80, rows);
       if (!client.start()) return 1;
       body(client, p);
       return 0;
@@ -91,7 +91,7 @@ class FontServiceTest : public ::testing::Test {
   // Init, then one glyph request; the state as it was after the glyph.
   ServiceState init_and_glyph(uint16_t code, uint16_t typeface, uint16_t width, uint16_t height) {
     ServiceState after_glyph;
-    with_client([&](StandInClient& c, pc::Process&) {
+    with_client([&](FontClient& c, pc::Process&) {
       c.call(font::REQ_INIT);
       c.request_glyph(code, typeface, width, height);
       after_glyph = seen;
@@ -102,7 +102,7 @@ class FontServiceTest : public ::testing::Test {
 
   ServiceState init_only() {
     ServiceState after_init;
-    with_client([&](StandInClient& c, pc::Process&) {
+    with_client([&](FontClient& c, pc::Process&) {
       c.call(font::REQ_INIT);
       after_init = seen;
       c.call(font::REQ_CLOSE);
@@ -162,7 +162,7 @@ TEST_F(FontServiceTest, CommandLineOfEightLowerCaseDigits) {
 }
 
 TEST_F(FontServiceTest, SignOnAndTheCallersStack) {
-  with_client([&](StandInClient& c, pc::Process& p) {
+  with_client([&](FontClient& c, pc::Process& p) {
     font::FontRequestBlock b = c.block();
     pc::FarPtr entry = b.entry();
     EXPECT_TRUE(p.machine().has_routine(entry));
@@ -188,7 +188,7 @@ TEST_F(FontServiceTest, SignOnAndTheCallersStack) {
 TEST_F(FontServiceTest, MissingQivofontExeLeavesTheEntryZero) {
   ASSERT_EQ(::unlink((tm.host_dir('Q') + "/QIVOFONT.EXE").c_str()), 0);
   int code = tm.run([](pc::Process& p) {
-    StandInClient client(p);
+    FontClient client(p);
     bool started = client.start();
     return started || !client.block().entry().is_null() ? 1 : 0;
   });
@@ -196,7 +196,7 @@ TEST_F(FontServiceTest, MissingQivofontExeLeavesTheEntryZero) {
 }
 
 TEST_F(FontServiceTest, BannerRequestPrintsTheBanner) {
-  with_client([&](StandInClient& c, pc::Process&) {
+  with_client([&](FontClient& c, pc::Process&) {
     tm.clear_output();
     c.call(font::REQ_BANNER);
     EXPECT_EQ(tm.out(), banner());
@@ -213,7 +213,7 @@ TEST_F(FontServiceTest, ProgramDirectoryIsWhereTheServiceWasStarted) {
   tm.write_file("QIVO/CLIENT.EXE", "program", 'C');
   uint16_t status = 0xFFFF;
   tm.add_program("CLIENT.EXE", [&](pc::Process& p) {
-    StandInClient c(p);
+    FontClient c(p);
     if (!c.start()) return 1;
     c.call(font::REQ_INIT);
     status = c.block().get(field::status);
@@ -231,7 +231,7 @@ TEST_F(FontServiceTest, BeforeDos3TheConfigurationComesFromTheCurrentDirectory) 
   marked.hzk16_file = "C:\\MARK\\HZK16";
   write_config(marked, "QIVOFONT.CFG", 'C');  // C:\ is the current directory
   tm.machine().dos().set_version(2, 11);
-  with_client([&](StandInClient& c, pc::Process&) {
+  with_client([&](FontClient& c, pc::Process&) {
     EXPECT_EQ(seen.program_dir, "");
     c.call(font::REQ_INIT);
     EXPECT_EQ(seen.settings.hzk16_file, "C:\\MARK\\HZK16");
@@ -253,7 +253,7 @@ TEST_F(FontServiceTest, ProgramDirectoryOfMoreThan39CharactersIsRefused) {
     for (char& ch : dos_dir) ch = ch == '/' ? '\\' : ch;
     tm.clear_output();
     int code = tm.run([&](pc::Process& p) {
-      StandInClient client(p);
+      FontClient client(p);
       pc::ExecResult r = p.machine().exec(dos_dir + "QIVOFONT.EXE", client.block_digits());
       if (r.error || r.exit_code != 0) return 2;
       bool signed_on = !client.block().entry().is_null();
@@ -268,7 +268,7 @@ TEST_F(FontServiceTest, ProgramDirectoryOfMoreThan39CharactersIsRefused) {
 // --- init request ---
 
 TEST_F(FontServiceTest, NothingPresentCapturesFromTheGraphicsScreen) {
-  with_client([&](StandInClient& c, pc::Process& p) {
+  with_client([&](FontClient& c, pc::Process& p) {
     ASSERT_EQ(video_mode(p.machine()), 3);
     c.call(font::REQ_INIT);
     EXPECT_EQ(c.block().get(field::status), 1);  // no QIVOFONT.DAT
@@ -291,7 +291,7 @@ TEST_F(FontServiceTest, NothingPresentCapturesFromTheGraphicsScreen) {
 }
 
 TEST_F(FontServiceTest, AlreadyInMode12hStaysThere) {
-  with_client([&](StandInClient& c, pc::Process& p) {
+  with_client([&](FontClient& c, pc::Process& p) {
     p.machine().memory().poke8({pc::bda::kSegment, pc::bda::kVideoMode}, 0x12);
     c.call(font::REQ_INIT);
     EXPECT_EQ(seen.saved_video_mode, 0x12);
@@ -302,7 +302,7 @@ TEST_F(FontServiceTest, AlreadyInMode12hStaysThere) {
 
 TEST_F(FontServiceTest, OnlyHzk16ServesEveryDotSize) {
   tm.write_file("UCDOS/HZK16", std::string(267616, '\0'));
-  with_client([&](StandInClient& c, pc::Process& p) {
+  with_client([&](FontClient& c, pc::Process& p) {
     c.call(font::REQ_INIT);
     EXPECT_EQ(seen.slot_library, table({8, 0, 0, 0, 0, 8}));
     EXPECT_EQ(seen.size_map,
@@ -402,7 +402,7 @@ TEST_F(FontServiceTest, DotLibrariesFoundByTheirFamilyNames) {
     m.write_file("QIVOFONT.CFG", config_text(settings), 'Q');
     ServiceState after_init;
     ASSERT_EQ(m.run([&](pc::Process& p) {
-      StandInClient client(p);
+      FontClient client(p);
       if (!client.start()) return 1;
       client.call(font::REQ_INIT);
       after_init = state;
@@ -439,7 +439,7 @@ TEST_F(FontServiceTest, FamilyFlagsOfTheOpenDotLibrary) {
     m.write_file("QIVOFONT.CFG", config_text(settings), 'Q');
     ServiceState after_glyph;
     m.run([&](pc::Process& p) {
-      StandInClient client(p);
+      FontClient client(p);
       client.start();
       client.call(font::REQ_INIT);
       client.request_glyph(kSong, 0, 24, 24);
@@ -464,7 +464,7 @@ TEST_F(FontServiceTest, FamilyFlagsOfTheOpenDotLibrary) {
     settings.ucdos_name_head = "_";
     m.write_file("QIVOFONT.CFG", config_text(settings), 'Q');
     m.run([&](pc::Process& p) {
-      StandInClient client(p);
+      FontClient client(p);
       client.start();
       client.call(font::REQ_INIT);
       client.request_glyph(kSong, 0, 24, 24);
@@ -485,7 +485,7 @@ TEST_F(FontServiceTest, OutlineFontsTakeTheSizesAboveTheDotLibraries) {
   tm.write_file("UCDOS/HZK16", std::string(267616, '\0'));
   tm.write_file("HZKSLSTJ", "vector", 'Q');
   tm.write_file("HZKSLT", "vector", 'Q');
-  with_client([&](StandInClient& c, pc::Process&) {
+  with_client([&](FontClient& c, pc::Process&) {
     c.call(font::REQ_INIT);
     EXPECT_EQ(seen.first_outline, 1);
     std::array<uint8_t, 25> map{};
@@ -567,7 +567,7 @@ TEST_F(FontServiceTest, ARepeatedInitForgetsTheCurveKindsOfTheFirst) {
   settings.curve_first = true;
   write_config(settings);
   ServiceState first, second;
-  with_client([&](StandInClient& c, pc::Process&) {
+  with_client([&](FontClient& c, pc::Process&) {
     c.call(font::REQ_INIT);
     first = seen;
     // The configuration changes to vector first before the second init.
@@ -679,7 +679,7 @@ TEST_F(FontServiceTest, ConfigurationLinesReachTheService) {
 TEST_F(FontServiceTest, StatusTellsWhetherQivofontDatWasFound) {
   for (bool present : {false, true}) {
     if (present) tm.write_file("QIVOFONT.DAT", std::string(100, '\0'), 'Q');
-    with_client([&](StandInClient& c, pc::Process& p) {
+    with_client([&](FontClient& c, pc::Process& p) {
       auto open_handles = [&] {
         return std::count_if(p.handles().begin() + 5, p.handles().end(),
                              [](uint8_t h) { return h != pc::kNoHandle; });
@@ -699,7 +699,7 @@ TEST_F(FontServiceTest, StatusTellsWhetherQivofontDatWasFound) {
 
 TEST_F(FontServiceTest, LargeRequestsAreLimitedTo560) {
   with_client(
-      [&](StandInClient& c, pc::Process&) {
+      [&](FontClient& c, pc::Process&) {
         c.call(font::REQ_INIT);
         c.request_glyph(kSong, 0, 600, 600);
         EXPECT_EQ(c.block().get(field::width), 560);
@@ -719,7 +719,7 @@ TEST_F(FontServiceTest, LargeRequestsAreLimitedTo560) {
 
 TEST_F(FontServiceTest, GlyphRequestClearsTheWordsItOwns) {
   tm.write_file("UCDOS/HZK16", std::string(267616, '\0'));
-  with_client([&](StandInClient& c, pc::Process&) {
+  with_client([&](FontClient& c, pc::Process&) {
     c.call(font::REQ_INIT);
     font::FontRequestBlock b = c.block();
     const uint16_t kept[] = {field::client_word_18, field::effect_words_1c, 0x1E, 0x20, 0x22,
@@ -738,7 +738,7 @@ TEST_F(FontServiceTest, GlyphRequestClearsTheWordsItOwns) {
 }
 
 TEST_F(FontServiceTest, SpecialRowAdGoesToTheOutlinesAndFails) {
-  with_client([&](StandInClient& c, pc::Process&) {
+  with_client([&](FontClient& c, pc::Process&) {
     c.call(font::REQ_INIT);
     c.block().set(field::status, 0);
     c.request_glyph(0xADA1, 0, 16, 16);
@@ -756,7 +756,7 @@ TEST_F(FontServiceTest, SpecialRowAdGoesToTheOutlinesAndFails) {
 }
 
 TEST_F(FontServiceTest, UnknownRequestsAndEarlyGlyphsChangeNothing) {
-  with_client([&](StandInClient& c, pc::Process& p) {
+  with_client([&](FontClient& c, pc::Process& p) {
     pc::FarPtr at = c.block().address();
     // Before the init request a glyph request is refused.
     c.call(font::REQ_BANNER);  // puts the caller's stack into the block
@@ -784,7 +784,7 @@ TEST_F(FontServiceTest, UnknownRequestsAndEarlyGlyphsChangeNothing) {
 TEST_F(FontServiceTest, CloseGivesEverythingBackAndEndsTheService) {
   tm.write_file("QIVOFONT.DAT", "dat", 'Q');
   tm.write_file("UCDOS/HZK16", std::string(267616, '\0'));
-  with_client([&](StandInClient& c, pc::Process& p) {
+  with_client([&](FontClient& c, pc::Process& p) {
     pc::Machine& m = p.machine();
     c.call(font::REQ_INIT);
     c.request_glyph(kSong, 0, 16, 16);
@@ -810,7 +810,7 @@ TEST_F(FontServiceTest, CloseGivesEverythingBackAndEndsTheService) {
 TEST_F(FontServiceTest, ServiceImageIsFreedOnClose) {
   int code = tm.run([&](pc::Process& p) {
     pc::Machine& m = p.machine();
-    StandInClient client(p);
+    FontClient client(p);
     uint16_t free_with_client = m.dos_memory().largest_free();
     if (!client.start()) return 1;
     if (m.dos_memory().largest_free() >= free_with_client) return 2;  // image resident

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "pc/dos.h"
-#include "pc/hostio.h"
-#include "pc/machine.h"
+#include "pc/dos/dos.h"
+#include "pc/host/hostio.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

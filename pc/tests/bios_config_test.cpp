@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "pc/bios.h"
-#include "pc/config.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
+#include "pc/bios/bios.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/config.h"
+#include "pc/machine/machine.h"
 #include "tests/harness/harness.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "pc/charset.h"
+#include "pc/machine/charset.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 #include "tests/harness/harness.h"
 
 namespace {

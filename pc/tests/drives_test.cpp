@@ -1,9 +1,9 @@
-#include "pc/drives.h"
+#include "pc/dos/drives.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 #include "tests/harness/harness.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "pc/memory.h"
+#include "pc/machine/memory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "pc/bios.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/printer.h"
-#include "pc/timer.h"
+#include "pc/bios/bios.h"
+#include "pc/bios/printer.h"
+#include "pc/bios/timer.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/machine.h"
 #include "tests/harness/harness.h"
 
 namespace {

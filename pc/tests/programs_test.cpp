@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "pc/dos.h"
-#include "pc/machine.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/machine.h"
 #include "tests/harness/harness.h"
 
 namespace {

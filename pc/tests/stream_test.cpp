@@ -1,4 +1,4 @@
-#include "pc/stream.h"
+#include "pc/dos/stream.h"
 
 #include <gtest/gtest.h>
 

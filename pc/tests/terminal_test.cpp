@@ -1,8 +1,8 @@
-#include "pc/terminal.h"
+#include "pc/display/terminal.h"
 
 #include <gtest/gtest.h>
 
-#include "pc/charset.h"
+#include "pc/machine/charset.h"
 
 namespace {
 
@@ -130,10 +130,10 @@ TEST(KeyDecoder, ALoneEscapeWaitsForTheFlushAndSequencesMaySplit) {
 
 }  // namespace
 
-#include "pc/bios.h"
-#include "pc/terminal_display.h"
-#include "pc/vga.h"
-#include "pc/video.h"
+#include "pc/bios/bios.h"
+#include "pc/bios/vga.h"
+#include "pc/bios/video.h"
+#include "pc/display/terminal_display.h"
 #include "tests/harness/harness.h"
 
 namespace {

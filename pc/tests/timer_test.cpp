@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "pc/bios.h"
-#include "pc/clock.h"
-#include "pc/machine.h"
-#include "pc/timer.h"
+#include "pc/bios/bios.h"
+#include "pc/bios/timer.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/machine.h"
 #include "tests/harness/harness.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "pc/bios.h"
-#include "pc/font8x16.h"
-#include "pc/graphics_text.h"
-#include "pc/machine.h"
-#include "pc/vga.h"
+#include "pc/bios/bios.h"
+#include "pc/bios/font8x16.h"
+#include "pc/bios/graphics_text.h"
+#include "pc/bios/vga.h"
+#include "pc/machine/machine.h"
 #include "tests/harness/harness.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "pc/bios.h"
-#include "pc/dos.h"
-#include "pc/machine.h"
-#include "pc/xmem.h"
+#include "pc/bios/bios.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/machine.h"
+#include "pc/xmem/xmem.h"
 #include "tests/harness/harness.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "pc/charset.h"
-#include "pc/hostio.h"
-#include "pc/machine.h"
+#include "pc/host/hostio.h"
+#include "pc/machine/charset.h"
+#include "pc/machine/machine.h"
 #include "tabledbf/tbldbf.h"
 
 namespace {

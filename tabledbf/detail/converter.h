@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "common/textline.h"
-#include "pc/program.h"
-#include "tabledbf/dbf_file.h"
+#include "pc/machine/program.h"
 #include "tabledbf/table_scan.h"
 
 namespace pc {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/charset.h"
+#include "pc/machine/charset.h"
 #include "tabledbf/tests/tbldbf_fixture.h"
 
 namespace tbldbf {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "pc/charset.h"
+#include "pc/machine/charset.h"
 #include "tabledbf/tbldbf.h"
 
 namespace tbldbf_test {

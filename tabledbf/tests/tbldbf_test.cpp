@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/charset.h"
-#include "tabledbf/dbf_file.h"
+#include "pc/machine/charset.h"
+#include "tabledbf/table_scan.h"
 #include "tabledbf/tests/tbldbf_fixture.h"
 
 namespace tbldbf_test {

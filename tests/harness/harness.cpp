@@ -6,11 +6,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "pc/charset.h"
-#include "pc/command.h"
-#include "pc/printer.h"
-#include "pc/vga.h"
-#include "pc/video.h"
+#include "pc/bios/printer.h"
+#include "pc/bios/vga.h"
+#include "pc/bios/video.h"
+#include "pc/machine/charset.h"
+#include "pc/shell/command.h"
 
 namespace qivo_test {
 namespace fs = std::filesystem;

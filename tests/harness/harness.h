@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/bios.h"
-#include "pc/hostio.h"
-#include "pc/machine.h"
-#include "pc/program.h"
-#include "pc/speaker.h"
+#include "pc/bios/bios.h"
+#include "pc/bios/speaker.h"
+#include "pc/host/hostio.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/program.h"
 
 namespace qivo_test {
 

@@ -1,0 +1,480 @@
+#include "pc/bios/bios.h"
+
+#include <algorithm>
+
+#include "pc/bios/cmos.h"
+#include "pc/bios/keyboard.h"
+#include "pc/bios/printer.h"
+#include "pc/bios/speaker.h"
+#include "pc/bios/timer.h"
+#include "pc/bios/vga.h"
+#include "pc/display/display.h"
+#include "pc/display/screendump.h"
+#include "pc/display/terminal_display.h"
+#include "pc/dos/console.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/machine.h"
+#include "pc/xmem/xmem.h"
+
+namespace pc {
+namespace {
+
+// Entry points of the services in the ROM, where the PC has them.
+constexpr FarPtr kVideoEntry{kRomSegment, 0xF065};
+constexpr FarPtr kEquipmentEntry{kRomSegment, 0xF84D};
+constexpr FarPtr kMemorySizeEntry{kRomSegment, 0xF841};
+constexpr FarPtr kSystemEntry{kRomSegment, 0xF859};
+constexpr FarPtr kKeyboardEntry{kRomSegment, 0xE82E};
+constexpr FarPtr kTimeEntry{kRomSegment, 0xFE6E};
+constexpr FarPtr kPrinterEntry{kRomSegment, 0xEFD2};
+constexpr FarPtr kReturnOnly{kRomSegment, 0xFF53};  // an IRET: the default hooks
+constexpr uint16_t kLpt1Port = 0x378;
+// The expanded memory manager's interrupt handler, in a segment that carries
+// the device name at offset 0Ah as programs check it.
+constexpr FarPtr kEmsEntry{0xC800, 0x0100};
+constexpr std::string_view kEmsDeviceName = "EMMXXXX0";
+constexpr uint16_t kPrinterPorts = 0x08;
+
+constexpr FarPtr kSystemRomText{0xFE00, 0x0000};
+constexpr FarPtr kVideoRomText{0xC000, 0x0000};
+constexpr std::string_view kSystemBiosText = "QIVO PC BIOS 1.0 - the machine of the QIVO tools";
+constexpr std::string_view kVideoBiosText = "QIVO PC VGA BIOS 1.0 - 640x480 16 colours, 80x25 text";
+
+// A program that keeps polling an empty keyboard after the key script is
+// used up is stopped after this much machine time.
+constexpr uint64_t kStarvingLimitMs = 3'600'000;
+constexpr size_t kConsoleLineLimit = 127;
+
+uint64_t boot_time_of_day_ms(Machine& machine) {
+  DosTime t = machine.dos().time();
+  uint64_t seconds = static_cast<uint64_t>(t.hour * 3600 + t.minute * 60 + t.second);
+  uint64_t elapsed = machine.clock().now_ms() / 1000;
+  return ((seconds + kMsPerDay / 1000 - elapsed % (kMsPerDay / 1000)) * 1000) % kMsPerDay;
+}
+
+std::unique_ptr<KeySource> key_source_of(const MachineConfig& config, HostIo& host,
+                                         const std::shared_ptr<TerminalSession>& terminal) {
+  // A user at a terminal types the keys, unless a script is given.
+  if (terminal && config.get("QIVO_KEYS").empty())
+    return std::make_unique<TerminalKeySource>(terminal);
+  std::vector<KeyScriptItem> items;
+  std::string error;
+  if (!parse_key_script(config.get("QIVO_KEYS"), items, error))
+    host.write_err("qivo: QIVO_KEYS: " + error + "\n");
+  return std::make_unique<ScriptKeySource>(std::move(items));
+}
+
+}  // namespace
+
+Bios::Bios(Machine& machine) : machine_(machine) {
+  install_data_area();
+  timer_ = std::make_unique<Timer>(machine_, boot_time_of_day_ms(machine_));
+  speaker_ = std::make_unique<Speaker>(machine_);
+  video_ = std::make_unique<Video>(machine_, *this);
+  std::shared_ptr<TerminalSession> terminal;
+  if (wants_terminal_display(machine_.config(), machine_.host()))
+    terminal = std::make_shared<TerminalSession>();
+  keyboard_ = std::make_unique<Keyboard>(
+      machine_, *this, key_source_of(machine_.config(), machine_.host(), terminal));
+  display_ = make_display(machine_.config(), machine_.console(), terminal);
+  dumper_ = std::make_unique<ScreenDumper>(machine_.config().get("QIVO_SCREEN"));
+  timer_->set_clock_watch_hook([this] { wait_point(); });
+  install_services();
+  install_printer();
+  install_memory();
+  machine_.add_idle_hook([this] { wait_point(); });
+  machine_.add_shutdown_hook([this] { at_exit(); });
+}
+
+Bios::~Bios() = default;
+
+void Bios::install_data_area() {
+  Memory& m = machine_.memory();
+  auto field = [](uint16_t offset) { return FarPtr{bda::kSegment, offset}; };
+  m.poke16(field(bda::kMemorySizeKb), 640);
+  // Colour 80 x 25, a coprocessor-free machine with one printer port.
+  m.poke16(field(bda::kEquipment), 0x4021);
+  m.poke16(field(kPrinterPorts), kLpt1Port);
+  m.poke8(field(bda::kPrinterTimeouts), 20);
+  m.poke16(field(bda::kKeyBufferStart), bda::kKeyBufferDefault);
+  m.poke16(field(bda::kKeyBufferEnd), bda::kKeyBufferDefault + 32);
+  m.poke16(field(bda::kKeyHead), bda::kKeyBufferDefault);
+  m.poke16(field(bda::kKeyTail), bda::kKeyBufferDefault);
+  uint8_t hard_disks = 0;
+  for (const auto& d : machine_.config().drives) {
+    if (d.kind == DriveKind::fixed && d.letter >= 'C' &&
+        d.letter != machine_.config().program_drive)
+      ++hard_disks;
+  }
+  m.poke8(field(bda::kHardDiskCount), std::min<uint8_t>(hard_disks, 4));
+  m.write_string(kSystemRomText, kSystemBiosText);
+  m.poke16(kVideoRomText, 0xAA55);  // an option ROM of 32 KiB
+  m.poke8(kVideoRomText + 2, 64);
+  m.write_string(kVideoRomText + 4, kVideoBiosText);
+}
+
+void Bios::install_services() {
+  auto install = [this](uint8_t number, FarPtr entry, NativeRoutine routine) {
+    machine_.add_routine_at(entry, std::move(routine));
+    machine_.set_vector(number, entry);
+  };
+  install(0x10, kVideoEntry, [this](Regs& r) {
+    service_called();
+    video_->service(r);
+  });
+  install(0x11, kEquipmentEntry, [this](Regs& r) {
+    service_called();
+    r.ax = machine_.memory().peek16(FarPtr{bda::kSegment, bda::kEquipment});
+  });
+  install(0x12, kMemorySizeEntry, [this](Regs& r) {
+    service_called();
+    r.ax = machine_.memory().peek16(FarPtr{bda::kSegment, bda::kMemorySizeKb});
+  });
+  install(0x16, kKeyboardEntry, [this](Regs& r) {
+    uint8_t function = r.ah();
+    if (function != 0x01 && function != 0x11) service_called();
+    timer_->update();
+    keyboard_->service(r);
+  });
+  install(0x1A, kTimeEntry, [this](Regs& r) {
+    service_called();
+    timer_->service(r);
+  });
+  machine_.add_routine_at(kReturnOnly, [](Regs&) {});
+  machine_.set_vector(0x1B, kReturnOnly);
+  machine_.set_vector(0x1C, kReturnOnly);
+  install(0x15, kSystemEntry, [this](Regs& r) {
+    service_called();
+    system_service(r);
+  });
+}
+
+void Bios::install_printer() {
+  const MachineConfig& config = machine_.config();
+  std::vector<PrinterEvent> events;
+  std::string error;
+  if (!parse_printer_status_script(config.get("QIVO_LPT1_STATUS"), events, error))
+    machine_.host().write_err("qivo: QIVO_LPT1_STATUS: " + error + "\n");
+  printer_ = std::make_shared<Printer>(
+      machine_, *this, make_printer_output(config.get("QIVO_LPT1")), std::move(events));
+  machine_.add_routine_at(kPrinterEntry, [this](Regs& r) {
+    service_called();
+    printer_->service(r);
+  });
+  machine_.set_vector(0x17, kPrinterEntry);
+  machine_.dos().set_device("PRN", printer_device(printer_));
+}
+
+uint32_t Bios::configured_kb(const std::string& variable) {
+  std::string text = machine_.config().get(variable);
+  uint32_t kb = 0;
+  if (!text.empty() && !parse_size_kb(text, kb)) {
+    machine_.host().write_err("qivo: " + variable +
+                              ": a size in KB expected (13000, 13000K, 16M), got '" + text + "'\n");
+    return 0;
+  }
+  return kb;
+}
+
+namespace {
+
+// EMMXXXX0: opening it is how programs find the manager.
+class EmsDevice : public CharDevice {
+ public:
+  size_t read(uint8_t*, size_t) override { return 0; }
+  size_t write(const uint8_t*, size_t size) override { return size; }
+  uint16_t info() const override { return 0xC080; }
+};
+
+}  // namespace
+
+void Bios::install_memory() {
+  const uint32_t extended_kb = configured_kb("QIVO_EXTENDED");
+  const uint32_t xms_kb = configured_kb("QIVO_XMS");
+  const uint32_t ems_kb = configured_kb("QIVO_EMS");
+  extended_ = std::make_unique<ExtendedMemory>(machine_, extended_kb,
+                                               machine_.config().get("QIVO_EXTENDED_FILE"));
+  // All three come out of the memory above 1 MiB that the CMOS reports.
+  cmos_ = std::make_unique<Cmos>(machine_, extended_->size_kb() + xms_kb + ems_kb);
+  if (xms_kb) xms_ = std::make_unique<XmsDriver>(machine_, xms_kb);
+  if (uint32_t kb = ems_kb) {
+    ems_ = std::make_unique<EmsManager>(machine_, kb);
+    machine_.memory().write_string(FarPtr{kEmsEntry.segment, 0x0A}, kEmsDeviceName, false);
+    machine_.add_routine_at(kEmsEntry, [this](Regs& r) {
+      service_called();
+      ems_->service(r);
+    });
+    machine_.set_vector(0x67, kEmsEntry);
+    machine_.dos().set_device(std::string(kEmsDeviceName), std::make_shared<EmsDevice>());
+  }
+}
+
+void Bios::system_service(Regs& r) {
+  if (extended_->service(r)) return;
+  if (r.ah() == 0x86) {
+    // Wait CX:DX microseconds.
+    uint64_t until = machine_.clock().now_ms() + ((uint64_t{r.cx} << 16 | r.dx) + 999) / 1000;
+    while (machine_.clock().now_ms() < until) wait_point();
+    r.carry = false;
+    return;
+  }
+  r.carry = true;
+  r.set_ah(0x86);  // function not supported
+}
+
+void Bios::service_called() {
+  timer_->update();
+}
+
+uint64_t Bios::screen_generation() const {
+  return changes_ + video_->vga().generation();
+}
+
+void Bios::screen_changed() {
+  ++changes_;
+  if (display_) display_->screen_changed();
+}
+
+void Bios::bell() {
+  speaker_->bell();
+}
+
+void Bios::take_screen() {
+  if (screen_taken_) return;
+  screen_taken_ = true;
+  Console& console = machine_.console();
+  console.flush();
+  console.set_screen_writer([this](std::string_view bytes) { console_write(bytes); });
+  console.set_input_reader(
+      [this](char* buffer, size_t size) { return console_read(buffer, size); });
+}
+
+void Bios::console_write(std::string_view bytes) {
+  for (char c : bytes) {
+    if (c == '\t') {
+      // DOS's console expands tabs to the next multiple of eight columns.
+      do teletype(' ');
+      while (cursor().x % 8 != 0);
+      continue;
+    }
+    teletype(static_cast<uint8_t>(c));
+  }
+}
+
+size_t Bios::console_read(char* buffer, size_t size) {
+  while (console_line_.empty()) {
+    std::string line;
+    for (;;) {
+      uint8_t c = Regs::low(read_key());
+      if (c == 0x0D) {
+        write_text("\r\n");
+        line += "\r\n";
+        break;
+      }
+      if (c == 0x08) {
+        // A double-byte character goes as a whole.
+        size_t last = 0;
+        for (size_t i = 0; i < line.size(); i += static_cast<uint8_t>(line[i]) >= 0xA1 ? 2 : 1)
+          last = i;
+        size_t width = line.size() - last;
+        line.resize(line.empty() ? 0 : last);
+        for (size_t i = 0; i < width && width <= 2; ++i) write_text("\b \b");
+        continue;
+      }
+      if (c == 0x00 || c == 0xE0 || (c < 0x20 && c != 0x1A && c != 0x09)) continue;
+      if (line.size() >= kConsoleLineLimit) {
+        bell();
+        continue;
+      }
+      line.push_back(static_cast<char>(c));
+      teletype(c);
+    }
+    console_line_ = line;
+  }
+  size_t n = std::min(size, console_line_.size());
+  std::copy_n(console_line_.begin(), n, buffer);
+  console_line_.erase(0, n);
+  return n;
+}
+
+void Bios::wait_point() {
+  if (in_wait_point_) return;
+  in_wait_point_ = true;
+  struct Leave {
+    bool& flag;
+    ~Leave() { flag = false; }
+  } leave{in_wait_point_};
+
+  timer_->wait_step();
+  const bool waits_for_key = keyboard_->waits_for_key() && keyboard_->empty();
+  const bool still_waits = waits_for_key && keyboard_->still_waits_for_key();
+  bool typed = false;
+  if (waits_for_key) {
+    if (!dumped_ || keyboard_->head() != dump_key_head_ || screen_generation() != dump_generation_)
+      dump_screen();
+    const uint64_t now = machine_.clock().now_ms();
+    if (still_waits) typed = keyboard_->type_from_source(now);
+    if (still_waits && !typed && keyboard_->source_used_up()) {
+      if (!starving_) {
+        starving_ = true;
+        starving_since_ms_ = now;
+      } else if (now - starving_since_ms_ > kStarvingLimitMs) {
+        keyboard_->wait_point_passed(false);
+        keys_used_up();
+      }
+    }
+  }
+  keyboard_->wait_point_passed(waits_for_key && !typed);
+  display_->present(*video_);
+}
+
+void Bios::dump_screen() {
+  dumped_ = true;
+  last_dump_was_stop_ = false;
+  dump_generation_ = screen_generation();
+  dump_key_head_ = keyboard_->head();
+  if (!dumper_->enabled()) return;
+  std::string error;
+  if (dumper_->dump(*video_, error).empty() && !error.empty())
+    machine_.host().write_err("qivo: QIVO_SCREEN: " + error + "\n");
+}
+
+void Bios::keys_used_up() {
+  if (!dumped_ || screen_generation() != dump_generation_ || keyboard_->head() != dump_key_head_)
+    dump_screen();
+  last_dump_was_stop_ = true;
+  display_->present(*video_);
+  throw MachineStop{kKeysUsedUpExitCode,
+                    "the key script is used up and the program waits for a key"};
+}
+
+void Bios::at_exit() {
+  if (!(last_dump_was_stop_ && screen_generation() == dump_generation_)) dump_screen();
+  display_->present(*video_);
+  printer_->finish();
+}
+
+// --- typed services ---
+
+void Bios::set_video_mode(uint8_t mode) {
+  Regs r;
+  r.set_al(mode);
+  machine_.interrupt(0x10, r);
+}
+
+uint8_t Bios::video_mode() {
+  Regs r;
+  r.set_ah(0x0F);
+  machine_.interrupt(0x10, r);
+  return r.al();
+}
+
+void Bios::set_cursor(int x, int y) {
+  Regs r;
+  r.set_ah(0x02);
+  r.set_dl(static_cast<uint8_t>(x));
+  r.set_dh(static_cast<uint8_t>(y));
+  machine_.interrupt(0x10, r);
+}
+
+CursorPosition Bios::cursor() {
+  Regs r;
+  r.set_ah(0x03);
+  machine_.interrupt(0x10, r);
+  return CursorPosition{r.dl(), r.dh()};
+}
+
+ScreenCell Bios::read_cell() {
+  Regs r;
+  r.set_ah(0x08);
+  machine_.interrupt(0x10, r);
+  return ScreenCell{r.al(), r.ah()};
+}
+
+void Bios::write_cell(uint8_t character, uint8_t attribute, int count) {
+  Regs r;
+  r.set_ah(0x09);
+  r.set_al(character);
+  r.set_bl(attribute);
+  r.cx = static_cast<uint16_t>(std::clamp(count, 0, 0xFFFF));
+  machine_.interrupt(0x10, r);
+}
+
+void Bios::teletype(uint8_t character) {
+  Regs r;
+  r.set_ah(0x0E);
+  r.set_al(character);
+  machine_.interrupt(0x10, r);
+}
+
+void Bios::write_text(std::string_view bytes) {
+  for (char c : bytes) teletype(static_cast<uint8_t>(c));
+}
+
+void Bios::scroll(bool up, int lines, uint8_t attribute, CellRect window) {
+  Regs r;
+  r.set_ah(up ? 0x06 : 0x07);
+  r.set_al(static_cast<uint8_t>(std::clamp(lines, 0, 255)));
+  r.set_bh(attribute);
+  r.set_ch(static_cast<uint8_t>(window.top));
+  r.set_cl(static_cast<uint8_t>(window.left));
+  r.set_dh(static_cast<uint8_t>(window.bottom));
+  r.set_dl(static_cast<uint8_t>(window.right));
+  machine_.interrupt(0x10, r);
+}
+
+uint16_t Bios::read_key() {
+  Regs r;
+  r.set_ah(0x00);
+  machine_.interrupt(0x16, r);
+  return r.ax;
+}
+
+std::optional<uint16_t> Bios::peek_key() {
+  Regs r;
+  r.set_ah(0x01);
+  machine_.interrupt(0x16, r);
+  if (r.zero) return std::nullopt;
+  return r.ax;
+}
+
+uint8_t Bios::shift_state() {
+  Regs r;
+  r.set_ah(0x02);
+  machine_.interrupt(0x16, r);
+  return r.al();
+}
+
+uint32_t Bios::tick_count() {
+  Regs r;
+  r.set_ah(0x00);
+  machine_.interrupt(0x1A, r);
+  return static_cast<uint32_t>(r.cx) << 16 | r.dx;
+}
+
+std::unique_ptr<Bios> install_bios(Machine& machine) {
+  return std::make_unique<Bios>(machine);
+}
+
+bool wants_terminal_display(const MachineConfig& config, const HostIo& host) {
+  std::string asked = config.get("QIVO_DISPLAY");
+  if (asked == "none") return false;
+  bool interactive = host.in_is_terminal() && host.out_is_terminal();
+  // Asked for explicitly, the terminal is used whenever there is one.
+  return interactive && (asked.empty() || asked == "terminal");
+}
+
+std::unique_ptr<Display> make_display(const MachineConfig& config, const Console& console,
+                                      std::shared_ptr<TerminalSession> terminal) {
+  if (!terminal) return std::make_unique<NoDisplay>();
+  AmbiguousWidth ambiguous = config.get("QIVO_TERMINAL_AMBIGUOUS") == "wide"
+                                 ? AmbiguousWidth::wide
+                                 : AmbiguousWidth::narrow;
+  TerminalGraphics graphics = config.get("QIVO_TERMINAL_GRAPHICS") == "sixel"
+                                  ? TerminalGraphics::sixel
+                                  : TerminalGraphics::text;
+  return std::make_unique<TerminalDisplay>(std::move(terminal), console, ambiguous, graphics);
+}
+
+}  // namespace pc

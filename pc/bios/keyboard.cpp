@@ -1,0 +1,399 @@
+#include "pc/bios/keyboard.h"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+
+#include "pc/bios/bios.h"
+#include "pc/bios/timer.h"
+#include "pc/display/terminal.h"
+#include "pc/machine/charset.h"
+#include "pc/machine/machine.h"
+
+namespace pc {
+namespace {
+
+constexpr uint32_t kBdaBase = uint32_t{bda::kSegment} << 4;
+constexpr uint32_t kHeadField = kBdaBase + bda::kKeyHead;
+constexpr uint16_t kBufferStartDefault = bda::kKeyBufferDefault;
+constexpr uint16_t kBufferEndDefault = bda::kKeyBufferDefault + 32;
+constexpr uint16_t kBreakFlagBit = 0x80;
+constexpr uint8_t kCtrlBreakInterrupt = 0x1B;
+// A run of this many looks of one kind at an empty buffer, with nothing else
+// in between, is a program spinning on the buffer: it waits for a key.
+// Emptying the buffer looks once through the BIOS and once at the buffer, so
+// even two emptyings in a row never make a run.
+constexpr int kPeeksThatWait = 3;
+
+struct KeyName {
+  std::string_view name;
+  uint16_t word;
+};
+
+// The keys of the console library's key table and their neighbours.
+constexpr std::array kKeyNames = {
+    KeyName{"esc", 0x011B},       KeyName{"escape", 0x011B},     KeyName{"enter", 0x1C0D},
+    KeyName{"return", 0x1C0D},    KeyName{"padenter", 0xE00D},   KeyName{"ctrl+enter", 0x1C0A},
+    KeyName{"tab", 0x0F09},       KeyName{"shift+tab", 0x0F00},  KeyName{"backspace", 0x0E08},
+    KeyName{"space", 0x3920},     KeyName{"up", 0x4800},         KeyName{"down", 0x5000},
+    KeyName{"left", 0x4B00},      KeyName{"right", 0x4D00},      KeyName{"home", 0x4700},
+    KeyName{"end", 0x4F00},       KeyName{"pgup", 0x4900},       KeyName{"pageup", 0x4900},
+    KeyName{"pgdn", 0x5100},      KeyName{"pagedown", 0x5100},   KeyName{"ins", 0x5200},
+    KeyName{"insert", 0x5200},    KeyName{"del", 0x5300},        KeyName{"delete", 0x5300},
+    KeyName{"ctrl+pgup", 0x8400}, KeyName{"ctrl+pgdn", 0x7600},  KeyName{"ctrl+home", 0x7700},
+    KeyName{"ctrl+end", 0x7500},  KeyName{"ctrl+left", 0x7300},  KeyName{"ctrl+right", 0x7400},
+    KeyName{"ctrl+up", 0x8D00},   KeyName{"ctrl+down", 0x9100},  KeyName{"ctrl+ins", 0x9200},
+    KeyName{"ctrl+del", 0x9300},  KeyName{"ctrl+break", 0x0000}, KeyName{"ctrl+backspace", 0x0E7F},
+};
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string trim(std::string_view s) {
+  size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return "";
+  size_t b = s.find_last_not_of(' ');
+  return std::string(s.substr(a, b - a + 1));
+}
+
+bool parse_number(std::string_view text, uint32_t& out, int base = 10) {
+  if (text.empty()) return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+// F1..F10 with Shift, Ctrl and Alt: four runs of ten scan codes; F11 and
+// F12 of the enhanced keyboard have theirs apart, two by two.
+std::optional<uint16_t> function_key(std::string_view name) {
+  struct Form {
+    std::string_view prefix;
+    uint8_t first_scan;
+    uint8_t f11_scan;
+  };
+  static constexpr std::array kForms = {Form{"f", 0x3B, 0x85}, Form{"shift+f", 0x54, 0x87},
+                                        Form{"ctrl+f", 0x5E, 0x89}, Form{"alt+f", 0x68, 0x8B}};
+  for (const auto& form : kForms) {
+    if (!name.starts_with(form.prefix)) continue;
+    uint32_t n = 0;
+    if (!parse_number(name.substr(form.prefix.size()), n) || n < 1 || n > 12) continue;
+    uint32_t scan = n <= 10 ? form.first_scan + n - 1 : form.f11_scan + n - 11;
+    return static_cast<uint16_t>(scan << 8);
+  }
+  return std::nullopt;
+}
+
+// Ctrl+letter gives the control character with the letter's scan code;
+// Alt+letter the scan code alone.
+std::optional<uint16_t> letter_chord(std::string_view name) {
+  for (std::string_view prefix : {"ctrl+", "alt+"}) {
+    if (name.size() != prefix.size() + 1 || !name.starts_with(prefix)) continue;
+    char letter = name.back();
+    if (letter < 'a' || letter > 'z') return std::nullopt;
+    uint16_t scan = static_cast<uint16_t>(key_word_of_ascii(static_cast<uint8_t>(letter)) & 0xFF00);
+    if (prefix == "alt+") return scan;
+    return static_cast<uint16_t>(scan | (letter - 'a' + 1));
+  }
+  return std::nullopt;
+}
+
+void add_key(std::vector<KeyScriptItem>& items, uint16_t word, uint32_t times = 1) {
+  for (uint32_t i = 0; i < times; ++i) items.push_back({KeyScriptItem::Kind::key, word, 0});
+}
+
+// One "{...}" item; false with a message when it is not one.
+bool parse_braced(std::string_view content, std::vector<KeyScriptItem>& items, std::string& error) {
+  std::string text = trim(content);
+  std::string name = lower(text);
+  uint32_t count = 1;
+  size_t blank = name.rfind(' ');
+  if (blank != std::string::npos) {
+    std::string_view number = std::string_view(name).substr(blank + 1);
+    std::string head = trim(std::string_view(name).substr(0, blank));
+    if (!parse_number(number, count)) {
+      error = "'" + std::string(number) + "' in {" + text + "} is no number";
+      return false;
+    }
+    name = head;
+    if (name == "wait") {
+      items.push_back({KeyScriptItem::Kind::wait, 0, count});
+      return true;
+    }
+  }
+  if (name.starts_with("0x")) {
+    uint32_t word = 0;
+    if (!parse_number(std::string_view(name).substr(2), word, 16) || word > 0xFFFF) {
+      error = "{" + text + "} is no 16-bit key word";
+      return false;
+    }
+    add_key(items, static_cast<uint16_t>(word), count);
+    return true;
+  }
+  std::optional<uint16_t> word = key_word_of_name(name);
+  if (!word) {
+    error = "unknown key {" + text + "}";
+    return false;
+  }
+  add_key(items, *word, count);
+  return true;
+}
+
+size_t utf8_length(uint8_t lead) {
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+}  // namespace
+
+std::optional<uint16_t> key_word_of_name(std::string_view name_text) {
+  std::string name = lower(trim(name_text));
+  for (const auto& k : kKeyNames) {
+    if (k.name == name) return k.word;
+  }
+  if (auto f = function_key(name)) return f;
+  return letter_chord(name);
+}
+
+bool parse_key_script(std::string_view script, std::vector<KeyScriptItem>& items,
+                      std::string& error) {
+  items.clear();
+  size_t i = 0;
+  while (i < script.size()) {
+    uint8_t c = static_cast<uint8_t>(script[i]);
+    if (c == '{') {
+      if (script.substr(i, 3) == "{{}") {
+        add_key(items, key_word_of_ascii('{'));
+        i += 3;
+        continue;
+      }
+      size_t close = script.find('}', i + 1);
+      if (close == std::string_view::npos) {
+        error = "'{' without '}' at byte " + std::to_string(i + 1);
+        return false;
+      }
+      if (!parse_braced(script.substr(i + 1, close - i - 1), items, error)) return false;
+      i = close + 1;
+    } else if (c == '\r' || c == '\n') {
+      add_key(items, 0x1C0D);
+      i += (c == '\r' && i + 1 < script.size() && script[i + 1] == '\n') ? 2 : 1;
+    } else if (c < 0x80) {
+      uint16_t word = key_word_of_ascii(c);
+      if (word == 0) {
+        error = "byte " + std::to_string(c) + " cannot be typed";
+        return false;
+      }
+      add_key(items, word);
+      ++i;
+    } else {
+      size_t n = std::min(utf8_length(c), script.size() - i);
+      std::string bytes = gb(script.substr(i, n));
+      if (bytes.size() != 2 || static_cast<uint8_t>(bytes[0]) < 0xA1) {
+        error = "'" + std::string(script.substr(i, n)) + "' is no GB2312 character";
+        return false;
+      }
+      add_key(items, static_cast<uint8_t>(bytes[0]));
+      add_key(items, static_cast<uint8_t>(bytes[1]));
+      i += n;
+    }
+  }
+  return true;
+}
+
+std::optional<uint16_t> ScriptKeySource::next_key(uint64_t now_ms) {
+  while (position_ < items_.size()) {
+    const KeyScriptItem& item = items_[position_];
+    if (item.kind == KeyScriptItem::Kind::key) {
+      ++position_;
+      return item.word;
+    }
+    if (!waiting_) {
+      waiting_ = true;
+      wait_until_ms_ =
+          now_ms + (uint64_t{item.ticks} * kMsPerDay + kTicksPerDay - 1) / kTicksPerDay;
+    }
+    if (now_ms < wait_until_ms_) return std::nullopt;
+    waiting_ = false;
+    ++position_;
+  }
+  return std::nullopt;
+}
+
+Keyboard::Keyboard(Machine& machine, Bios& bios, std::unique_ptr<KeySource> source)
+    : machine_(machine), bios_(bios), source_(std::move(source)) {
+  machine_.memory().map_device(kHeadField, kHeadField, this);
+}
+
+Keyboard::~Keyboard() {
+  machine_.memory().unmap_device(this);
+}
+
+Keyboard::Bounds Keyboard::bounds() {
+  Memory& m = machine_.memory();
+  uint16_t start = *m.linear(kBdaBase + bda::kKeyBufferStart) |
+                   uint16_t(*m.linear(kBdaBase + bda::kKeyBufferStart + 1) << 8);
+  uint16_t end = *m.linear(kBdaBase + bda::kKeyBufferEnd) |
+                 uint16_t(*m.linear(kBdaBase + bda::kKeyBufferEnd + 1) << 8);
+  // A program may move the buffer; one that makes no sense is put back.
+  if (start >= end || (start & 1) || ((end - start) & 1) || end - start < 4 || end > 0xFFF0) {
+    start = kBufferStartDefault;
+    end = kBufferEndDefault;
+  }
+  return {start, end};
+}
+
+namespace {
+
+uint16_t raw_word(const Memory& m, uint32_t address) {
+  return static_cast<uint16_t>(*m.linear(address) | (*m.linear(address + 1) << 8));
+}
+
+void set_raw_word(Memory& m, uint32_t address, uint16_t value) {
+  *m.linear(address) = static_cast<uint8_t>(value);
+  *m.linear(address + 1) = static_cast<uint8_t>(value >> 8);
+}
+
+}  // namespace
+
+uint16_t Keyboard::head() {
+  return raw_word(machine_.memory(), kHeadField);
+}
+
+bool Keyboard::push(uint16_t word) {
+  Memory& m = machine_.memory();
+  Bounds b = bounds();
+  uint16_t head = raw_word(m, kHeadField);
+  uint16_t tail = raw_word(m, kBdaBase + bda::kKeyTail);
+  if (head < b.start || head >= b.end || tail < b.start || tail >= b.end || ((head ^ tail) & 1)) {
+    head = tail = b.start;
+    set_raw_word(m, kHeadField, head);
+  }
+  uint16_t next = static_cast<uint16_t>(tail + 2);
+  if (next >= b.end) next = b.start;
+  if (next == head) return false;
+  set_raw_word(m, kBdaBase + tail, word);
+  set_raw_word(m, kBdaBase + bda::kKeyTail, next);
+  return true;
+}
+
+bool Keyboard::empty() {
+  const Memory& m = machine_.memory();
+  return raw_word(m, kHeadField) == raw_word(m, kBdaBase + bda::kKeyTail);
+}
+
+std::optional<uint16_t> Keyboard::peek() {
+  if (empty()) return std::nullopt;
+  Bounds b = bounds();
+  uint16_t head = raw_word(machine_.memory(), kHeadField);
+  if (head < b.start || head >= b.end) return std::nullopt;
+  return raw_word(machine_.memory(), kBdaBase + head);
+}
+
+std::optional<uint16_t> Keyboard::take() {
+  std::optional<uint16_t> word = peek();
+  if (!word) return std::nullopt;
+  Bounds b = bounds();
+  uint16_t next = static_cast<uint16_t>(head() + 2);
+  if (next >= b.end) next = b.start;
+  set_raw_word(machine_.memory(), kHeadField, next);
+  return word;
+}
+
+bool Keyboard::type_from_source(uint64_t now_ms) {
+  if (!source_) return false;
+  std::optional<uint16_t> word = source_->next_key(now_ms);
+  if (!word) return false;
+  if (*word == kBreakKeyWord) press_break();
+  push(*word);
+  return true;
+}
+
+void Keyboard::press_break() {
+  Memory& m = machine_.memory();
+  *m.linear(kBdaBase + bda::kBreakFlag) |= kBreakFlagBit;
+  Regs r;
+  machine_.interrupt(kCtrlBreakInterrupt, r);
+}
+
+void Keyboard::looked_at_empty_buffer(Look how) {
+  looked_empty_ = true;
+  int& run = how == Look::service ? service_peeks_ : buffer_peeks_;
+  int& other = how == Look::service ? buffer_peeks_ : service_peeks_;
+  other = 0;
+  if (++run >= kPeeksThatWait) bios_.wait_point();
+}
+
+uint16_t Keyboard::wait_and_take() {
+  while (empty()) {
+    if (source_used_up()) bios_.keys_used_up();
+    looked_empty_ = true;
+    bios_.wait_point();
+  }
+  return *take();
+}
+
+namespace {
+
+// The words of the enhanced keyboard as the original services give them.
+uint16_t as_plain_keyboard_word(uint16_t word) {
+  uint8_t scan = Regs::high(word);
+  uint8_t ch = Regs::low(word);
+  if (scan == 0xE0) return Regs::word(ch == '/' ? 0x35 : 0x1C, ch);
+  if (ch == 0xE0 && scan != 0) return Regs::word(scan, 0);
+  return word;
+}
+
+}  // namespace
+
+void Keyboard::service(Regs& r) {
+  Memory& m = machine_.memory();
+  switch (r.ah()) {
+    case 0x00:
+    case 0x10: {
+      uint16_t word = wait_and_take();
+      r.ax = r.ah() == 0x00 ? as_plain_keyboard_word(word) : word;
+      return;
+    }
+    case 0x01:
+    case 0x11: {
+      std::optional<uint16_t> word = peek();
+      if (!word) {
+        r.zero = true;
+        looked_at_empty_buffer(Look::service);
+        return;
+      }
+      r.zero = false;
+      r.ax = r.ah() == 0x01 ? as_plain_keyboard_word(*word) : *word;
+      return;
+    }
+    case 0x02:
+      r.set_al(*m.linear(kBdaBase + bda::kShiftState));
+      return;
+    case 0x12:
+      r.ax = raw_word(m, kBdaBase + bda::kShiftState);
+      return;
+    case 0x05:
+      r.set_al(push(r.cx) ? 0 : 1);
+      return;
+    default:
+      return;
+  }
+}
+
+uint8_t Keyboard::read(uint32_t address, uint8_t stored) {
+  if (address != kHeadField) return stored;
+  if (empty())
+    looked_at_empty_buffer(Look::buffer);
+  else
+    buffer_peeks_ = 0;
+  return stored;
+}
+
+bool Keyboard::write(uint32_t, uint8_t) {
+  return true;
+}
+
+}  // namespace pc

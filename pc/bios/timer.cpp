@@ -1,0 +1,165 @@
+#include "pc/bios/timer.h"
+
+#include <algorithm>
+
+#include "pc/dos/dos.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/machine.h"
+
+namespace pc {
+namespace {
+
+constexpr uint32_t kTickField = (uint32_t{bda::kSegment} << 4) + bda::kTickCount;
+constexpr uint32_t kRolloverField = (uint32_t{bda::kSegment} << 4) + bda::kTickRollover;
+constexpr uint8_t kTimerHookInterrupt = 0x1C;
+// After the host was asleep the count can jump by hours; the tick hook is not
+// run more often than this in one go.
+constexpr uint64_t kMaxHookCallsPerUpdate = 1000;
+
+uint8_t bcd(int value) {
+  return static_cast<uint8_t>(((value / 10) % 10) << 4 | (value % 10));
+}
+
+}  // namespace
+
+Timer::Timer(Machine& machine, uint64_t boot_ms_of_day)
+    : machine_(machine), boot_ms_of_day_(boot_ms_of_day % kMsPerDay) {
+  Memory& m = machine_.memory();
+  uint64_t now = day_ms();
+  last_absolute_tick_ = (now / kMsPerDay) * kTicksPerDay + ticks_of_day_ms(now);
+  uint32_t count = static_cast<uint32_t>(last_absolute_tick_ % kTicksPerDay);
+  for (int i = 0; i < 4; ++i) *m.linear(kTickField + i) = static_cast<uint8_t>(count >> (8 * i));
+  *m.linear(kRolloverField) = 0;
+  m.map_device(kTickField, kTickField, this);
+}
+
+Timer::~Timer() {
+  machine_.memory().unmap_device(this);
+}
+
+uint64_t Timer::day_ms() const {
+  return boot_ms_of_day_ + machine_.clock().now_ms();
+}
+
+void Timer::update() {
+  if (updating_) return;
+  uint64_t now = day_ms();
+  int64_t absolute = static_cast<int64_t>((now / kMsPerDay) * kTicksPerDay + ticks_of_day_ms(now));
+  absolute += tick_offset_;
+  if (absolute < 0) absolute = 0;
+  uint64_t tick = static_cast<uint64_t>(absolute);
+  if (tick == last_absolute_tick_) return;
+  Memory& m = machine_.memory();
+  if (tick / kTicksPerDay > last_absolute_tick_ / kTicksPerDay) *m.linear(kRolloverField) = 1;
+  uint64_t passed = tick > last_absolute_tick_ ? tick - last_absolute_tick_ : 0;
+  last_absolute_tick_ = tick;
+  uint32_t count = static_cast<uint32_t>(tick % kTicksPerDay);
+  for (int i = 0; i < 4; ++i) *m.linear(kTickField + i) = static_cast<uint8_t>(count >> (8 * i));
+
+  updating_ = true;
+  try {
+    for (uint64_t i = 0; i < std::min(passed, kMaxHookCallsPerUpdate); ++i) {
+      Regs r;
+      machine_.interrupt(kTimerHookInterrupt, r);
+    }
+  } catch (...) {
+    updating_ = false;
+    throw;
+  }
+  updating_ = false;
+}
+
+void Timer::wait_step() {
+  Clock& clock = machine_.clock();
+  if (clock.is_virtual()) {
+    uint64_t now = day_ms();
+    uint64_t day_start = (now / kMsPerDay) * kMsPerDay;
+    uint64_t next = day_start + day_ms_of_tick(ticks_of_day_ms(now) + uint64_t{1});
+    clock.advance(std::max<uint64_t>(next - now, 1));
+  } else {
+    clock.advance(1);
+  }
+  update();
+}
+
+uint32_t Timer::ticks() {
+  update();
+  const Memory& m = machine_.memory();
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= uint32_t{*m.linear(kTickField + i)} << (8 * i);
+  return v;
+}
+
+uint32_t Timer::read_by_program() {
+  uint32_t value = ticks();
+  if (have_last_read_ && value == last_read_ && clock_watched_) {
+    clock_watched_();
+    value = ticks();
+  }
+  have_last_read_ = true;
+  last_read_ = value;
+  return value;
+}
+
+uint8_t Timer::read(uint32_t address, uint8_t stored) {
+  if (address != kTickField) return stored;
+  return static_cast<uint8_t>(read_by_program());
+}
+
+bool Timer::write(uint32_t, uint8_t) {
+  return true;
+}
+
+void Timer::service(Regs& r) {
+  r.carry = false;
+  switch (r.ah()) {
+    case 0x00: {
+      uint32_t count = read_by_program();
+      uint8_t* rollover = machine_.memory().linear(kRolloverField);
+      r.set_al(*rollover);
+      *rollover = 0;
+      r.cx = static_cast<uint16_t>(count >> 16);
+      r.dx = static_cast<uint16_t>(count);
+      return;
+    }
+    case 0x01: {
+      update();
+      uint32_t wanted = (uint32_t{r.cx} << 16 | r.dx) % kTicksPerDay;
+      uint32_t now = static_cast<uint32_t>(last_absolute_tick_ % kTicksPerDay);
+      tick_offset_ += static_cast<int64_t>(wanted) - static_cast<int64_t>(now);
+      last_absolute_tick_ = last_absolute_tick_ - now + wanted;
+      Memory& m = machine_.memory();
+      for (int i = 0; i < 4; ++i)
+        *m.linear(kTickField + i) = static_cast<uint8_t>(wanted >> (8 * i));
+      have_last_read_ = false;
+      return;
+    }
+    case 0x02: {  // real-time clock time, BCD
+      update();
+      uint64_t seconds = (day_ms() % kMsPerDay) / 1000;
+      r.set_ch(bcd(static_cast<int>(seconds / 3600)));
+      r.set_cl(bcd(static_cast<int>(seconds / 60 % 60)));
+      r.set_dh(bcd(static_cast<int>(seconds % 60)));
+      r.set_dl(0);
+      return;
+    }
+    case 0x04: {  // real-time clock date, BCD
+      DosDate d = machine_.dos().date();
+      r.set_ch(bcd(d.year / 100));
+      r.set_cl(bcd(d.year % 100));
+      r.set_dh(bcd(d.month));
+      r.set_dl(bcd(d.day));
+      return;
+    }
+    case 0x03:
+    case 0x05:
+      // The machine's clock is the host's (or the virtual one): setting the
+      // real-time clock is accepted and has no effect.
+      return;
+    default:
+      r.carry = true;
+      return;
+  }
+}
+
+}  // namespace pc

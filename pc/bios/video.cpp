@@ -1,0 +1,480 @@
+#include "pc/bios/video.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <vector>
+
+#include "pc/bios/bios.h"
+#include "pc/bios/font8x16.h"
+#include "pc/bios/graphics_text.h"
+#include "pc/bios/vga.h"
+#include "pc/host/hostio.h"
+#include "pc/machine/machine.h"
+
+namespace pc {
+namespace {
+
+constexpr uint32_t kBdaBase = uint32_t{bda::kSegment} << 4;
+constexpr uint32_t kTextBase = uint32_t{kTextSegment} << 4;
+constexpr int kTextPages = 8;
+constexpr uint16_t kTextPageSize = 4096;
+constexpr uint16_t kVgaPageSize = 38400;
+constexpr uint16_t kBlank = 0x0720;
+constexpr uint16_t kDefaultCursorShape = 0x0607;
+constexpr uint8_t kBell = 0x07;
+
+// Where interrupt 10h function 1130h points programs for the 8 x 16 font.
+constexpr FarPtr kFontAddress{0xC000, 0x1000};
+
+uint8_t bda8(const Memory& m, uint16_t field) {
+  return *m.linear(kBdaBase + field);
+}
+uint16_t bda16(const Memory& m, uint16_t field) {
+  return static_cast<uint16_t>(bda8(m, field) | (bda8(m, static_cast<uint16_t>(field + 1)) << 8));
+}
+void set_bda8(Memory& m, uint16_t field, uint8_t v) {
+  *m.linear(kBdaBase + field) = v;
+}
+void set_bda16(Memory& m, uint16_t field, uint16_t v) {
+  set_bda8(m, field, static_cast<uint8_t>(v));
+  set_bda8(m, static_cast<uint16_t>(field + 1), static_cast<uint8_t>(v >> 8));
+}
+
+bool is_text_mode(uint8_t mode) {
+  return mode == 2 || mode == 3;
+}
+
+std::vector<uint8_t> read_font_file(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (path.empty()) return bytes;
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return bytes;
+  bytes.resize(kHzk16FullSize);
+  f.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(std::max<std::streamsize>(f.gcount(), 0)));
+  return bytes;
+}
+
+// Writes the glyphs where function 1130h says they are.
+void install_font(Memory& m) {
+  for (int c = 0; c < 256; ++c) {
+    const auto& glyph = font8x16_glyph(static_cast<uint8_t>(c));
+    for (int r = 0; r < kFontHeight; ++r)
+      m.poke8(kFontAddress + (c * kFontHeight + r), glyph[static_cast<size_t>(r)]);
+  }
+}
+
+}  // namespace
+
+Video::Video(Machine& machine, Bios& bios)
+    : machine_(machine), bios_(bios), vga_(std::make_unique<Vga>(machine)) {
+  std::string font_path = machine.config().get("QIVO_HZK16");
+  std::vector<uint8_t> hzk16 = read_font_file(font_path);
+  if (!font_path.empty() && hzk16.empty())
+    machine.host().write_err("qivo: QIVO_HZK16: cannot read the 16 x 16 font " + font_path + "\n");
+  graphics_text_ = std::make_unique<GraphicsText>(*vga_, std::move(hzk16));
+  install_font(machine.memory());
+  set_mode(kTextMode);
+}
+
+Video::~Video() = default;
+
+uint8_t Video::mode() const {
+  return bda8(machine_.memory(), bda::kVideoMode);
+}
+
+int Video::rows() const {
+  return graphics() ? kGraphicsTextRows : kTextRows;
+}
+
+int Video::page_count() const {
+  return graphics() ? 1 : kTextPages;
+}
+
+int Video::active_page() const {
+  return std::min<int>(bda8(machine_.memory(), bda::kActivePage), page_count() - 1);
+}
+
+uint32_t Video::cell_address(int page, int x, int y) const {
+  uint32_t page_start = graphics() ? 0 : static_cast<uint32_t>(page) * kTextPageSize;
+  return kTextBase + page_start + static_cast<uint32_t>((y * columns() + x) * 2);
+}
+
+CursorPosition Video::cursor(int page) const {
+  page = std::clamp(page, 0, kTextPages - 1);
+  uint16_t word = bda16(machine_.memory(), static_cast<uint16_t>(bda::kCursorPositions + 2 * page));
+  return CursorPosition{Regs::low(word), Regs::high(word)};
+}
+
+ScreenCell Video::cell(int page, int x, int y) const {
+  if (page < 0 || page >= page_count() || x < 0 || y < 0 || x >= columns() || y >= rows())
+    return ScreenCell{};
+  const uint8_t* p = machine_.memory().linear(cell_address(page, x, y));
+  return ScreenCell{p[0], p[1]};
+}
+
+TextFrame Video::text_frame() const {
+  TextFrame frame;
+  int page = active_page();
+  for (int y = 0; y < kTextRows; ++y) {
+    for (int x = 0; x < columns(); ++x) {
+      ScreenCell c = cell(page, x, y);
+      frame.cells[static_cast<size_t>(y * kTextColumns + x)] =
+          static_cast<uint16_t>(c.character | (c.attribute << 8));
+    }
+  }
+  CursorPosition at = cursor(page);
+  frame.cursor_x = at.x;
+  frame.cursor_y = at.y;
+  uint16_t shape = bda16(machine_.memory(), bda::kCursorShape);
+  frame.cursor_visible = !graphics() && (shape & 0x2000) == 0 && at.y < kTextRows;
+  return frame;
+}
+
+void Video::set_bda_for_mode(uint8_t mode) {
+  Memory& m = machine_.memory();
+  bool vga = mode == kVgaMode;
+  set_bda8(m, bda::kVideoMode, mode);
+  set_bda16(m, bda::kColumns, 80);
+  set_bda16(m, bda::kPageSize, vga ? kVgaPageSize : kTextPageSize);
+  set_bda16(m, bda::kPageStart, 0);
+  for (int p = 0; p < kTextPages; ++p)
+    set_bda16(m, static_cast<uint16_t>(bda::kCursorPositions + 2 * p), 0);
+  set_bda16(m, bda::kCursorShape, kDefaultCursorShape);
+  set_bda8(m, bda::kActivePage, 0);
+  set_bda16(m, bda::kCrtcPort, 0x3D4);
+  set_bda8(m, bda::kRows, static_cast<uint8_t>((vga ? kGraphicsTextRows : kTextRows) - 1));
+  set_bda16(m, bda::kCharHeight, 16);
+}
+
+void Video::set_mode(uint8_t requested) {
+  const bool keep = (requested & 0x80) != 0;
+  const uint8_t mode = static_cast<uint8_t>(requested & 0x7F);
+  if (!is_text_mode(mode) && mode != kVgaMode) return;  // modes this adapter does not offer
+  set_bda_for_mode(mode);
+  Memory& m = machine_.memory();
+  if (mode == kVgaMode) {
+    vga_->reset(keep);
+    vga_->enable_window(true);
+    if (!keep) {
+      for (int i = 0; i < kGraphicsTextRows * kGraphicsTextColumns; ++i) {
+        *m.linear(kTextBase + 2 * i) = static_cast<uint8_t>(kBlank);
+        *m.linear(kTextBase + 2 * i + 1) = static_cast<uint8_t>(kBlank >> 8);
+      }
+      graphics_text_->reset(static_cast<uint8_t>(kBlank >> 8));
+    }
+  } else {
+    vga_->enable_window(false);
+    if (!keep) {
+      for (uint32_t i = 0; i < uint32_t{kTextPages} * kTextPageSize / 2; ++i) {
+        *m.linear(kTextBase + 2 * i) = static_cast<uint8_t>(kBlank);
+        *m.linear(kTextBase + 2 * i + 1) = static_cast<uint8_t>(kBlank >> 8);
+      }
+    }
+  }
+  bios_.screen_changed();
+}
+
+void Video::set_cursor(int page, int x, int y) {
+  if (page < 0 || page >= kTextPages) return;
+  set_bda16(machine_.memory(), static_cast<uint16_t>(bda::kCursorPositions + 2 * page),
+            Regs::word(static_cast<uint8_t>(y), static_cast<uint8_t>(x)));
+  bios_.screen_changed();
+}
+
+void Video::set_cursor_shape(uint16_t shape) {
+  set_bda16(machine_.memory(), bda::kCursorShape, shape);
+}
+
+void Video::select_page(int page) {
+  if (page < 0 || page >= page_count()) return;
+  Memory& m = machine_.memory();
+  set_bda8(m, bda::kActivePage, static_cast<uint8_t>(page));
+  set_bda16(m, bda::kPageStart, static_cast<uint16_t>(page * kTextPageSize));
+  bios_.screen_changed();
+}
+
+void Video::put_cell(int page, int x, int y, uint8_t character, uint8_t attribute) {
+  uint8_t* p = machine_.memory().linear(cell_address(page, x, y));
+  p[0] = character;
+  p[1] = attribute;
+}
+
+void Video::sync_graphics_rows(int first, int last) {
+  if (!graphics()) return;
+  std::array<uint16_t, kGraphicsTextColumns> cells{};
+  for (int y = std::max(first, 0); y <= std::min(last, kGraphicsTextRows - 1); ++y) {
+    for (int x = 0; x < kGraphicsTextColumns; ++x) {
+      ScreenCell c = cell(0, x, y);
+      cells[static_cast<size_t>(x)] = static_cast<uint16_t>(c.character | (c.attribute << 8));
+    }
+    graphics_text_->sync_row(y, cells);
+  }
+}
+
+void Video::write_cells(int page, uint8_t character, uint8_t attribute, int count,
+                        bool keep_attribute) {
+  if (page < 0 || page >= page_count() || count <= 0) return;
+  CursorPosition at = cursor(page);
+  if (at.x >= columns() || at.y >= rows()) return;
+  int position = at.y * columns() + at.x;
+  int end = std::min(position + count, rows() * columns());
+  for (int i = position; i < end; ++i) {
+    int x = i % columns(), y = i / columns();
+    put_cell(page, x, y, character, keep_attribute ? cell(page, x, y).attribute : attribute);
+  }
+  sync_graphics_rows(at.y, (end - 1) / columns());
+  bios_.screen_changed();
+}
+
+void Video::scroll_page(int page, bool up, int lines, uint8_t attribute, CellRect w) {
+  w.top = std::max(w.top, 0);
+  w.left = std::max(w.left, 0);
+  w.bottom = std::min(w.bottom, rows() - 1);
+  w.right = std::min(w.right, columns() - 1);
+  if (w.top > w.bottom || w.left > w.right) return;
+  const int height = w.bottom - w.top + 1;
+  if (lines <= 0 || lines > height) lines = height;
+  for (int i = 0; i < height - lines; ++i) {
+    int to = up ? w.top + i : w.bottom - i;
+    int from = up ? to + lines : to - lines;
+    for (int x = w.left; x <= w.right; ++x) {
+      ScreenCell c = cell(page, x, from);
+      put_cell(page, x, to, c.character, c.attribute);
+    }
+    if (graphics()) graphics_text_->move_rows(to, from, w.left, w.right);
+  }
+  for (int i = 0; i < lines; ++i) {
+    int y = up ? w.bottom - i : w.top + i;
+    for (int x = w.left; x <= w.right; ++x) put_cell(page, x, y, ' ', attribute);
+  }
+  sync_graphics_rows(w.top, w.bottom);
+  bios_.screen_changed();
+}
+
+void Video::scroll(bool up, int lines, uint8_t attribute, CellRect window) {
+  scroll_page(active_page(), up, lines, attribute, window);
+}
+
+void Video::teletype(int page, uint8_t character, uint8_t colour) {
+  if (page < 0 || page >= page_count()) page = active_page();
+  CursorPosition at = cursor(page);
+  at.x = std::min(at.x, columns() - 1);
+  at.y = std::min(at.y, rows() - 1);
+  auto new_line = [&]() {
+    if (++at.y >= rows()) {
+      at.y = rows() - 1;
+      uint8_t fill = cell(page, at.x, at.y).attribute;
+      scroll_page(page, true, 1, graphics() ? 0 : fill, CellRect{0, 0, rows() - 1, columns() - 1});
+    }
+  };
+  switch (character) {
+    case kBell:
+      bios_.bell();
+      return;
+    case 0x08:
+      if (at.x > 0) --at.x;
+      break;
+    case 0x0A:
+      new_line();
+      break;
+    case 0x0D:
+      at.x = 0;
+      break;
+    default: {
+      uint8_t attribute = cell(page, at.x, at.y).attribute;
+      // In graphics mode the colour given is the foreground; the cell keeps
+      // its background.
+      if (graphics() && colour != 0)
+        attribute = static_cast<uint8_t>((attribute & 0xF0) | (colour & 0x0F));
+      put_cell(page, at.x, at.y, character, attribute);
+      sync_graphics_rows(at.y, at.y);
+      if (++at.x >= columns()) {
+        at.x = 0;
+        new_line();
+      }
+      break;
+    }
+  }
+  set_cursor(page, at.x, at.y);
+  bios_.screen_changed();
+}
+
+void Video::write_string(Regs& r) {
+  const int page = r.bh();
+  if (page >= page_count()) return;
+  const bool with_attributes = (r.al() & 0x02) != 0;
+  const bool move_cursor = (r.al() & 0x01) != 0;
+  const CursorPosition saved = cursor(page);
+  set_cursor(page, r.dl(), r.dh());
+  FarPtr text{r.es, r.bp};
+  uint8_t attribute = r.bl();
+  for (int i = 0; i < r.cx; ++i) {
+    uint8_t character = machine_.memory().peek8(text + (with_attributes ? 2 * i : i));
+    if (with_attributes) attribute = machine_.memory().peek8(text + (2 * i + 1));
+    if (character == kBell || character == 0x08 || character == 0x0A || character == 0x0D) {
+      teletype(page, character, 0);
+      continue;
+    }
+    CursorPosition at = cursor(page);
+    if (at.x >= columns() || at.y >= rows()) break;
+    put_cell(page, at.x, at.y, character, attribute);
+    sync_graphics_rows(at.y, at.y);
+    // Moving on goes through the teletype's line logic (wrap and scroll).
+    if (at.x + 1 >= columns()) {
+      set_cursor(page, columns() - 1, at.y);
+      teletype(page, 0x0D, 0);
+      teletype(page, 0x0A, 0);
+    } else {
+      set_cursor(page, at.x + 1, at.y);
+    }
+  }
+  if (!move_cursor) set_cursor(page, saved.x, saved.y);
+  bios_.screen_changed();
+}
+
+void Video::palette_service(Regs& r) {
+  Vga& v = *vga_;
+  auto set_palette = [&v](uint8_t index, uint8_t value) {
+    v.in(0x3DA);
+    v.out(0x3C0, index);
+    v.out(0x3C0, value);
+  };
+  Memory& m = machine_.memory();
+  switch (r.al()) {
+    case 0x00:
+      set_palette(static_cast<uint8_t>(r.bl() & 0x1F), r.bh());
+      return;
+    case 0x01:
+      set_palette(0x11, r.bh());
+      return;
+    case 0x02:
+      for (uint8_t i = 0; i < 16; ++i) set_palette(i, m.peek8(FarPtr{r.es, r.dx} + i));
+      set_palette(0x11, m.peek8(FarPtr{r.es, r.dx} + 16));
+      return;
+    case 0x07:
+      v.in(0x3DA);
+      v.out(0x3C0, static_cast<uint8_t>(r.bl() & 0x1F));
+      r.set_bh(v.in(0x3C1));
+      v.in(0x3DA);
+      return;
+    case 0x10:
+      v.out(0x3C8, r.bl());
+      v.out(0x3C9, r.dh());
+      v.out(0x3C9, r.ch());
+      v.out(0x3C9, r.cl());
+      return;
+    case 0x12:
+      v.out(0x3C8, r.bl());
+      for (int i = 0; i < 3 * r.cx && i < 3 * 256; ++i)
+        v.out(0x3C9, m.peek8(FarPtr{r.es, r.dx} + i));
+      return;
+    case 0x15:
+      v.out(0x3C7, r.bl());
+      r.set_dh(v.in(0x3C9));
+      r.set_ch(v.in(0x3C9));
+      r.set_cl(v.in(0x3C9));
+      return;
+    case 0x17:
+      v.out(0x3C7, r.bl());
+      for (int i = 0; i < 3 * r.cx && i < 3 * 256; ++i)
+        m.poke8(FarPtr{r.es, r.dx} + i, v.in(0x3C9));
+      return;
+    default:
+      return;
+  }
+}
+
+void Video::font_service(Regs& r) {
+  if (r.al() != 0x30) return;
+  r.es = kFontAddress.segment;
+  r.bp = kFontAddress.offset;
+  r.cx = kFontHeight;
+  r.set_dl(static_cast<uint8_t>(rows() - 1));
+}
+
+void Video::service(Regs& r) {
+  switch (r.ah()) {
+    case 0x00:
+      bios_.take_screen();
+      set_mode(r.al());
+      return;
+    case 0x01:
+      set_cursor_shape(r.cx);
+      return;
+    case 0x02:
+      set_cursor(r.bh(), r.dl(), r.dh());
+      return;
+    case 0x03: {
+      CursorPosition at = cursor(r.bh());
+      r.set_dh(static_cast<uint8_t>(at.y));
+      r.set_dl(static_cast<uint8_t>(at.x));
+      r.cx = bda16(machine_.memory(), bda::kCursorShape);
+      return;
+    }
+    case 0x05:
+      select_page(r.al());
+      return;
+    case 0x06:
+    case 0x07:
+      bios_.take_screen();
+      scroll(r.ah() == 0x06, r.al(), r.bh(), CellRect{r.ch(), r.cl(), r.dh(), r.dl()});
+      return;
+    case 0x08: {
+      CursorPosition at = cursor(r.bh());
+      ScreenCell c = cell(r.bh(), at.x, at.y);
+      r.ax = Regs::word(c.attribute, c.character);
+      return;
+    }
+    case 0x09:
+    case 0x0A:
+      bios_.take_screen();
+      write_cells(r.bh(), r.al(), r.bl(), r.cx, r.ah() == 0x0A);
+      return;
+    case 0x0C:
+      bios_.take_screen();
+      if (graphics()) vga_->put_pixel(r.cx, r.dx, r.al());
+      bios_.screen_changed();
+      return;
+    case 0x0D:
+      r.set_al(graphics() ? vga_->plane_pixel(r.cx, r.dx) : 0);
+      return;
+    case 0x0E:
+      bios_.take_screen();
+      teletype(active_page(), r.al(), r.bl());
+      return;
+    case 0x0F:
+      r.set_al(mode());
+      r.set_ah(static_cast<uint8_t>(columns()));
+      r.set_bh(static_cast<uint8_t>(active_page()));
+      return;
+    case 0x10:
+      palette_service(r);
+      return;
+    case 0x11:
+      font_service(r);
+      return;
+    case 0x12:
+      if (r.bl() == 0x10) {
+        r.set_bh(0);    // colour
+        r.set_bl(3);    // 256 KiB
+        r.cx = 0x0009;  // switch settings of a VGA on a colour monitor
+      }
+      return;
+    case 0x13:
+      bios_.take_screen();
+      write_string(r);
+      return;
+    case 0x1A:
+      if (r.al() == 0x00) {
+        r.set_al(0x1A);
+        r.bx = 0x0008;  // VGA with a colour monitor
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,502 @@
+#include "pc/display/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "pc/bios/keyboard.h"
+#include "pc/machine/charset.h"
+
+namespace pc {
+namespace {
+
+// Right arm of each GB2312 row-9 character (U+2500..U+254B in order):
+// 0 none, 1 light, 2 heavy. The arm completes a one-column glyph to the two
+// columns of its cell pair so that table lines stay joined.
+constexpr uint8_t kRightArm[76] = {1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 1, 2, 0, 0, 0,
+                                   0, 1, 2, 1, 2, 0, 0, 0, 0, 1, 2, 1, 1, 1, 2, 2, 2, 0, 0,
+                                   0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 1, 1, 2, 2, 1, 1, 2, 2, 1,
+                                   1, 2, 2, 1, 1, 2, 2, 1, 1, 1, 1, 2, 1, 2, 2, 2, 1, 2, 2};
+
+// DOS colour numbers to ANSI colour numbers.
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+uint32_t decode_utf8(std::string_view s) {
+  auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(s[i])); };
+  if (s.empty()) return 0;
+  if (b(0) < 0x80) return b(0);
+  if (s.size() == 2) return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+  if (s.size() == 3) return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+  if (s.size() == 4)
+    return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+  return 0;
+}
+
+// Code points that terminals always draw two columns wide.
+bool is_wide(uint32_t cp) {
+  return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0x303E) ||
+         (cp >= 0x3041 && cp <= 0x33FF) || (cp >= 0x3400 && cp <= 0x4DBF) ||
+         (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xA000 && cp <= 0xA4CF) ||
+         (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+         (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+         (cp >= 0xFFE0 && cp <= 0xFFE6);
+}
+
+// Scan codes of the US layout for the printable ASCII characters 0x20..0x7E.
+constexpr uint8_t kScanOfAscii[95] = {
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,
+    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,
+    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,
+    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29};
+
+enum Modifier { kPlain = 0, kShift = 1, kAlt = 2, kCtrl = 4 };
+
+// The key word of a named key with the modifiers the terminal reported,
+// through the names of the key script; a chord the PC has no word for is the
+// plain key.
+uint16_t named(std::string_view name, int modifiers) {
+  std::string base(name);
+  std::string prefix = (modifiers & kCtrl)    ? "ctrl+"
+                       : (modifiers & kAlt)   ? "alt+"
+                       : (modifiers & kShift) ? "shift+"
+                                              : "";
+  if (!prefix.empty()) {
+    if (auto word = key_word_of_name(prefix + base)) return *word;
+  }
+  return key_word_of_name(base).value_or(0);
+}
+
+uint16_t function_key(int n, int modifiers) {
+  return named("f" + std::to_string(n), modifiers);
+}
+
+uint16_t tilde_key(int number, int modifiers) {
+  switch (number) {
+    case 1:
+    case 7:
+      return named("home", modifiers);
+    case 2:
+      return named("ins", modifiers);
+    case 3:
+      return named("del", modifiers);
+    case 4:
+    case 8:
+      return named("end", modifiers);
+    case 5:
+      return named("pgup", modifiers);
+    case 6:
+      return named("pgdn", modifiers);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return function_key(number - 10, modifiers);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return function_key(number - 11, modifiers);
+    case 23:
+    case 24:
+      return function_key(number - 12, modifiers);
+    default:
+      return 0;
+  }
+}
+
+uint16_t letter_key(char final, int modifiers) {
+  switch (final) {
+    case 'A':
+      return named("up", modifiers);
+    case 'B':
+      return named("down", modifiers);
+    case 'C':
+      return named("right", modifiers);
+    case 'D':
+      return named("left", modifiers);
+    case 'H':
+      return named("home", modifiers);
+    case 'F':
+      return named("end", modifiers);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return function_key(final - 'P' + 1, modifiers);
+    case 'M':
+      return named("padenter", kPlain);  // keypad Enter in application mode
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::string text_of_single_byte(uint8_t byte) {
+  if (byte >= 0x20 && byte < 0x7F) return std::string(1, static_cast<char>(byte));
+  switch (byte) {
+    case 0x10:
+      return "\xE2\x96\xBA";  // ►
+    case 0x11:
+      return "\xE2\x97\x84";  // ◄
+    case 0x18:
+      return "\xE2\x86\x91";  // ↑
+    case 0x19:
+      return "\xE2\x86\x93";  // ↓
+    case 0x1A:
+      return "\xE2\x86\x92";  // →
+    case 0x1B:
+      return "\xE2\x86\x90";  // ←
+    case 0x1E:
+      return "\xE2\x96\xB2";  // ▲
+    case 0x1F:
+      return "\xE2\x96\xBC";  // ▼
+    default:
+      break;
+  }
+  return byte >= 0x80 ? "?" : " ";
+}
+
+std::string text_of_double_byte(uint8_t lead, uint8_t trail, AmbiguousWidth ambiguous) {
+  char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+  std::string text = utf8(std::string_view(pair, 2));
+  uint32_t cp = decode_utf8(text);
+  if (cp == 0 || cp == 0xFFFD) return "  ";
+  if (is_wide(cp) || ambiguous == AmbiguousWidth::wide) return text;
+  // A one-column glyph: complete it with its right arm or a blank.
+  if (cp >= 0x2500 && cp <= 0x254B) {
+    uint8_t arm = kRightArm[cp - 0x2500];
+    if (arm == 1) return text + "\xE2\x94\x80";  // ─
+    if (arm == 2) return text + "\xE2\x94\x81";  // ━
+  }
+  return text + " ";
+}
+
+std::vector<TerminalRenderer::Unit> TerminalRenderer::units_of_row(const TextFrame& frame,
+                                                                   int y) const {
+  std::vector<Unit> units;
+  for (int x = 0; x < kTextColumns;) {
+    uint8_t c = static_cast<uint8_t>(frame.cells[y * kTextColumns + x]);
+    uint8_t next =
+        x + 1 < kTextColumns ? static_cast<uint8_t>(frame.cells[y * kTextColumns + x + 1]) : 0;
+    if (c >= 0xA1 && c <= 0xFE && next >= 0xA1 && next <= 0xFE) {
+      units.push_back(Unit{x, 2});
+      x += 2;
+    } else {
+      units.push_back(Unit{x, 1});
+      x += 1;
+    }
+  }
+  return units;
+}
+
+void TerminalRenderer::move_to(std::string& out, int x, int y) {
+  if (x == term_x_ && y == term_y_) return;
+  out += "\x1B[" + std::to_string(y + 1) + ";" + std::to_string(x + 1) + "H";
+  term_x_ = x;
+  term_y_ = y;
+}
+
+void TerminalRenderer::set_attribute(std::string& out, uint8_t attribute) {
+  if (attribute == term_attr_) return;
+  int fg = attribute & 0x0F;
+  int bg = (attribute >> 4) & 0x0F;
+  int fg_code = (fg < 8 ? 30 : 90) + kAnsiColour[fg & 7];
+  int bg_code = (bg < 8 ? 40 : 100) + kAnsiColour[bg & 7];
+  out += "\x1B[0;" + std::to_string(fg_code) + ";" + std::to_string(bg_code) + "m";
+  term_attr_ = attribute;
+}
+
+void TerminalRenderer::emit_unit(std::string& out, const TextFrame& frame, int x, int y,
+                                 int width) {
+  uint16_t cell = frame.cells[y * kTextColumns + x];
+  move_to(out, x, y);
+  set_attribute(out, static_cast<uint8_t>(cell >> 8));
+  if (width == 2) {
+    uint8_t trail = static_cast<uint8_t>(frame.cells[y * kTextColumns + x + 1]);
+    out += text_of_double_byte(static_cast<uint8_t>(cell), trail, ambiguous_);
+  } else {
+    out += text_of_single_byte(static_cast<uint8_t>(cell));
+  }
+  // Writing the last column leaves terminals in a pending wrap; never trust
+  // the position there.
+  term_x_ = x + width >= kTextColumns ? -1 : x + width;
+  if (term_x_ < 0) term_y_ = -1;
+}
+
+std::string TerminalRenderer::render(const TextFrame& frame) {
+  std::string out;
+  if (!have_last_) {
+    out += "\x1B[0m\x1B[2J";
+    term_x_ = term_y_ = term_attr_ = -1;
+  }
+  if (term_cursor_visible_) out += "\x1B[?25l";
+  for (int y = 0; y < kTextRows; ++y) {
+    std::vector<Unit> now = units_of_row(frame, y);
+    std::vector<Unit> before;
+    if (have_last_) before = units_of_row(last_, y);
+    size_t j = 0;
+    for (const Unit& u : now) {
+      bool changed = !have_last_;
+      if (!changed) {
+        while (j < before.size() && before[j].x < u.x) ++j;
+        bool same_shape = j < before.size() && before[j].x == u.x && before[j].width == u.width;
+        for (int k = 0; k < u.width && !changed; ++k) {
+          changed =
+              frame.cells[y * kTextColumns + u.x + k] != last_.cells[y * kTextColumns + u.x + k];
+        }
+        changed = changed || !same_shape;
+      }
+      if (changed) emit_unit(out, frame, u.x, y, u.width);
+    }
+  }
+  out +=
+      "\x1B[" + std::to_string(frame.cursor_y + 1) + ";" + std::to_string(frame.cursor_x + 1) + "H";
+  term_x_ = frame.cursor_x;
+  term_y_ = frame.cursor_y;
+  term_cursor_visible_ = frame.cursor_visible;
+  if (frame.cursor_visible) out += "\x1B[?25h";
+  last_ = frame;
+  have_last_ = true;
+  return out;
+}
+
+uint16_t key_word_of_ascii(uint8_t byte) {
+  if (byte >= 0x20 && byte <= 0x7E)
+    return static_cast<uint16_t>((kScanOfAscii[byte - 0x20] << 8) | byte);
+  switch (byte) {
+    case 0x0D:
+      return 0x1C0D;  // Enter
+    case 0x0A:
+      return 0x1C0A;  // Ctrl+Enter
+    case 0x09:
+      return 0x0F09;  // Tab
+    case 0x7F:
+      return 0x0E08;  // Backspace, as terminals send it
+    case 0x08:
+      return 0x2308;  // Ctrl+H
+    case 0x1B:
+      return 0x011B;  // Esc
+    case 0x00:
+      return 0x0300;  // Ctrl+@
+    case 0x1C:
+      return 0x2B1C;
+    case 0x1D:
+      return 0x1B1D;
+    case 0x1E:
+      return 0x071E;
+    case 0x1F:
+      return 0x0C1F;
+    default:
+      break;
+  }
+  if (byte >= 0x01 && byte <= 0x1A) {
+    uint8_t letter = static_cast<uint8_t>('a' + byte - 1);
+    return static_cast<uint16_t>((kScanOfAscii[letter - 0x20] << 8) | byte);
+  }
+  return 0;
+}
+
+size_t KeyDecoder::decode(std::vector<uint16_t>& keys, bool final) {
+  const std::string& b = buffer_;
+  unsigned char c = static_cast<unsigned char>(b[0]);
+  if (c == 0x1B) {
+    if (b.size() == 1) {
+      if (!final) return 0;
+      keys.push_back(0x011B);
+      return 1;
+    }
+    char kind = b[1];
+    if (kind == '[' || kind == 'O') {
+      // CSI or SS3: parameters, then a final byte 0x40..0x7E.
+      size_t i = 2;
+      while (i < b.size() && static_cast<unsigned char>(b[i]) >= 0x20 &&
+             static_cast<unsigned char>(b[i]) < 0x40)
+        ++i;
+      if (i >= b.size()) {
+        if (!final) return 0;
+        keys.push_back(0x011B);
+        return 1;
+      }
+      char end = b[i];
+      std::string params = b.substr(2, i - 2);
+      int first = 0, modifiers = kPlain;
+      size_t semi = params.find(';');
+      first = std::atoi(params.substr(0, semi).c_str());
+      if (semi != std::string::npos)
+        modifiers = std::max(0, std::atoi(params.substr(semi + 1).c_str()) - 1);
+      uint16_t word = end == '~' ? tilde_key(first, modifiers) : letter_key(end, modifiers);
+      if (word) keys.push_back(word);
+      return i + 1;
+    }
+    // Esc followed by a letter is Alt+letter; anything else is a lone Esc.
+    unsigned char next = static_cast<unsigned char>(kind);
+    if (std::isalpha(next)) {
+      uint8_t lower = static_cast<uint8_t>(std::tolower(next));
+      keys.push_back(static_cast<uint16_t>(kScanOfAscii[lower - 0x20] << 8));
+      return 2;
+    }
+    keys.push_back(0x011B);
+    return 1;
+  }
+  if (c >= 0x80) {
+    size_t n = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    if (b.size() < n) return final ? b.size() : 0;
+    std::string g = gb(std::string_view(b).substr(0, n));
+    if (g.size() == 2) {
+      keys.push_back(static_cast<uint8_t>(g[0]));
+      keys.push_back(static_cast<uint8_t>(g[1]));
+    }
+    return n;
+  }
+  if (uint16_t word = key_word_of_ascii(c)) keys.push_back(word);
+  return 1;
+}
+
+void KeyDecoder::feed(std::string_view bytes, std::vector<uint16_t>& keys) {
+  buffer_.append(bytes);
+  while (!buffer_.empty()) {
+    size_t used = decode(keys, false);
+    if (used == 0) break;
+    buffer_.erase(0, used);
+  }
+}
+
+void KeyDecoder::flush(std::vector<uint16_t>& keys) {
+  while (!buffer_.empty()) {
+    size_t used = decode(keys, true);
+    buffer_.erase(0, std::max<size_t>(used, 1));
+  }
+}
+
+// --- the terminal session ---
+
+namespace {
+
+// One terminal per process, shared by every session object; restored from
+// signal handlers, so kept in plain globals.
+struct TerminalState {
+  bool saved = false;
+  bool raw = false;
+  bool screen = false;
+  termios original{};
+};
+TerminalState g_terminal;
+constexpr char kLeaveScreen[] = "\x1B[0m\x1B[?25h\x1B[?1049l";
+
+void restore_terminal() {
+  if (g_terminal.screen) {
+    ssize_t ignored = ::write(1, kLeaveScreen, sizeof kLeaveScreen - 1);
+    (void)ignored;
+    g_terminal.screen = false;
+  }
+  if (g_terminal.raw) {
+    ::tcsetattr(0, TCSAFLUSH, &g_terminal.original);
+    g_terminal.raw = false;
+  }
+}
+
+void on_fatal_signal(int signal_number) {
+  restore_terminal();
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+void install_restorers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  std::atexit(restore_terminal);
+  for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
+    ::signal(s, on_fatal_signal);
+}
+
+}  // namespace
+
+bool TerminalSession::available() {
+  return ::isatty(0) == 1 && ::isatty(1) == 1;
+}
+
+bool TerminalSession::enable_raw_input() {
+  if (g_terminal.raw) return true;
+  if (!available()) return false;
+  if (!g_terminal.saved) {
+    if (::tcgetattr(0, &g_terminal.original) != 0) return false;
+    g_terminal.saved = true;
+  }
+  install_restorers();
+  termios raw = g_terminal.original;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | ISTRIP | BRKINT);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  // Ctrl+C is a key for the programs; Ctrl+\ still ends the machine.
+  raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(0, TCSAFLUSH, &raw) != 0) return false;
+  g_terminal.raw = true;
+  return true;
+}
+
+bool TerminalSession::enter_screen() {
+  if (g_terminal.screen) return true;
+  if (!available()) return false;
+  install_restorers();
+  enable_raw_input();
+  g_terminal.screen = true;
+  write("\x1B[?1049h\x1B[2J");
+  return true;
+}
+
+bool TerminalSession::on_screen() const {
+  return g_terminal.screen;
+}
+
+TerminalSession::~TerminalSession() {
+  restore_terminal();
+}
+
+void TerminalSession::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(1, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+std::string TerminalSession::read_available() {
+  std::string out;
+  char buffer[256];
+  for (;;) {
+    pollfd p{0, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+    ssize_t n = ::read(0, buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+bool TerminalSession::size(int& columns, int& rows) const {
+  winsize ws{};
+  if (::ioctl(1, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) return false;
+  columns = ws.ws_col;
+  rows = ws.ws_row;
+  return true;
+}
+
+}  // namespace pc

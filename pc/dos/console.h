@@ -1,0 +1,48 @@
+// The DOS console device CON: standard output and error go to the host's
+// (GB2312 converted to UTF-8 when the host wants it) until a program takes the
+// screen, then into the screen through the installed teletype writer;
+// standard input comes from the host's standard input.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "pc/host/hostio.h"
+#include "pc/machine/charset.h"
+
+namespace pc {
+
+class Console {
+ public:
+  Console(std::shared_ptr<HostIo> host, bool utf8) : host_(std::move(host)), utf8_(utf8) {}
+
+  void write_out(std::string_view bytes);
+  void write_err(std::string_view bytes);
+  // DOS reads from CON: up to `size` bytes of the host's input.
+  size_t read(char* buffer, size_t size);
+  void flush();
+
+  // Once set, console output goes to the screen through this writer (the
+  // BIOS teletype) instead of the host's standard output.
+  void set_screen_writer(std::function<void(std::string_view)> writer) {
+    screen_writer_ = std::move(writer);
+  }
+  bool screen_taken() const { return static_cast<bool>(screen_writer_); }
+  // Console input served from elsewhere (the keyboard when the screen is
+  // taken); returns false when it has nothing to give.
+  void set_input_reader(std::function<size_t(char*, size_t)> reader) {
+    input_reader_ = std::move(reader);
+  }
+
+ private:
+  std::shared_ptr<HostIo> host_;
+  bool utf8_;
+  Gb2312ToUtf8Stream out_stream_;
+  Gb2312ToUtf8Stream err_stream_;
+  std::function<void(std::string_view)> screen_writer_;
+  std::function<size_t(char*, size_t)> input_reader_;
+};
+
+}  // namespace pc

@@ -1,0 +1,827 @@
+#include "pc/dos/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "pc/dos/console.h"
+#include "pc/machine/charset.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/machine.h"
+
+namespace pc {
+
+struct Dos::OpenFile {
+  int fd = -1;                         // host file, or -1 for a device
+  std::shared_ptr<CharDevice> device;  // when a device
+  int mode = 0;                        // 0 read, 1 write, 2 read/write
+  int users = 1;                       // handles that refer to this entry
+  char drive = 'C';
+  std::string host_path;
+};
+
+struct Dos::Search {
+  std::vector<FindData> matches;
+  size_t next = 0;
+};
+
+namespace {
+
+uint16_t errno_to_dos(int e) {
+  switch (e) {
+    case ENOENT:
+      return dos_error::kFileNotFound;
+    case ENOTDIR:
+      return dos_error::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ENOTEMPTY:
+    case EROFS:
+    case EBUSY:
+      return dos_error::kAccessDenied;
+    case EMFILE:
+    case ENFILE:
+      return dos_error::kTooManyOpenFiles;
+    case ENOSPC:
+      return dos_error::kAccessDenied;
+    default:
+      return dos_error::kAccessDenied;
+  }
+}
+
+// Standard output and error of the machine: the console device.
+class ConsoleDevice : public CharDevice {
+ public:
+  ConsoleDevice(Console& console, bool error) : console_(console), error_(error) {}
+  size_t read(uint8_t* buffer, size_t size) override {
+    return console_.read(reinterpret_cast<char*>(buffer), size);
+  }
+  size_t write(const uint8_t* buffer, size_t size) override {
+    std::string_view bytes(reinterpret_cast<const char*>(buffer), size);
+    if (error_)
+      console_.write_err(bytes);
+    else
+      console_.write_out(bytes);
+    return size;
+  }
+  uint16_t info() const override { return 0x80D3; }  // device, console in and out
+
+ private:
+  Console& console_;
+  bool error_;
+};
+
+class NulDevice : public CharDevice {
+ public:
+  size_t read(uint8_t*, size_t) override { return 0; }
+  size_t write(const uint8_t*, size_t size) override { return size; }
+  uint16_t info() const override { return 0x8084; }
+};
+
+// Until a printer is attached, PRN swallows what it gets, as a printer port
+// with nothing on it would under DOS's retries being answered with "ignore".
+class NoPrinterDevice : public CharDevice {
+ public:
+  size_t read(uint8_t*, size_t) override { return 0; }
+  size_t write(const uint8_t*, size_t size) override { return size; }
+  uint16_t info() const override { return 0x80A0; }
+};
+
+bool split_pattern(std::string_view pattern, std::string& base, std::string& ext) {
+  size_t dot = pattern.find('.');
+  base = std::string(pattern.substr(0, dot));
+  ext = dot == std::string_view::npos ? "" : std::string(pattern.substr(dot + 1));
+  return dot != std::string_view::npos;
+}
+
+// Expands one part of a DOS pattern to its fixed-width form (`*` fills with
+// `?`), as DOS does before comparing.
+std::string expand_part(std::string_view part, size_t width) {
+  std::string out;
+  for (size_t i = 0; i < part.size() && out.size() < width; ++i) {
+    if (part[i] == '*') {
+      while (out.size() < width) out.push_back('?');
+      break;
+    }
+    out.push_back(part[i]);
+  }
+  while (out.size() < width) out.push_back(' ');
+  return out;
+}
+
+std::tm local_tm(long long seconds) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return tm;
+}
+
+FileTime file_time_of(const struct stat& st) {
+  std::time_t t = st.st_mtime;
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  DosDate d{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+  if (d.year < 1980) d = DosDate{1980, 1, 1};
+  return pack_file_time(d, DosTime{tm.tm_hour, tm.tm_min, tm.tm_sec, 0});
+}
+
+}  // namespace
+
+FileTime pack_file_time(const DosDate& date, const DosTime& time) {
+  FileTime ft;
+  ft.time = static_cast<uint16_t>((time.hour << 11) | (time.minute << 5) | (time.second / 2));
+  ft.date = static_cast<uint16_t>(((date.year - 1980) << 9) | (date.month << 5) | date.day);
+  return ft;
+}
+
+bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
+  std::string pbase, pext, nbase, next;
+  split_pattern(pattern, pbase, pext);
+  split_pattern(name, nbase, next);
+  std::string p = expand_part(pbase, 8) + expand_part(pext, 3);
+  std::string n = expand_part(nbase, 8) + expand_part(next, 3);
+  for (size_t i = 0; i < p.size(); ++i) {
+    if (p[i] == '?') continue;
+    char a = static_cast<char>(std::toupper(static_cast<unsigned char>(p[i])));
+    if (a != n[i]) return false;
+  }
+  return true;
+}
+
+Dos::Dos(Machine& machine) : machine_(machine) {
+  devices_["CON"] = nullptr;  // console: made per direction below
+  devices_["NUL"] = std::make_shared<NulDevice>();
+  auto printer = std::make_shared<NoPrinterDevice>();
+  devices_["PRN"] = printer;
+  devices_["LPT1"] = printer;
+  devices_["AUX"] = std::make_shared<NulDevice>();
+  devices_["COM1"] = devices_["AUX"];
+  devices_["CONOUT"] = std::make_shared<ConsoleDevice>(machine.console(), false);
+  devices_["CONERR"] = std::make_shared<ConsoleDevice>(machine.console(), true);
+  devices_["CON"] = devices_["CONOUT"];
+
+  // The DOS clock runs from the configured date and time (or the host's
+  // local time) at boot.
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  DosDate date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+  DosTime clock{tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
+  if (machine.config().date) date = *machine.config().date;
+  if (machine.config().time) clock = *machine.config().time;
+  std::tm start{};
+  start.tm_year = date.year - 1900;
+  start.tm_mon = date.month - 1;
+  start.tm_mday = date.day;
+  start.tm_hour = clock.hour;
+  start.tm_min = clock.minute;
+  start.tm_sec = clock.second;
+  start_seconds_ = static_cast<long long>(timegm(&start));
+  open_standard_handles(boot_handles_);
+}
+
+Dos::~Dos() {
+  for (auto& f : files_) {
+    if (f && f->fd >= 0) ::close(f->fd);
+  }
+}
+
+std::array<uint8_t, 20>& Dos::handles() {
+  Process* p = machine_.current_process();
+  return p ? p->handles() : boot_handles_;
+}
+
+void Dos::open_standard_handles(std::array<uint8_t, 20>& table) {
+  table.fill(kNoHandle);
+  auto add = [&](std::shared_ptr<CharDevice> device, int mode) {
+    auto f = std::make_unique<OpenFile>();
+    f->device = std::move(device);
+    f->mode = mode;
+    f->users = 0;
+    // Entries of programs that ended are free again; reuse them so that a
+    // machine running many programs never runs out of the 255 entries.
+    size_t entry = 0;
+    while (entry < files_.size() && files_[entry]) ++entry;
+    if (entry == files_.size()) files_.emplace_back();
+    files_[entry] = std::move(f);
+    return static_cast<uint8_t>(entry);
+  };
+  uint8_t con = add(devices_["CONOUT"], 2);
+  uint8_t err = add(devices_["CONERR"], 2);
+  uint8_t aux = add(devices_["AUX"], 2);
+  uint8_t prn = add(devices_["PRN"], 1);
+  table[0] = con;
+  table[1] = con;
+  table[2] = err;
+  table[3] = aux;
+  table[4] = prn;
+  files_[con]->users += 2;
+  files_[err]->users += 1;
+  files_[aux]->users += 1;
+  files_[prn]->users += 1;
+}
+
+void Dos::inherit_handles(const std::array<uint8_t, 20>& from, std::array<uint8_t, 20>& to) {
+  to = from;
+  for (uint8_t entry : to) {
+    if (entry != kNoHandle && entry < files_.size() && files_[entry]) files_[entry]->users++;
+  }
+}
+
+void Dos::close_all(std::array<uint8_t, 20>& table) {
+  for (size_t h = 0; h < table.size(); ++h) {
+    uint8_t entry = table[h];
+    table[h] = kNoHandle;
+    if (entry == kNoHandle || entry >= files_.size() || !files_[entry]) continue;
+    if (--files_[entry]->users <= 0) {
+      if (files_[entry]->fd >= 0) ::close(files_[entry]->fd);
+      files_[entry].reset();
+    }
+  }
+}
+
+Dos::OpenFile* Dos::file_of(uint16_t handle) {
+  auto& table = handles();
+  if (handle >= table.size()) return nullptr;
+  uint8_t entry = table[handle];
+  if (entry == kNoHandle || entry >= files_.size()) return nullptr;
+  return files_[entry].get();
+}
+
+DosResult<uint16_t> Dos::new_handle(std::unique_ptr<OpenFile> file) {
+  auto& table = handles();
+  auto slot = std::find(table.begin(), table.end(), kNoHandle);
+  if (slot == table.end()) {
+    if (file->fd >= 0) ::close(file->fd);
+    return DosResult<uint16_t>::failure(dos_error::kTooManyOpenFiles);
+  }
+  size_t entry = 0;
+  while (entry < files_.size() && files_[entry]) ++entry;
+  if (entry >= 255) {
+    if (file->fd >= 0) ::close(file->fd);
+    return DosResult<uint16_t>::failure(dos_error::kTooManyOpenFiles);
+  }
+  if (entry == files_.size()) files_.emplace_back();
+  files_[entry] = std::move(file);
+  *slot = static_cast<uint8_t>(entry);
+  return {0, static_cast<uint16_t>(slot - table.begin())};
+}
+
+std::string Dos::device_of(std::string_view path) const {
+  // A device name counts in any directory and with any extension.
+  size_t start = path.find_last_of("\\/:");
+  std::string name = dos_upper(path.substr(start == std::string_view::npos ? 0 : start + 1));
+  size_t dot = name.find('.');
+  if (dot != std::string::npos) name.resize(dot);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name == "CONOUT" || name == "CONERR") return "";
+  return devices_.count(name) ? name : "";
+}
+
+bool Dos::is_device_name(std::string_view path) const {
+  return !device_of(path).empty();
+}
+
+uint16_t Dos::resolve(std::string_view path, DosPath& dos, Drives::Location& where) {
+  if (uint16_t e = machine_.drives().canonicalize(path, dos)) return e;
+  return machine_.drives().locate(dos, where);
+}
+
+DosResult<uint16_t> Dos::open_or_create(std::string_view path, int mode, bool create,
+                                        bool exclusive, uint8_t attributes) {
+  if (std::string device = device_of(path); !device.empty()) {
+    auto f = std::make_unique<OpenFile>();
+    f->device = device == "CON" ? devices_["CONOUT"] : devices_[device];
+    f->mode = mode;
+    return new_handle(std::move(f));
+  }
+  DosPath dos;
+  Drives::Location where;
+  if (uint16_t e = resolve(path, dos, where)) return DosResult<uint16_t>::failure(e);
+  if (dos.is_root()) return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
+  if (where.is_directory) return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
+  const DriveMapping* drive = machine_.drives().mapping(dos.drive);
+  int flags = O_CLOEXEC | O_NOCTTY;
+  if (create) {
+    if (drive->read_only || drive->kind == DriveKind::cdrom)
+      return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
+    if (exclusive && where.exists) return DosResult<uint16_t>::failure(dos_error::kFileExists);
+    if (where.exists) {
+      uint8_t existing = attributes_of(where.host_path, false);
+      if (existing & attr::kReadOnly) return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
+    }
+    flags |= O_RDWR | O_CREAT | O_TRUNC;
+  } else {
+    if (!where.exists) return DosResult<uint16_t>::failure(dos_error::kFileNotFound);
+    if (mode != 0 && (drive->read_only || drive->kind == DriveKind::cdrom))
+      return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
+    if (mode != 0 && (attributes_of(where.host_path, false) & attr::kReadOnly))
+      return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
+    flags |= mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR;
+  }
+  if (create) machine_.drives().forget_listings();
+  int fd = ::open(where.host_path.c_str(), flags | O_NOFOLLOW, 0666);
+  if (fd < 0 && errno == ELOOP) {
+    // A link inside the drive was checked by locate(); open what it points at.
+    fd = ::open(where.host_path.c_str(), flags, 0666);
+  }
+  if (fd < 0) return DosResult<uint16_t>::failure(errno_to_dos(errno));
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
+  }
+  if (create) {
+    extra_attributes_[where.host_path] =
+        static_cast<uint8_t>((attributes & (attr::kHidden | attr::kSystem)) | attr::kArchive);
+    if (attributes & attr::kReadOnly) ::fchmod(fd, st.st_mode & ~0222u);
+  }
+  auto f = std::make_unique<OpenFile>();
+  f->fd = fd;
+  f->mode = create ? 2 : mode;
+  f->drive = dos.drive;
+  f->host_path = where.host_path;
+  return new_handle(std::move(f));
+}
+
+DosResult<uint16_t> Dos::open(std::string_view path, OpenMode mode) {
+  return open_or_create(path, static_cast<int>(mode), false, false, 0);
+}
+
+DosResult<uint16_t> Dos::create(std::string_view path, uint8_t attributes) {
+  return open_or_create(path, 2, true, false, attributes);
+}
+
+DosResult<uint16_t> Dos::create_new(std::string_view path, uint8_t attributes) {
+  return open_or_create(path, 2, true, true, attributes);
+}
+
+DosResult<uint16_t> Dos::read(uint16_t handle, std::span<uint8_t> buffer) {
+  OpenFile* f = file_of(handle);
+  if (!f) return DosResult<uint16_t>::failure(dos_error::kInvalidHandle);
+  if (f->mode == 1) return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
+  size_t want = std::min<size_t>(buffer.size(), 0xFFFF);
+  if (f->device) return {0, static_cast<uint16_t>(f->device->read(buffer.data(), want))};
+  size_t total = 0;
+  while (total < want) {
+    ssize_t n = ::read(f->fd, buffer.data() + total, want - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (total) break;
+      return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
+    }
+    if (n == 0) break;
+    total += static_cast<size_t>(n);
+  }
+  return {0, static_cast<uint16_t>(total)};
+}
+
+DosResult<uint16_t> Dos::write(uint16_t handle, std::span<const uint8_t> data) {
+  OpenFile* f = file_of(handle);
+  if (!f) return DosResult<uint16_t>::failure(dos_error::kInvalidHandle);
+  if (f->mode == 0) return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
+  size_t want = std::min<size_t>(data.size(), 0xFFFF);
+  if (f->device) return {0, static_cast<uint16_t>(f->device->write(data.data(), want))};
+  if (want == 0) {
+    off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
+    if (pos < 0 || ::ftruncate(f->fd, pos) != 0)
+      return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
+    return {0, 0};
+  }
+  size_t total = 0;
+  while (total < want) {
+    ssize_t n = ::write(f->fd, data.data() + total, want - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      // A full disk is a short count, as DOS reports it; other failures are
+      // errors.
+      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
+      if (total) break;
+      return DosResult<uint16_t>::failure(errno_to_dos(errno));
+    }
+    total += static_cast<size_t>(n);
+  }
+  return {0, static_cast<uint16_t>(total)};
+}
+
+DosResult<uint32_t> Dos::seek(uint16_t handle, int32_t offset, SeekFrom from) {
+  OpenFile* f = file_of(handle);
+  if (!f) return DosResult<uint32_t>::failure(dos_error::kInvalidHandle);
+  if (f->device) return {0, 0};
+  int whence = from == SeekFrom::start ? SEEK_SET : from == SeekFrom::current ? SEEK_CUR : SEEK_END;
+  off_t pos = ::lseek(f->fd, offset, whence);
+  if (pos < 0) {
+    // DOS lets a program seek before the start; the position wraps as a
+    // 32-bit value and the next read fails. Keep the file where it is.
+    return DosResult<uint32_t>::failure(dos_error::kInvalidFunction);
+  }
+  return {0, static_cast<uint32_t>(pos)};
+}
+
+uint16_t Dos::close(uint16_t handle) {
+  auto& table = handles();
+  if (handle >= table.size() || table[handle] == kNoHandle) return dos_error::kInvalidHandle;
+  uint8_t entry = table[handle];
+  table[handle] = kNoHandle;
+  if (entry >= files_.size() || !files_[entry]) return dos_error::kInvalidHandle;
+  if (--files_[entry]->users <= 0) {
+    int rc = 0;
+    if (files_[entry]->fd >= 0) rc = ::close(files_[entry]->fd);
+    files_[entry].reset();
+    if (rc != 0) return dos_error::kAccessDenied;
+  }
+  return 0;
+}
+
+DosResult<uint16_t> Dos::duplicate(uint16_t handle) {
+  auto& table = handles();
+  if (!file_of(handle)) return DosResult<uint16_t>::failure(dos_error::kInvalidHandle);
+  auto slot = std::find(table.begin(), table.end(), kNoHandle);
+  if (slot == table.end()) return DosResult<uint16_t>::failure(dos_error::kTooManyOpenFiles);
+  *slot = table[handle];
+  files_[*slot]->users++;
+  return {0, static_cast<uint16_t>(slot - table.begin())};
+}
+
+uint16_t Dos::force_duplicate(uint16_t handle, uint16_t target) {
+  auto& table = handles();
+  if (!file_of(handle) || target >= table.size()) return dos_error::kInvalidHandle;
+  if (handle == target) return 0;
+  if (table[target] != kNoHandle) close(target);
+  table[target] = table[handle];
+  files_[table[target]]->users++;
+  return 0;
+}
+
+DosResult<uint16_t> Dos::device_info(uint16_t handle) {
+  OpenFile* f = file_of(handle);
+  if (!f) return DosResult<uint16_t>::failure(dos_error::kInvalidHandle);
+  if (f->device) return {0, f->device->info()};
+  return {0, static_cast<uint16_t>(f->drive - 'A')};
+}
+
+DosResult<FileTime> Dos::get_file_time(uint16_t handle) {
+  OpenFile* f = file_of(handle);
+  if (!f) return DosResult<FileTime>::failure(dos_error::kInvalidHandle);
+  if (f->device) return {0, pack_file_time(date(), time())};
+  struct stat st;
+  if (::fstat(f->fd, &st) != 0) return DosResult<FileTime>::failure(dos_error::kAccessDenied);
+  return {0, file_time_of(st)};
+}
+
+uint16_t Dos::set_file_time(uint16_t handle, FileTime ft) {
+  OpenFile* f = file_of(handle);
+  if (!f) return dos_error::kInvalidHandle;
+  if (f->device) return 0;
+  std::tm tm{};
+  tm.tm_year = ((ft.date >> 9) & 0x7F) + 80;
+  tm.tm_mon = ((ft.date >> 5) & 0x0F) - 1;
+  tm.tm_mday = ft.date & 0x1F;
+  tm.tm_hour = (ft.time >> 11) & 0x1F;
+  tm.tm_min = (ft.time >> 5) & 0x3F;
+  tm.tm_sec = (ft.time & 0x1F) * 2;
+  tm.tm_isdst = -1;
+  std::time_t t = std::mktime(&tm);
+  struct timespec times[2];
+  times[0].tv_sec = t;
+  times[0].tv_nsec = 0;
+  times[1] = times[0];
+  if (::futimens(f->fd, times) != 0) return dos_error::kAccessDenied;
+  return 0;
+}
+
+uint8_t Dos::attributes_of(const std::string& host_path, bool is_dir) const {
+  uint8_t a = is_dir ? attr::kDirectory : attr::kArchive;
+  auto it = extra_attributes_.find(host_path);
+  if (it != extra_attributes_.end()) {
+    a = static_cast<uint8_t>((a & attr::kDirectory) | (it->second & ~attr::kReadOnly));
+    if (is_dir) a |= attr::kDirectory;
+  }
+  // The owner's write bit, not access(): a machine run by root must still
+  // see read-only files as read-only.
+  struct stat st;
+  if (!is_dir && ::stat(host_path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR))
+    a |= attr::kReadOnly;
+  return a;
+}
+
+uint16_t Dos::remove(std::string_view path) {
+  DosPath dos;
+  Drives::Location where;
+  if (uint16_t e = resolve(path, dos, where)) return e;
+  if (!where.exists) return dos_error::kFileNotFound;
+  if (where.is_directory) return dos_error::kAccessDenied;
+  if (attributes_of(where.host_path, false) & attr::kReadOnly) return dos_error::kAccessDenied;
+  const DriveMapping* drive = machine_.drives().mapping(dos.drive);
+  if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::kAccessDenied;
+  machine_.drives().forget_listings();
+  if (::unlink(where.host_path.c_str()) != 0) return errno_to_dos(errno);
+  extra_attributes_.erase(where.host_path);
+  return 0;
+}
+
+uint16_t Dos::rename(std::string_view from, std::string_view to) {
+  DosPath a, b;
+  Drives::Location wa, wb;
+  if (uint16_t e = resolve(from, a, wa)) return e;
+  if (!wa.exists) return dos_error::kFileNotFound;
+  uint16_t e = resolve(to, b, wb);
+  if (e == dos_error::kInvalidDrive) return dos_error::kNotSameDevice;
+  if (e) return e;
+  if (a.drive != b.drive) return dos_error::kNotSameDevice;
+  if (wb.exists) return dos_error::kAccessDenied;
+  const DriveMapping* drive = machine_.drives().mapping(a.drive);
+  if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::kAccessDenied;
+  machine_.drives().forget_listings();
+  if (::rename(wa.host_path.c_str(), wb.host_path.c_str()) != 0) return errno_to_dos(errno);
+  auto it = extra_attributes_.find(wa.host_path);
+  if (it != extra_attributes_.end()) {
+    extra_attributes_[wb.host_path] = it->second;
+    extra_attributes_.erase(wa.host_path);
+  }
+  return 0;
+}
+
+DosResult<uint8_t> Dos::get_attributes(std::string_view path) {
+  DosPath dos;
+  Drives::Location where;
+  if (uint16_t e = resolve(path, dos, where)) return DosResult<uint8_t>::failure(e);
+  if (!where.exists) return DosResult<uint8_t>::failure(dos_error::kFileNotFound);
+  return {0, attributes_of(where.host_path, where.is_directory)};
+}
+
+uint16_t Dos::set_attributes(std::string_view path, uint8_t attributes) {
+  DosPath dos;
+  Drives::Location where;
+  if (uint16_t e = resolve(path, dos, where)) return e;
+  if (!where.exists) return dos_error::kFileNotFound;
+  if (attributes & (attr::kDirectory | attr::kVolume)) return dos_error::kAccessDenied;
+  const DriveMapping* drive = machine_.drives().mapping(dos.drive);
+  if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::kAccessDenied;
+  struct stat st;
+  if (::stat(where.host_path.c_str(), &st) != 0) return errno_to_dos(errno);
+  if (!where.is_directory) {
+    mode_t mode = st.st_mode & 07777;
+    mode_t wanted = (attributes & attr::kReadOnly) ? (mode & ~0222u) : (mode | 0200u);
+    if (wanted != mode && ::chmod(where.host_path.c_str(), wanted) != 0) return errno_to_dos(errno);
+  }
+  extra_attributes_[where.host_path] =
+      static_cast<uint8_t>(attributes & (attr::kHidden | attr::kSystem | attr::kArchive));
+  return 0;
+}
+
+uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData& data) {
+  // The directory part is a path; the last part is the pattern.
+  size_t cut = pattern.find_last_of("\\/:");
+  std::string dir_text(cut == std::string_view::npos ? "" : pattern.substr(0, cut + 1));
+  std::string name_pattern =
+      dos_upper(cut == std::string_view::npos ? pattern : pattern.substr(cut + 1));
+  if (name_pattern.empty()) return dos_error::kNoMoreFiles;
+  DosPath dir;
+  if (dir_text.empty())
+    dir_text = ".";
+  else if (dir_text.size() == 2 && dir_text[1] == ':')
+    dir_text += ".";
+  if (uint16_t e = machine_.drives().canonicalize(dir_text, dir)) {
+    return e == dos_error::kInvalidDrive ? e : dos_error::kPathNotFound;
+  }
+  auto search = std::make_unique<Search>();
+  if (attributes == attr::kVolume) {
+    FindData label;
+    label.attributes = attr::kVolume;
+    label.name = std::string("DRIVE_") + dir.drive;
+    search->matches.push_back(label);
+  } else {
+    std::vector<DirEntry> entries;
+    std::string host_dir;
+    if (machine_.drives().list(dir, entries, &host_dir)) return dos_error::kPathNotFound;
+    auto add_dot = [&](const std::string& name) {
+      if (!(attributes & attr::kDirectory) || dir.is_root()) return;
+      if (!dos_wildcard_match(name_pattern, name) && name_pattern != name) return;
+      FindData d;
+      d.attributes = attr::kDirectory;
+      d.name = name;
+      search->matches.push_back(d);
+    };
+    add_dot(".");
+    add_dot("..");
+    for (const auto& e : entries) {
+      if (!dos_wildcard_match(name_pattern, e.dos_name)) continue;
+      // The listing already knows each entry's host name: resolving every
+      // name again would list the directory once per entry.
+      Drives::Location where;
+      where.host_path = host_dir + (host_dir.ends_with('/') ? "" : "/") + e.host_name;
+      if (!machine_.drives().contains(dir.drive, where.host_path)) continue;
+      uint8_t a = attributes_of(where.host_path, e.is_directory);
+      // Hidden, system and directory entries only when asked for.
+      uint8_t special = a & (attr::kHidden | attr::kSystem | attr::kDirectory);
+      if (special & ~attributes) continue;
+      struct stat st;
+      if (::stat(where.host_path.c_str(), &st) != 0) continue;
+      FindData d;
+      d.attributes = a;
+      FileTime ft = file_time_of(st);
+      d.time = ft.time;
+      d.date = ft.date;
+      d.size = e.is_directory ? 0 : static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
+      d.name = e.dos_name;
+      search->matches.push_back(d);
+    }
+  }
+  if (search->matches.empty()) return dos_error::kFileNotFound;
+  // Searches are never closed by DOS programs; keep only the newest ones.
+  if (searches_.size() >= 64) searches_.erase(searches_.begin());
+  uint32_t id = next_search_id_++;
+  searches_[id] = std::move(search);
+  data.search_id = id;
+  return find_next(data);
+}
+
+uint16_t Dos::find_next(FindData& data) {
+  auto it = searches_.find(data.search_id);
+  if (it == searches_.end()) return dos_error::kNoMoreFiles;
+  Search& s = *it->second;
+  if (s.next >= s.matches.size()) {
+    searches_.erase(it);
+    return dos_error::kNoMoreFiles;
+  }
+  uint32_t id = data.search_id;
+  data = s.matches[s.next++];
+  data.search_id = id;
+  return 0;
+}
+
+uint8_t Dos::current_drive() const {
+  return static_cast<uint8_t>(machine_.drives().current_drive() - 'A');
+}
+
+uint8_t Dos::set_current_drive(uint8_t drive) {
+  machine_.drives().set_current_drive(static_cast<char>('A' + drive));
+  return static_cast<uint8_t>(machine_.drives().last_drive() - 'A' + 1);
+}
+
+DosResult<std::string> Dos::current_directory(uint8_t drive) {
+  char letter = drive == 0 ? machine_.drives().current_drive() : static_cast<char>('A' + drive - 1);
+  if (!machine_.drives().mapping(letter))
+    return DosResult<std::string>::failure(dos_error::kInvalidDrive);
+  std::string s;
+  for (const auto& p : machine_.drives().current_directory(letter)) {
+    if (!s.empty()) s += '\\';
+    s += p;
+  }
+  return {0, s};
+}
+
+uint16_t Dos::change_directory(std::string_view path) {
+  DosPath dos;
+  Drives::Location where;
+  if (uint16_t e = resolve(path, dos, where))
+    return e == dos_error::kInvalidDrive ? e : dos_error::kPathNotFound;
+  if (!where.exists || !where.is_directory) return dos_error::kPathNotFound;
+  machine_.drives().set_current_directory(dos.drive, dos.parts);
+  return 0;
+}
+
+uint16_t Dos::make_directory(std::string_view path) {
+  DosPath dos;
+  Drives::Location where;
+  if (uint16_t e = resolve(path, dos, where)) return e;
+  if (where.exists || dos.is_root()) return dos_error::kAccessDenied;
+  const DriveMapping* drive = machine_.drives().mapping(dos.drive);
+  if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::kAccessDenied;
+  machine_.drives().forget_listings();
+  if (::mkdir(where.host_path.c_str(), 0777) != 0) return errno_to_dos(errno);
+  return 0;
+}
+
+uint16_t Dos::remove_directory(std::string_view path) {
+  DosPath dos;
+  Drives::Location where;
+  if (uint16_t e = resolve(path, dos, where)) return e;
+  if (!where.exists || !where.is_directory) return dos_error::kPathNotFound;
+  if (dos.is_root()) return dos_error::kAccessDenied;
+  if (machine_.drives().current_directory(dos.drive) == dos.parts)
+    return dos_error::kRemoveCurrentDirectory;
+  const DriveMapping* drive = machine_.drives().mapping(dos.drive);
+  if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::kAccessDenied;
+  machine_.drives().forget_listings();
+  if (::rmdir(where.host_path.c_str()) != 0) return errno_to_dos(errno);
+  return 0;
+}
+
+DosResult<std::string> Dos::truename(std::string_view path) {
+  if (std::string device = device_of(path); !device.empty()) return {0, "C:/" + device};
+  DosPath dos;
+  if (uint16_t e = machine_.drives().canonicalize(path, dos))
+    return DosResult<std::string>::failure(e);
+  Drives::Location where;
+  if (machine_.drives().locate(dos, where) == 0 && where.exists) {
+    if (auto real = machine_.drives().dos_path_of_host(where.host_path)) return {0, real->text()};
+  }
+  return {0, dos.text()};
+}
+
+DosResult<bool> Dos::is_removable(uint8_t drive) {
+  char letter = drive == 0 ? machine_.drives().current_drive() : static_cast<char>('A' + drive - 1);
+  const DriveMapping* m = machine_.drives().mapping(letter);
+  if (!m) return DosResult<bool>::failure(dos_error::kInvalidDrive);
+  if (m->kind == DriveKind::network || m->kind == DriveKind::cdrom)
+    return DosResult<bool>::failure(dos_error::kInvalidFunction);
+  return {0, m->kind == DriveKind::removable};
+}
+
+DosResult<bool> Dos::is_remote(uint8_t drive) {
+  char letter = drive == 0 ? machine_.drives().current_drive() : static_cast<char>('A' + drive - 1);
+  const DriveMapping* m = machine_.drives().mapping(letter);
+  if (!m) return DosResult<bool>::failure(dos_error::kInvalidDrive);
+  return {0, m->kind == DriveKind::network || m->kind == DriveKind::cdrom};
+}
+
+DosResult<DiskFree> Dos::disk_free(uint8_t drive) {
+  char letter = drive == 0 ? machine_.drives().current_drive() : static_cast<char>('A' + drive - 1);
+  const DriveMapping* m = machine_.drives().mapping(letter);
+  if (!m) return DosResult<DiskFree>::failure(dos_error::kInvalidDrive);
+  struct statvfs vfs;
+  if (::statvfs(m->host_root.c_str(), &vfs) != 0)
+    return DosResult<DiskFree>::failure(dos_error::kDriveNotReady);
+  DiskFree f;
+  f.free_bytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+  f.total_bytes = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
+  if (m->kind == DriveKind::cdrom || m->read_only) f.free_bytes = 0;
+  // DOS reports 512-byte sectors, 64 sectors a cluster and at most 65 535
+  // clusters: anything beyond about 2 GB reads as 2 GB.
+  f.bytes_per_sector = 512;
+  f.sectors_per_cluster = 64;
+  constexpr uint64_t kCluster = 512 * 64;
+  f.total_clusters = static_cast<uint16_t>(std::min<uint64_t>(f.total_bytes / kCluster, 0xFFFF));
+  f.available_clusters = static_cast<uint16_t>(std::min<uint64_t>(f.free_bytes / kCluster, 0xFFFF));
+  return {0, f};
+}
+
+std::vector<char> Dos::cdrom_drives() const {
+  std::vector<char> out;
+  for (const auto& m : machine_.drives().all()) {
+    if (m.kind == DriveKind::cdrom) out.push_back(m.letter);
+  }
+  return out;
+}
+
+long long Dos::clock_seconds() {
+  return start_seconds_ + static_cast<long long>(machine_.clock().now_ms() / 1000);
+}
+
+DosDate Dos::date() {
+  std::tm tm = local_tm(clock_seconds());
+  return DosDate{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+DosTime Dos::time() {
+  uint64_t ms = machine_.clock().now_ms();
+  std::tm tm = local_tm(clock_seconds());
+  return DosTime{tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>((ms % 1000) / 10)};
+}
+
+int Dos::weekday() {
+  return local_tm(clock_seconds()).tm_wday;
+}
+
+DosMemory::Result Dos::allocate(uint16_t paragraphs) {
+  Process* p = machine_.current_process();
+  return machine_.dos_memory().allocate(paragraphs, p ? p->psp() : 8);
+}
+
+uint16_t Dos::free(uint16_t segment) {
+  return machine_.dos_memory().free(segment);
+}
+
+DosMemory::Result Dos::resize(uint16_t segment, uint16_t paragraphs) {
+  return machine_.dos_memory().resize(segment, paragraphs);
+}
+
+void Dos::set_device(const std::string& name, std::shared_ptr<CharDevice> device) {
+  devices_[name] = std::move(device);
+  if (name == "PRN") devices_["LPT1"] = devices_["PRN"];
+  if (name == "LPT1") devices_["PRN"] = devices_["LPT1"];
+}
+
+std::shared_ptr<CharDevice> Dos::device(const std::string& name) const {
+  auto it = devices_.find(name);
+  return it == devices_.end() ? nullptr : it->second;
+}
+
+std::string Dos::host_path(std::string_view dos_path) {
+  DosPath dos;
+  Drives::Location where;
+  if (resolve(dos_path, dos, where)) return "";
+  return where.host_path;
+}
+
+}  // namespace pc

@@ -1,0 +1,190 @@
+// The typed DOS services (interrupt 21h and its companions) that programs
+// call: files and devices through handles, find first/next, directories,
+// drives, date and time, memory, load-and-execute. Handles belong to the
+// current process (the client, while a resident program serves a far call).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/dos/dos_error.h"
+#include "pc/dos/drives.h"
+#include "pc/machine/config.h"
+#include "pc/machine/memory.h"
+
+namespace pc {
+
+class Machine;
+
+namespace attr {
+constexpr uint8_t kReadOnly = 0x01;
+constexpr uint8_t kHidden = 0x02;
+constexpr uint8_t kSystem = 0x04;
+constexpr uint8_t kVolume = 0x08;
+constexpr uint8_t kDirectory = 0x10;
+constexpr uint8_t kArchive = 0x20;
+}  // namespace attr
+
+enum class OpenMode : uint8_t { read = 0, write = 1, read_write = 2 };
+enum class SeekFrom : uint8_t { start = 0, current = 1, end = 2 };
+
+// DOS packed time (hour << 11 | minute << 5 | second / 2) and date
+// ((year - 1980) << 9 | month << 5 | day).
+struct FileTime {
+  uint16_t time = 0;
+  uint16_t date = 0;
+};
+
+// What find first/next fill in (the DTA's public part) and their state.
+struct FindData {
+  uint8_t attributes = 0;
+  uint16_t time = 0;
+  uint16_t date = 0;
+  uint32_t size = 0;
+  std::string name;  // 8.3, GB2312, as DOS shows it ("REPORT.TXT")
+  // Search state, as DOS keeps it in the reserved bytes.
+  uint32_t search_id = 0;
+};
+
+struct DiskFree {
+  // The fields of interrupt 21h function 36h (capped as DOS caps them).
+  uint16_t sectors_per_cluster = 0;
+  uint16_t available_clusters = 0;
+  uint16_t bytes_per_sector = 0;
+  uint16_t total_clusters = 0;
+  uint64_t free_bytes = 0;
+  uint64_t total_bytes = 0;
+};
+
+// A character device: CON, NUL, PRN/LPT1, AUX.
+class CharDevice {
+ public:
+  virtual ~CharDevice() = default;
+  virtual size_t read(uint8_t* buffer, size_t size) = 0;
+  // Returns the number of bytes taken.
+  virtual size_t write(const uint8_t* buffer, size_t size) = 0;
+  virtual uint16_t info() const = 0;  // IOCTL device word
+};
+
+// Wildcard matching of DOS: `*` ends the part it stands in, `?` takes any
+// character or nothing at the end of a part, "*." matches names without an
+// extension.
+bool dos_wildcard_match(std::string_view pattern, std::string_view name);
+
+class Dos {
+ public:
+  explicit Dos(Machine& machine);
+  ~Dos();
+
+  // --- files and devices through handles ---
+  DosResult<uint16_t> open(std::string_view path, OpenMode mode);
+  // Creates or truncates a file.
+  DosResult<uint16_t> create(std::string_view path, uint8_t attributes = 0);
+  // Creates a file that must not exist yet.
+  DosResult<uint16_t> create_new(std::string_view path, uint8_t attributes = 0);
+  DosResult<uint16_t> read(uint16_t handle, std::span<uint8_t> buffer);
+  // Writes; fewer bytes than asked means the disk is full. Writing 0 bytes
+  // truncates the file at its position.
+  DosResult<uint16_t> write(uint16_t handle, std::span<const uint8_t> data);
+  DosResult<uint32_t> seek(uint16_t handle, int32_t offset, SeekFrom from);
+  uint16_t close(uint16_t handle);
+  DosResult<uint16_t> duplicate(uint16_t handle);
+  uint16_t force_duplicate(uint16_t handle, uint16_t target);
+  // IOCTL 4400h: bit 7 set = device (bit 0 standard input, bit 1 standard
+  // output, bit 2 NUL); else the drive number in the low bits.
+  DosResult<uint16_t> device_info(uint16_t handle);
+  DosResult<FileTime> get_file_time(uint16_t handle);
+  uint16_t set_file_time(uint16_t handle, FileTime time);
+
+  // --- names ---
+  uint16_t remove(std::string_view path);
+  uint16_t rename(std::string_view from, std::string_view to);
+  DosResult<uint8_t> get_attributes(std::string_view path);
+  uint16_t set_attributes(std::string_view path, uint8_t attributes);
+  uint16_t find_first(std::string_view pattern, uint8_t attributes, FindData& data);
+  uint16_t find_next(FindData& data);
+
+  // --- directories and drives (drive numbers: 0 = default, 1 = A) ---
+  uint8_t current_drive() const;  // 0 = A
+  // Selects the drive (0 = A) and returns the number of drive letters.
+  uint8_t set_current_drive(uint8_t drive);
+  DosResult<std::string> current_directory(uint8_t drive);  // "WORK\SUB", no leading '\'
+  uint16_t change_directory(std::string_view path);
+  uint16_t make_directory(std::string_view path);
+  uint16_t remove_directory(std::string_view path);
+  // Function 60h: the canonical full path ("C:\WORK\FILE.TXT").
+  DosResult<std::string> truename(std::string_view path);
+  DosResult<bool> is_removable(uint8_t drive);  // IOCTL 4408h
+  DosResult<bool> is_remote(uint8_t drive);     // IOCTL 4409h
+  DosResult<DiskFree> disk_free(uint8_t drive);
+  std::vector<char> cdrom_drives() const;
+
+  // --- system ---
+  // Function 30h: AL = major, AH = minor.
+  uint16_t version() const { return version_; }
+  void set_version(uint8_t major, uint8_t minor) {
+    version_ = static_cast<uint16_t>(major | (minor << 8));
+  }
+  DosDate date();
+  DosTime time();
+  int weekday();  // 0 = Sunday
+
+  // --- memory (paragraphs) ---
+  DosMemory::Result allocate(uint16_t paragraphs);
+  uint16_t free(uint16_t segment);
+  DosMemory::Result resize(uint16_t segment, uint16_t paragraphs);
+
+  // --- devices ---
+  void set_device(const std::string& name, std::shared_ptr<CharDevice> device);
+  std::shared_ptr<CharDevice> device(const std::string& name) const;
+  bool is_device_name(std::string_view path) const;
+
+  // The process's handle table after the program ends: closes its files.
+  void close_all(std::array<uint8_t, 20>& handles);
+  // The first five handles of the first program.
+  void open_standard_handles(std::array<uint8_t, 20>& handles);
+  // Copies the inherited handles of a child (each open file gains a user).
+  void inherit_handles(const std::array<uint8_t, 20>& from, std::array<uint8_t, 20>& to);
+
+  // The host path of a DOS path (for a host program run by the command
+  // interpreter, and for diagnostics); empty when it has none.
+  std::string host_path(std::string_view dos_path);
+
+  struct OpenFile;
+
+ private:
+  DosResult<uint16_t> open_or_create(std::string_view path, int mode, bool create, bool exclusive,
+                                     uint8_t attributes);
+  std::string device_of(std::string_view path) const;
+  DosResult<uint16_t> new_handle(std::unique_ptr<OpenFile> file);
+  OpenFile* file_of(uint16_t handle);
+  std::array<uint8_t, 20>& handles();
+  uint16_t resolve(std::string_view path, DosPath& dos, Drives::Location& where);
+  uint8_t attributes_of(const std::string& host_path, bool is_dir) const;
+  long long clock_seconds();
+
+  Machine& machine_;
+  uint16_t version_ = 0x0006;                     // DOS 6.0
+  std::vector<std::unique_ptr<OpenFile>> files_;  // the system file table
+  std::map<std::string, std::shared_ptr<CharDevice>> devices_;
+  std::map<std::string, uint8_t> extra_attributes_;  // hidden/system/archive by host path
+  struct Search;
+  std::map<uint32_t, std::unique_ptr<Search>> searches_;
+  uint32_t next_search_id_ = 1;
+  long long start_seconds_ = 0;
+  // The handle table in use while no program runs (boot, tests).
+  std::array<uint8_t, 20>
+      boot_handles_{};  // the DOS clock at boot, seconds since the epoch (local)
+};
+
+// Packs a date and a time into the DOS forms.
+FileTime pack_file_time(const DosDate& date, const DosTime& time);
+
+}  // namespace pc

@@ -1,0 +1,483 @@
+#include "pc/dos/drives.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+#include "pc/machine/charset.h"
+
+namespace pc {
+namespace {
+
+constexpr std::string_view kDosPunctuation = "!#$%&'()-@^_`{}~";
+
+bool is_dos_name_char(unsigned char c) {
+  if (c >= 0x80) return true;
+  if (c >= 'A' && c <= 'Z') return true;
+  if (c >= '0' && c <= '9') return true;
+  return kDosPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// Checks one part of a name (base or extension): allowed characters and whole
+// double-byte characters.
+bool is_valid_name_part(std::string_view part, size_t max_length) {
+  if (part.size() > max_length) return false;
+  for (size_t i = 0; i < part.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(part[i]);
+    if (!is_dos_name_char(c)) return false;
+    if (c >= 0x80) {
+      if (c < 0xA1 || i + 1 >= part.size()) return false;
+      unsigned char t = static_cast<unsigned char>(part[i + 1]);
+      if (t < 0xA1 || t == 0xFF) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+std::string host_join(const std::string& dir, const std::string& name) {
+  if (!dir.empty() && dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+bool stat_path(const std::string& path, struct stat& st) {
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string real_path(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return "";
+  std::string out(resolved);
+  std::free(resolved);
+  return out;
+}
+
+// The sanitised bytes of a host name part for an alias: valid DOS characters
+// only, upper case, whole double-byte characters, at most max bytes.
+std::string alias_part(std::string_view gb_text, size_t max) {
+  std::string out;
+  for (size_t i = 0; i < gb_text.size() && out.size() < max; ++i) {
+    unsigned char c = static_cast<unsigned char>(gb_text[i]);
+    if (c >= 0xA1 && i + 1 < gb_text.size()) {
+      if (out.size() + 2 > max) break;
+      out.push_back(gb_text[i]);
+      out.push_back(gb_text[i + 1]);
+      ++i;
+      continue;
+    }
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    if (c < 0x80 && is_dos_name_char(c)) out.push_back(static_cast<char>(c));
+  }
+  return out;
+}
+
+bool host_name_is_showable(const std::string& name) {
+  if (name.empty() || name[0] == '.') return false;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F || c == '\\' || c == ':') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_valid_dos_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  if (base.empty()) return false;
+  if (dot != std::string_view::npos && ext.find('.') != std::string_view::npos) return false;
+  if (dot != std::string_view::npos && ext.empty()) return false;
+  return is_valid_name_part(base, 8) && is_valid_name_part(ext, 3);
+}
+
+std::string dos_upper(std::string_view name) {
+  std::string out(name);
+  for (size_t i = 0; i < out.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c >= 0x80) {
+      ++i;
+    } else if (c >= 'a' && c <= 'z') {
+      out[i] = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return out;
+}
+
+std::string DosPath::text() const {
+  std::string s(1, drive);
+  s += ":\\";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) s += '\\';
+    s += parts[i];
+  }
+  return s;
+}
+
+DosPath DosPath::parent() const {
+  DosPath p = *this;
+  if (!p.parts.empty()) p.parts.pop_back();
+  return p;
+}
+
+DosPath DosPath::child(const std::string& name) const {
+  DosPath p = *this;
+  p.parts.push_back(name);
+  return p;
+}
+
+Drives::Drives(std::vector<DriveMapping> mappings) : mappings_(std::move(mappings)) {
+  std::sort(mappings_.begin(), mappings_.end(),
+            [](const DriveMapping& a, const DriveMapping& b) { return a.letter < b.letter; });
+  for (const auto& m : mappings_) {
+    std::string root = real_path(m.host_root);
+    real_roots_[m.letter] = root.empty() ? m.host_root : root;
+    current_dirs_[m.letter] = {};
+  }
+  if (!mappings_.empty()) current_drive_ = mappings_.front().letter;
+}
+
+const DriveMapping* Drives::mapping(char letter) const {
+  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  for (const auto& m : mappings_) {
+    if (m.letter == letter) return &m;
+  }
+  return nullptr;
+}
+
+char Drives::last_drive() const {
+  char last = 'E';  // DOS reports at least LASTDRIVE=E
+  for (const auto& m : mappings_) last = std::max(last, m.letter);
+  return last;
+}
+
+bool Drives::set_current_drive(char letter) {
+  if (!mapping(letter)) return false;
+  current_drive_ = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  return true;
+}
+
+const std::vector<std::string>& Drives::current_directory(char letter) const {
+  static const std::vector<std::string> kRoot;
+  auto it = current_dirs_.find(static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
+  return it == current_dirs_.end() ? kRoot : it->second;
+}
+
+void Drives::set_current_directory(char letter, std::vector<std::string> parts) {
+  current_dirs_[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] =
+      std::move(parts);
+}
+
+uint16_t Drives::canonicalize(std::string_view path, DosPath& out) const {
+  DosPath result;
+  result.drive = current_drive_;
+  size_t pos = 0;
+  if (path.size() >= 2 && path[1] == ':' && static_cast<unsigned char>(path[0]) < 0x80) {
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    if (letter < 'A' || letter > 'Z') return dos_error::kInvalidDrive;
+    result.drive = letter;
+    pos = 2;
+  }
+  if (!mapping(result.drive)) return dos_error::kInvalidDrive;
+  std::string_view rest = path.substr(pos);
+  if (rest.empty() && pos == 0) return dos_error::kPathNotFound;
+  bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
+  if (!absolute) result.parts = current_directory(result.drive);
+
+  // Split at separators, never inside a double-byte character.
+  std::string component;
+  auto finish = [&](bool last) -> uint16_t {
+    (void)last;
+    if (component.empty()) return 0;
+    std::string name = dos_upper(component);
+    component.clear();
+    // Trailing dots and blanks are not part of a DOS name ("NAME." = NAME).
+    if (name == ".") return 0;
+    if (name == "..") {
+      if (!result.parts.empty()) result.parts.pop_back();
+      return 0;
+    }
+    if (name.find_first_not_of('.') == std::string::npos) return dos_error::kPathNotFound;
+    while (!name.empty() && (name.back() == ' ')) name.pop_back();
+    if (name.size() > 1 && name.back() == '.') name.pop_back();
+    // DOS cuts an over-long base to 8 and extension to 3 bytes.
+    size_t dot = name.find('.');
+    std::string base = name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    auto cut = [](std::string& s, size_t n) {
+      if (s.size() <= n) return;
+      size_t keep = 0;
+      while (keep < s.size()) {
+        size_t step = static_cast<unsigned char>(s[keep]) >= 0x80 ? 2 : 1;
+        if (keep + step > n) break;
+        keep += step;
+      }
+      s.resize(keep);
+    };
+    cut(base, 8);
+    cut(ext, 3);
+    name = ext.empty() ? base : base + "." + ext;
+    if (!is_valid_dos_name(name)) return dos_error::kPathNotFound;
+    result.parts.push_back(name);
+    return 0;
+  };
+  for (size_t i = 0; i < rest.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(rest[i]);
+    if (c >= 0x80 && i + 1 < rest.size()) {
+      component.push_back(rest[i]);
+      component.push_back(rest[i + 1]);
+      ++i;
+      continue;
+    }
+    if (c == '\\' || c == '/') {
+      if (uint16_t e = finish(false)) return e;
+      continue;
+    }
+    if (c < 0x20 || c == '"' || c == '*' || c == '?' || c == '<' || c == '>' || c == '|' ||
+        c == ':' || c == '+' || c == '=' || c == ';' || c == ',' || c == '[' || c == ']') {
+      return dos_error::kPathNotFound;
+    }
+    component.push_back(static_cast<char>(c));
+  }
+  if (uint16_t e = finish(true)) return e;
+  out = std::move(result);
+  return 0;
+}
+
+bool Drives::inside_root(const std::string& host_path, const DriveMapping& drive) const {
+  const std::string& root = real_roots_.at(drive.letter);
+  std::string real = real_path(host_path);
+  if (real.empty()) return false;
+  if (root == "/") return true;
+  return real == root || (real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
+                          real[root.size()] == '/');
+}
+
+bool Drives::is_hidden(const std::string& host_path, const DriveMapping& drive) const {
+  if (drive.hidden.empty()) return false;
+  std::string real = real_path(host_path);
+  if (real.empty()) real = host_path;
+  for (const auto& hidden : drive.hidden) {
+    if (real == hidden ||
+        (real.size() > hidden.size() && real.compare(0, hidden.size(), hidden) == 0 &&
+         real[hidden.size()] == '/')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<DirEntry> Drives::entries_of(const std::string& host_dir,
+                                         const DriveMapping& drive) const {
+  // Programs open the files of a directory one after another, and every
+  // truename walks the directories above it; the names of a directory whose
+  // modification time has not moved are still the same.
+  struct stat dir_stat;
+  if (!stat_path(host_dir, dir_stat)) return read_entries(host_dir, drive);
+  std::string key = std::string(1, drive.letter) + host_dir;
+  auto it = listing_cache_.find(key);
+  if (it != listing_cache_.end() && it->second.modified.tv_sec == dir_stat.st_mtim.tv_sec &&
+      it->second.modified.tv_nsec == dir_stat.st_mtim.tv_nsec &&
+      it->second.changed.tv_sec == dir_stat.st_ctim.tv_sec &&
+      it->second.changed.tv_nsec == dir_stat.st_ctim.tv_nsec) {
+    return it->second.entries;
+  }
+  std::vector<DirEntry> entries = read_entries(host_dir, drive);
+  if (listing_cache_.size() >= kListingCacheSize) listing_cache_.clear();
+  listing_cache_[key] = CachedListing{dir_stat.st_mtim, dir_stat.st_ctim, entries};
+  return entries;
+}
+
+std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
+                                           const DriveMapping& drive) const {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(host_dir.c_str())) {
+    while (dirent* e = ::readdir(dir)) {
+      std::string name = e->d_name;
+      if (host_name_is_showable(name)) names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+
+  std::vector<DirEntry> entries;
+  std::set<std::string> taken;
+  std::vector<std::pair<std::string, std::string>> needs_alias;  // host name, gb text
+  for (const auto& name : names) {
+    std::string full = host_join(host_dir, name);
+    if (is_hidden(full, drive)) continue;
+    if (!is_gb2312_convertible(name)) {
+      needs_alias.emplace_back(name, gb(name));
+      continue;
+    }
+    std::string dos = dos_upper(gb(name));
+    if (is_valid_dos_name(dos) && !taken.count(dos)) {
+      taken.insert(dos);
+      struct stat st;
+      bool is_dir = stat_path(full, st) && S_ISDIR(st.st_mode);
+      entries.push_back(DirEntry{dos, name, is_dir});
+    } else {
+      needs_alias.emplace_back(name, gb(name));
+    }
+  }
+  // Names that are no DOS name get NAME~N.EXT aliases in host-name order, so
+  // the same directory always gives the same aliases.
+  for (const auto& [name, gb_text] : needs_alias) {
+    size_t dot = gb_text.rfind('.');
+    std::string base = alias_part(gb_text.substr(0, dot == 0 ? gb_text.size() : dot), 6);
+    std::string ext =
+        dot == std::string::npos || dot == 0 ? "" : alias_part(gb_text.substr(dot + 1), 3);
+    if (base.empty()) base = "FILE";
+    std::string alias;
+    for (int n = 1; n < 100000; ++n) {
+      std::string number = "~" + std::to_string(n);
+      std::string head = base;
+      while (head.size() + number.size() > 8) {
+        // Drop a whole character from the end.
+        size_t i = 0, last = 0;
+        while (i < head.size()) {
+          last = i;
+          i += static_cast<unsigned char>(head[i]) >= 0x80 ? 2 : 1;
+        }
+        head.resize(last);
+      }
+      alias = head + number + (ext.empty() ? "" : "." + ext);
+      if (!taken.count(alias)) break;
+    }
+    taken.insert(alias);
+    struct stat st;
+    std::string full = host_join(host_dir, name);
+    bool is_dir = stat_path(full, st) && S_ISDIR(st.st_mode);
+    entries.push_back(DirEntry{alias, name, is_dir});
+  }
+  return entries;
+}
+
+uint16_t Drives::locate(const DosPath& path, Location& out) const {
+  const DriveMapping* drive = mapping(path.drive);
+  if (!drive) return dos_error::kInvalidDrive;
+  std::string host = real_roots_.at(drive->letter);
+  struct stat st;
+  if (!stat_path(host, st) || !S_ISDIR(st.st_mode)) return dos_error::kPathNotFound;
+  for (size_t i = 0; i < path.parts.size(); ++i) {
+    const std::string& part = path.parts[i];
+    bool last = i + 1 == path.parts.size();
+    std::string found;
+    bool found_dir = false;
+    // Fast path: the host name is the DOS name itself or its lower case.
+    std::string as_is = utf8(part);
+    std::string lower = as_is;
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string& candidate : {as_is, lower}) {
+      std::string full = host_join(host, candidate);
+      struct stat cst;
+      if (::lstat(full.c_str(), &cst) == 0 && host_name_is_showable(candidate) &&
+          dos_upper(gb(candidate)) == part) {
+        found = candidate;
+        found_dir = stat_path(full, cst) && S_ISDIR(cst.st_mode);
+        break;
+      }
+    }
+    if (found.empty()) {
+      for (const auto& e : entries_of(host, *drive)) {
+        if (e.dos_name == part) {
+          found = e.host_name;
+          found_dir = e.is_directory;
+          break;
+        }
+      }
+    }
+    std::string next = found.empty() ? host_join(host, utf8(part)) : host_join(host, found);
+    if (!found.empty()) {
+      if (is_hidden(next, *drive))
+        found.clear();
+      else if (!inside_root(next, *drive))
+        return dos_error::kAccessDenied;
+    }
+    if (found.empty()) {
+      if (!last) return dos_error::kPathNotFound;
+      out.host_path = next;
+      out.exists = false;
+      out.is_directory = false;
+      return 0;
+    }
+    if (!last && !found_dir) return dos_error::kPathNotFound;
+    host = next;
+    if (last) {
+      out.host_path = host;
+      out.exists = true;
+      out.is_directory = found_dir;
+      return 0;
+    }
+  }
+  out.host_path = host;
+  out.exists = true;
+  out.is_directory = true;
+  return 0;
+}
+
+uint16_t Drives::list(const DosPath& directory, std::vector<DirEntry>& out,
+                      std::string* host_dir) const {
+  Location where;
+  if (uint16_t e = locate(directory, where)) return e;
+  if (!where.exists || !where.is_directory) return dos_error::kPathNotFound;
+  out = entries_of(where.host_path, *mapping(directory.drive));
+  if (host_dir) *host_dir = where.host_path;
+  return 0;
+}
+
+bool Drives::contains(char drive, const std::string& host_path) const {
+  const DriveMapping* m = mapping(drive);
+  return m && inside_root(host_path, *m);
+}
+
+std::optional<DosPath> Drives::dos_path_of_host(const std::string& host_path) const {
+  std::string real = real_path(host_path);
+  if (real.empty()) return std::nullopt;
+  const DriveMapping* best = nullptr;
+  size_t best_length = 0;
+  for (const auto& m : mappings_) {
+    const std::string& root = real_roots_.at(m.letter);
+    bool inside = root == "/" || real == root ||
+                  (real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
+                   real[root.size()] == '/');
+    if (!inside || is_hidden(real, m)) continue;
+    size_t length = root == "/" ? 0 : root.size();
+    if (!best || length < best_length) {
+      best = &m;
+      best_length = length;
+    }
+  }
+  if (!best) return std::nullopt;
+  DosPath path;
+  path.drive = best->letter;
+  std::string host = real_roots_.at(best->letter);
+  std::string rest = real.substr(best_length);
+  size_t pos = 0;
+  while (pos < rest.size()) {
+    while (pos < rest.size() && rest[pos] == '/') ++pos;
+    size_t end = rest.find('/', pos);
+    if (end == std::string::npos) end = rest.size();
+    if (end == pos) break;
+    std::string name = rest.substr(pos, end - pos);
+    std::string dos;
+    for (const auto& e : entries_of(host, *best)) {
+      if (e.host_name == name) {
+        dos = e.dos_name;
+        break;
+      }
+    }
+    if (dos.empty()) return std::nullopt;
+    path.parts.push_back(dos);
+    host = host_join(host, name);
+    pos = end;
+  }
+  return path;
+}
+
+}  // namespace pc

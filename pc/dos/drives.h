@@ -1,0 +1,107 @@
+// Drive letters mapped to host directories, and the translation of DOS paths
+// to host paths. Every host name the programs see is a valid DOS 8.3 name in
+// GB2312: host names that are none get a NAME~N alias, names that cannot be
+// expressed at all (control characters, dot files) are not shown. A DOS path
+// never leaves its drive's root: ".." stops at the root and a host link that
+// points outside the root is refused.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/dos/dos_error.h"
+#include "pc/machine/config.h"
+
+namespace pc {
+
+// A canonical DOS path: drive letter and upper-case components.
+struct DosPath {
+  char drive = 'C';
+  std::vector<std::string> parts;
+
+  // "C:\A\B", "C:\" for the root.
+  std::string text() const;
+  bool is_root() const { return parts.empty(); }
+  DosPath parent() const;
+  DosPath child(const std::string& name) const;
+};
+
+struct DirEntry {
+  std::string dos_name;   // "REPORT.TXT" (GB2312)
+  std::string host_name;  // the name on the host (UTF-8)
+  bool is_directory = false;
+};
+
+// True for a valid DOS file name component (8.3, allowed characters, upper
+// case letters only).
+bool is_valid_dos_name(std::string_view name);
+// Upper-cases the ASCII letters of a GB2312 name, leaving double bytes alone.
+std::string dos_upper(std::string_view name);
+
+class Drives {
+ public:
+  explicit Drives(std::vector<DriveMapping> mappings);
+
+  const DriveMapping* mapping(char letter) const;
+  const std::vector<DriveMapping>& all() const { return mappings_; }
+  char last_drive() const;
+
+  char current_drive() const { return current_drive_; }
+  bool set_current_drive(char letter);
+  // The current directory of a drive, as components.
+  const std::vector<std::string>& current_directory(char letter) const;
+  void set_current_directory(char letter, std::vector<std::string> parts);
+
+  // Parses a DOS path relative to the current drive and directory. Errors:
+  // invalid drive, path not found (empty or malformed component).
+  uint16_t canonicalize(std::string_view path, DosPath& out) const;
+
+  struct Location {
+    std::string host_path;
+    bool exists = false;
+    bool is_directory = false;
+  };
+  // Finds the host object of a canonical path. Every directory on the way
+  // must exist (else path not found); the last component may be missing, and
+  // then host_path is where it would be created.
+  uint16_t locate(const DosPath& path, Location& out) const;
+  // The entries of a directory with their DOS names, sorted by host name;
+  // `host_dir` (when given) receives the directory's host path.
+  uint16_t list(const DosPath& directory, std::vector<DirEntry>& out,
+                std::string* host_dir = nullptr) const;
+  // Forgets the directory listings kept for speed; DOS calls this whenever it
+  // changes a directory itself.
+  void forget_listings() const { listing_cache_.clear(); }
+  // True when a host path (links resolved) lies inside the drive's root.
+  bool contains(char drive, const std::string& host_path) const;
+  // The DOS path of a host path, through the drive whose root holds it and is
+  // shortest (as SUBST drives resolve to the drive below them).
+  std::optional<DosPath> dos_path_of_host(const std::string& host_path) const;
+
+ private:
+  std::vector<DirEntry> entries_of(const std::string& host_dir, const DriveMapping& drive) const;
+  std::vector<DirEntry> read_entries(const std::string& host_dir, const DriveMapping& drive) const;
+  bool inside_root(const std::string& host_path, const DriveMapping& drive) const;
+  bool is_hidden(const std::string& host_path, const DriveMapping& drive) const;
+
+  std::vector<DriveMapping> mappings_;
+  std::map<char, std::string> real_roots_;
+  char current_drive_ = 'C';
+  std::map<char, std::vector<std::string>> current_dirs_;
+  // Directories listed lately, by drive and host path, for as long as their
+  // modification time stays.
+  struct CachedListing {
+    struct timespec modified {};
+    struct timespec changed {};
+    std::vector<DirEntry> entries;
+  };
+  static constexpr size_t kListingCacheSize = 32;
+  mutable std::map<std::string, CachedListing> listing_cache_;
+};
+
+}  // namespace pc

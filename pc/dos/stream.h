@@ -1,0 +1,90 @@
+// Buffered streams over DOS handles, as the DOS C runtime's FILE: fopen
+// modes, text mode (CR LF read as LF, LF written as CR LF, 0x1A ends the
+// input) or binary mode, byte reads with push-back, the end-of-file and error
+// flags, and writes that report failure instead of losing data silently.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "pc/dos/dos.h"
+
+namespace pc {
+
+class Stream {
+ public:
+  static constexpr int kEof = -1;
+
+  // Opens like fopen: "r", "w", "a", "r+", "w+", "a+", each with an optional
+  // "b" (binary) or "t" (text, the default). nullptr when DOS refuses;
+  // `error` then holds the DOS error.
+  static std::unique_ptr<Stream> open(Dos& dos, std::string_view path, std::string_view mode,
+                                      uint16_t* error = nullptr);
+  // A stream over an open handle (0 = standard input, 1 = output, 2 = error);
+  // closing it does not close handles 0 to 4.
+  static std::unique_ptr<Stream> from_handle(Dos& dos, uint16_t handle, std::string_view mode);
+
+  ~Stream();
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  // Reads one byte (0..255) or kEof.
+  int getc();
+  // Pushes one byte back; the next getc returns it.
+  int ungetc(int c);
+  // fgets: reads up to size - 1 bytes, through the line feed, NUL-terminated.
+  // Returns false when nothing was read.
+  bool gets(char* buffer, size_t size);
+  size_t read(void* buffer, size_t size);
+
+  // Returns c, or kEof when the byte could not be written.
+  int putc(int c);
+  // fputs: 0 on success, kEof on failure.
+  int puts(std::string_view text);
+  // Returns the bytes taken; fewer means the stream is in error.
+  size_t write(const void* data, size_t size);
+
+  // fseek: 0 on success, -1 on failure; clears end of file.
+  int seek(long offset, SeekFrom from);
+  long tell();
+  bool eof() const { return eof_; }
+  bool error() const { return error_; }
+  void clear_error() {
+    eof_ = false;
+    error_ = false;
+  }
+  // Writes what is buffered; 0 on success, kEof when a write failed.
+  int flush();
+  // Flushes and closes; 0 on success, kEof when anything failed.
+  int close();
+
+  uint16_t handle() const { return handle_; }
+  // A character device (console, NUL, printer): no position to seek to.
+  bool is_device() const;
+  bool is_text() const { return text_; }
+
+ private:
+  Stream(Dos& dos, uint16_t handle, bool readable, bool writable, bool append, bool text,
+         bool owns);
+  bool fill();
+  int raw_getc();
+  bool write_raw(const uint8_t* data, size_t size);
+
+  Dos& dos_;
+  uint16_t handle_;
+  bool readable_, writable_, append_, text_, owns_;
+  bool closed_ = false;
+  bool eof_ = false;
+  bool error_ = false;
+  bool saw_ctrl_z_ = false;
+  static constexpr size_t kBufferSize = 512;
+  uint8_t buffer_[kBufferSize];
+  size_t read_pos_ = 0, read_len_ = 0;  // pending input
+  size_t write_len_ = 0;                // pending output
+  int pushed_ = kEof;
+};
+
+}  // namespace pc

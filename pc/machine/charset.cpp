@@ -1,0 +1,145 @@
+#include "pc/machine/charset.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <mutex>
+#include <stdexcept>
+
+namespace pc {
+namespace {
+
+// iconv descriptors are not thread-safe; the suite is single-threaded per
+// machine but tests may run machines on several threads.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
+  }
+  ~Converter() { iconv_close(cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts one unit (a character); returns false when it does not convert.
+  bool convert(std::string_view in, std::string& out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char buffer[16];
+    char* src = const_cast<char*>(in.data());
+    size_t src_left = in.size();
+    char* dst = buffer;
+    size_t dst_left = sizeof buffer;
+    size_t r = iconv(cd_, &src, &src_left, &dst, &dst_left);
+    if (r == static_cast<size_t>(-1) || src_left != 0) return false;
+    out.append(buffer, dst - buffer);
+    return true;
+  }
+
+ private:
+  iconv_t cd_;
+  std::mutex mutex_;
+};
+
+Converter& to_gb() {
+  static Converter c("GB2312", "UTF-8");
+  return c;
+}
+Converter& from_gb() {
+  static Converter c("UTF-8", "GB2312");
+  return c;
+}
+
+size_t utf8_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+}  // namespace
+
+std::string gb(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    size_t n = std::min(utf8_length(c), text.size() - i);
+    if (!to_gb().convert(text.substr(i, n), out)) out.push_back('?');
+    i += n;
+  }
+  return out;
+}
+
+std::string utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 3 / 2);
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    if (i + 1 >= text.size()) break;
+    if (!from_gb().convert(text.substr(i, 2), out)) out.append(kReplacement);
+    i += 2;
+  }
+  return out;
+}
+
+bool is_gb2312_convertible(std::string_view text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t n = utf8_length(c);
+    if (n == 1 || i + n > text.size()) return false;
+    if (!to_gb().convert(text.substr(i, n), out)) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string Gb2312ToUtf8Stream::feed(std::string_view bytes) {
+  std::string text = pending_;
+  text.append(bytes);
+  pending_.clear();
+  // Find whether the text ends inside a double-byte character.
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+    } else if (i + 1 < text.size()) {
+      i += 2;
+    } else {
+      pending_ = text.substr(i);
+      text.resize(i);
+      break;
+    }
+  }
+  return utf8(text);
+}
+
+std::string Gb2312ToUtf8Stream::flush() {
+  // A lead byte that never got its trail byte shows as one '?'.
+  bool dangling = !pending_.empty();
+  pending_.clear();
+  return std::string(dangling ? 1 : 0, '?');
+}
+
+}  // namespace pc

@@ -1,0 +1,218 @@
+#include "pc/machine/config.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "pc/bios/keyboard.h"
+#include "pc/bios/printer.h"
+#include "pc/xmem/xmem.h"
+
+namespace pc {
+namespace {
+
+std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(" \t");
+  return s.substr(a, b - a + 1);
+}
+
+bool locale_is_utf8(const std::map<std::string, std::string>& env) {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    auto it = env.find(name);
+    if (it == env.end() || it->second.empty()) continue;
+    std::string v = it->second;
+    for (auto& c : v) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return v.find("UTF-8") != std::string::npos || v.find("UTF8") != std::string::npos;
+  }
+  return false;
+}
+
+// The settings of the BIOS devices; each device reads its own at boot.
+void check_device_settings(const MachineConfig& c, std::vector<std::string>& errors) {
+  if (std::string v = c.get("QIVO_CLOCK"); !v.empty() && v != "virtual" && v != "host")
+    errors.push_back("QIVO_CLOCK: expected virtual or host, got '" + v + "'");
+  if (std::string v = c.get("QIVO_DISPLAY"); !v.empty() && v != "none" && v != "terminal")
+    errors.push_back("QIVO_DISPLAY: expected none or terminal, got '" + v + "'");
+  if (std::string v = c.get("QIVO_TERMINAL_AMBIGUOUS"); !v.empty() && v != "narrow" && v != "wide")
+    errors.push_back("QIVO_TERMINAL_AMBIGUOUS: expected narrow or wide, got '" + v + "'");
+  if (std::string v = c.get("QIVO_TERMINAL_GRAPHICS"); !v.empty() && v != "text" && v != "sixel")
+    errors.push_back("QIVO_TERMINAL_GRAPHICS: expected text or sixel, got '" + v + "'");
+  std::vector<KeyScriptItem> keys;
+  std::string error;
+  if (!parse_key_script(c.get("QIVO_KEYS"), keys, error)) errors.push_back("QIVO_KEYS: " + error);
+  std::vector<PrinterEvent> events;
+  if (!parse_printer_status_script(c.get("QIVO_LPT1_STATUS"), events, error))
+    errors.push_back("QIVO_LPT1_STATUS: " + error);
+  for (const char* name : {"QIVO_EXTENDED", "QIVO_XMS", "QIVO_EMS"}) {
+    uint32_t kb = 0;
+    if (std::string v = c.get(name); !v.empty() && !parse_size_kb(v, kb))
+      errors.push_back(std::string(name) + ": a size in KB expected (13000, 13000K, 16M), got '" +
+                       v + "'");
+  }
+}
+
+}  // namespace
+
+std::string MachineConfig::get(const std::string& name, const std::string& fallback) const {
+  auto it = variables.find(name);
+  return it == variables.end() ? fallback : it->second;
+}
+
+bool parse_drive_list(const std::string& text, std::vector<DriveMapping>& out, std::string& error) {
+  out.clear();
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find(';', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string item = trim(text.substr(pos, end - pos));
+    pos = end + 1;
+    if (item.empty()) {
+      if (end == text.size()) break;
+      continue;
+    }
+    if (item.size() < 3 || item[1] != '=' || !std::isalpha(static_cast<unsigned char>(item[0]))) {
+      error = "drive entry '" + item + "' is not LETTER=DIRECTORY";
+      return false;
+    }
+    DriveMapping m;
+    m.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(item[0])));
+    std::string root = item.substr(2);
+    // An optional ":kind" suffix; a colon elsewhere belongs to the directory.
+    static const std::pair<const char*, DriveKind> kinds[] = {{":fixed", DriveKind::fixed},
+                                                              {":removable", DriveKind::removable},
+                                                              {":cdrom", DriveKind::cdrom},
+                                                              {":network", DriveKind::network},
+                                                              {":readonly", DriveKind::fixed}};
+    for (bool again = true; again;) {
+      again = false;
+      for (const auto& [suffix, kind] : kinds) {
+        std::string s = suffix;
+        if (root.size() > s.size() && root.compare(root.size() - s.size(), s.size(), s) == 0) {
+          root.resize(root.size() - s.size());
+          if (s == ":readonly")
+            m.read_only = true;
+          else
+            m.kind = kind;
+          again = true;
+        }
+      }
+    }
+    if (root.empty() || root[0] != '/') {
+      error = "drive " + std::string(1, m.letter) + ": needs an absolute host directory";
+      return false;
+    }
+    for (const auto& other : out) {
+      if (other.letter == m.letter) {
+        error = "drive " + std::string(1, m.letter) + ": is given twice";
+        return false;
+      }
+    }
+    m.host_root = root;
+    out.push_back(m);
+  }
+  return true;
+}
+
+bool parse_date(const std::string& text, DosDate& out) {
+  int y, m, d;
+  char tail;
+  if (std::sscanf(text.c_str(), "%d-%d-%d%c", &y, &m, &d, &tail) != 3) return false;
+  if (y < 1980 || y > 2099 || m < 1 || m > 12 || d < 1 || d > 31) {
+    // DOS itself holds 1980..2099; earlier dates are still useful for the
+    // calendar's tests, so allow them down to 1900.
+    if (y < 1900 || y > 2099 || m < 1 || m > 12 || d < 1 || d > 31) return false;
+  }
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (d > kDays[m - 1]) return false;
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (m == 2 && d == 29 && !leap) return false;
+  out = DosDate{y, m, d};
+  return true;
+}
+
+bool parse_time(const std::string& text, DosTime& out) {
+  int h, m, s = 0;
+  char tail;
+  int n = std::sscanf(text.c_str(), "%d:%d:%d%c", &h, &m, &s, &tail);
+  if (n != 2 && n != 3) return false;
+  if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59) return false;
+  out = DosTime{h, m, s, 0};
+  return true;
+}
+
+MachineConfig MachineConfig::from_environment(const std::map<std::string, std::string>& env,
+                                              const std::string& host_cwd,
+                                              const std::string& program_host_dir,
+                                              std::vector<std::string>& errors) {
+  MachineConfig c;
+  for (const auto& [name, value] : env) {
+    if (name.rfind("QIVO_", 0) == 0) c.variables[name] = value;
+  }
+  c.program_host_dir = program_host_dir;
+  c.host_current_directory = host_cwd;
+  c.console_utf8 = locale_is_utf8(env);
+
+  std::string drives = c.get("QIVO_DRIVES");
+  if (!drives.empty()) {
+    std::string error;
+    if (!parse_drive_list(drives, c.drives, error)) {
+      errors.push_back("QIVO_DRIVES: " + error);
+      c.drives.clear();
+    }
+  }
+  if (c.drives.empty()) {
+    DriveMapping root;
+    root.letter = 'C';
+    root.host_root = "/";
+    root.hidden = {"/proc", "/sys", "/dev", "/run"};
+    c.drives.push_back(root);
+  }
+  std::string program_drive = c.get("QIVO_PROGRAM_DRIVE", "Q");
+  if (program_drive.size() != 1 || !std::isalpha(static_cast<unsigned char>(program_drive[0]))) {
+    errors.push_back("QIVO_PROGRAM_DRIVE: one drive letter expected");
+    program_drive = "Q";
+  }
+  c.program_drive = static_cast<char>(std::toupper(static_cast<unsigned char>(program_drive[0])));
+  bool taken = false;
+  for (const auto& d : c.drives) taken = taken || d.letter == c.program_drive;
+  if (taken) {
+    errors.push_back(std::string("drive ") + c.program_drive +
+                     ": is the program directory; set QIVO_PROGRAM_DRIVE to another letter");
+  } else if (!program_host_dir.empty()) {
+    DriveMapping p;
+    p.letter = c.program_drive;
+    p.host_root = program_host_dir;
+    c.drives.push_back(p);
+  }
+
+  if (std::string v = c.get("QIVO_DATE"); !v.empty()) {
+    DosDate d;
+    if (parse_date(v, d))
+      c.date = d;
+    else
+      errors.push_back("QIVO_DATE: expected YYYY-MM-DD, got '" + v + "'");
+  }
+  if (std::string v = c.get("QIVO_TIME"); !v.empty()) {
+    DosTime t;
+    if (parse_time(v, t))
+      c.time = t;
+    else
+      errors.push_back("QIVO_TIME: expected HH:MM[:SS], got '" + v + "'");
+  }
+  if (std::string v = c.get("QIVO_CONSOLE"); !v.empty()) {
+    std::string lower;
+    for (char ch : v)
+      lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+    if (lower == "utf-8" || lower == "utf8")
+      c.console_utf8 = true;
+    else if (lower == "gb2312" || lower == "raw")
+      c.console_utf8 = false;
+    else
+      errors.push_back("QIVO_CONSOLE: expected utf-8 or gb2312, got '" + v + "'");
+  }
+  check_device_settings(c, errors);
+  return c;
+}
+
+}  // namespace pc

@@ -1,0 +1,426 @@
+#include "pc/machine/machine.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "pc/bios/bios.h"
+#include "pc/dos/console.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/drives.h"
+#include "pc/host/hostio.h"
+#include "pc/machine/charset.h"
+#include "pc/machine/clock.h"
+
+namespace pc {
+namespace {
+
+// Conventional memory DOS hands out: from just above the kernel to 640 KiB.
+constexpr uint16_t kFirstFreeSegment = 0x0800;
+constexpr uint16_t kEndOfConventional = 0xA000;
+// A program gets its PSP and a stack; it asks DOS for anything more.
+constexpr uint16_t kProgramParagraphs = 0x0010 + 0x0400;  // PSP + 16 KiB
+constexpr FarPtr kReturnAddress{kRomSegment, 0xFFF0};
+constexpr uint16_t kFirstRoutineOffset = 0x1000;
+
+void install_cdrom_extension(Machine& machine) {
+  std::vector<char> drives = machine.dos().cdrom_drives();
+  if (drives.empty()) return;
+  FarPtr previous{};
+  previous = machine.hook_interrupt(0x2F, [&machine, drives, previous](Regs& r) mutable {
+    (void)previous;
+    switch (r.ax) {
+      case 0x1500:
+        r.bx = static_cast<uint16_t>(drives.size());
+        r.cx = static_cast<uint16_t>(drives.front() - 'A');
+        return;
+      case 0x150B: {
+        bool is_cd =
+            std::find(drives.begin(), drives.end(), static_cast<char>('A' + r.cx)) != drives.end();
+        r.ax = is_cd ? 0x5AD8 : 0;
+        r.bx = 0xADAD;
+        return;
+      }
+      case 0x150C:
+        r.bx = 0x0215;  // version 2.21
+        return;
+      case 0x150D:
+        for (size_t i = 0; i < drives.size(); ++i) {
+          machine.memory().poke8(FarPtr{r.es, r.bx} + static_cast<int>(i),
+                                 static_cast<uint8_t>(drives[i] - 'A'));
+        }
+        return;
+      default:
+        break;
+    }
+  });
+}
+
+}  // namespace
+
+Machine::Machine(MachineConfig config, std::shared_ptr<HostIo> host)
+    : config_(std::move(config)),
+      dos_memory_(kFirstFreeSegment, kEndOfConventional),
+      host_(host ? std::move(host) : make_process_host_io()) {
+  if (config_.get("QIVO_CLOCK") == "virtual")
+    clock_ = std::make_unique<VirtualClock>();
+  else
+    clock_ = std::make_unique<HostClock>();
+  drives_ = std::make_unique<Drives>(config_.drives);
+  console_ = std::make_unique<Console>(host_, config_.console_utf8);
+  dos_ = std::make_unique<Dos>(*this);
+
+  bool placed = false;
+  if (!config_.host_current_directory.empty()) {
+    if (auto here = drives_->dos_path_of_host(config_.host_current_directory)) {
+      drives_->set_current_drive(here->drive);
+      drives_->set_current_directory(here->drive, here->parts);
+      placed = true;
+    }
+  }
+  if (!placed && drives_->mapping(config_.current_drive)) {
+    drives_->set_current_drive(config_.current_drive);
+    DosPath dir;
+    std::string text = std::string(1, config_.current_drive) + ":\\" + config_.current_directory;
+    if (drives_->canonicalize(text, dir) == 0) {
+      Drives::Location where;
+      if (drives_->locate(dir, where) == 0 && where.exists && where.is_directory)
+        drives_->set_current_directory(dir.drive, dir.parts);
+    }
+  }
+
+  bios_ = install_bios(*this);
+  install_cdrom_extension(*this);
+}
+
+Machine::~Machine() {
+  for (auto& hook : shutdown_hooks_) {
+    try {
+      hook();
+    } catch (const MachineStop&) {
+      // The machine is going away anyway.
+    }
+  }
+  console_->flush();
+  // Resident programs go before the DOS and BIOS they may refer to.
+  residents_.clear();
+  processes_.clear();
+  bios_.reset();
+}
+
+FarPtr Machine::vector(uint8_t number) const {
+  return FarPtr::unpack(memory_.peek32(FarPtr{0, static_cast<uint16_t>(number * 4)}));
+}
+
+void Machine::set_vector(uint8_t number, FarPtr target) {
+  memory_.poke32(FarPtr{0, static_cast<uint16_t>(number * 4)}, target.packed());
+}
+
+FarPtr Machine::add_routine(NativeRoutine routine) {
+  // Removed routines give their addresses back, so programs that hook and
+  // unhook in a loop never run out of the ROM area.
+  uint16_t offset = next_routine_offset_;
+  if (!free_routine_offsets_.empty()) {
+    offset = free_routine_offsets_.back();
+    free_routine_offsets_.pop_back();
+  } else {
+    next_routine_offset_ = static_cast<uint16_t>(next_routine_offset_ + 4);
+  }
+  FarPtr address{kRomSegment, offset};
+  routines_[address.linear()] = std::move(routine);
+  return address;
+}
+
+void Machine::add_routine_at(FarPtr address, NativeRoutine routine) {
+  routines_[address.linear()] = std::move(routine);
+}
+
+void Machine::remove_routine(FarPtr address) {
+  if (routines_.erase(address.linear()) && address.segment == kRomSegment &&
+      address.offset >= kFirstRoutineOffset && address.offset < next_routine_offset_) {
+    free_routine_offsets_.push_back(address.offset);
+  }
+}
+
+bool Machine::has_routine(FarPtr address) const {
+  return routines_.count(address.linear()) != 0;
+}
+
+FarPtr Machine::hook_interrupt(uint8_t number, NativeRoutine routine) {
+  FarPtr previous = vector(number);
+  set_vector(number, add_routine(std::move(routine)));
+  return previous;
+}
+
+void Machine::interrupt(uint8_t number, Regs& regs) {
+  call_routine(vector(number), regs);
+}
+
+void Machine::call_routine(FarPtr address, Regs& regs) {
+  auto it = routines_.find(address.linear());
+  if (it == routines_.end()) return;
+  // The routine may unhook itself; run a copy.
+  NativeRoutine routine = it->second;
+  routine(regs);
+}
+
+void Machine::far_call(FarPtr entry, Regs& regs, std::span<const uint16_t> pushed) {
+  uint16_t saved_sp = stack_pointer_;
+  uint16_t sp = stack_pointer_;
+  for (uint16_t word : pushed) {
+    sp = static_cast<uint16_t>(sp - 2);
+    memory_.poke16(FarPtr{stack_segment_, sp}, word);
+  }
+  sp = static_cast<uint16_t>(sp - 4);
+  memory_.poke32(FarPtr{stack_segment_, sp}, kReturnAddress.packed());
+  stack_pointer_ = sp;
+  regs.ss = stack_segment_;
+  regs.sp = sp;
+  ++far_call_depth_;
+  try {
+    call_routine(entry, regs);
+  } catch (...) {
+    --far_call_depth_;
+    stack_pointer_ = saved_sp;
+    throw;
+  }
+  --far_call_depth_;
+  stack_pointer_ = saved_sp;
+  regs.ss = stack_segment_;
+  regs.sp = saved_sp;
+  collect_released();
+}
+
+uint16_t Machine::stack_argument(const Regs& regs, int index) const {
+  return memory_.peek16(FarPtr{regs.ss, static_cast<uint16_t>(regs.sp + 4 + 2 * index)});
+}
+
+Regs Machine::cpu_context() const {
+  Regs r;
+  r.ss = stack_segment_;
+  r.sp = stack_pointer_;
+  Process* p = const_cast<Machine*>(this)->current_process();
+  r.ds = r.es = p ? p->psp() : 0;
+  return r;
+}
+
+void Machine::add_port(uint16_t first, uint16_t last, PortRead read, PortWrite write) {
+  ports_.push_back(PortRange{first, last, std::move(read), std::move(write)});
+}
+
+uint8_t Machine::in(uint16_t port) {
+  for (auto it = ports_.rbegin(); it != ports_.rend(); ++it) {
+    if (port >= it->first && port <= it->last && it->read) return it->read(port);
+  }
+  return 0xFF;  // nothing answers: the bus floats high
+}
+
+void Machine::out(uint16_t port, uint8_t value) {
+  for (auto it = ports_.rbegin(); it != ports_.rend(); ++it) {
+    if (port >= it->first && port <= it->last && it->write) {
+      it->write(port, value);
+      return;
+    }
+  }
+}
+
+void Machine::out16(uint16_t port, uint16_t value) {
+  out(port, static_cast<uint8_t>(value));
+  out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
+std::vector<std::string> Machine::child_environment(Process* parent) const {
+  if (parent) return parent->environment();
+  std::string program_dir = std::string(1, config_.program_drive) + ":\\";
+  std::vector<std::string> env{"COMSPEC=" + program_dir + "COMMAND.COM", "PATH=" + program_dir,
+                               "PROMPT=$P$G"};
+  // QIVO_ENV_NAME=value passes NAME=value to the programs.
+  for (const auto& [name, value] : config_.variables) {
+    if (name.rfind("QIVO_ENV_", 0) == 0 && name.size() > 9)
+      env.push_back(name.substr(9) + "=" + gb(value));
+  }
+  return env;
+}
+
+uint16_t Machine::build_psp(const std::string& path, std::string_view tail,
+                            const std::vector<std::string>& env, uint16_t parent_psp) {
+  // Environment block: NAME=VALUE strings, an empty one, the count 1 and the
+  // program's full path.
+  size_t env_size = 1;
+  for (const auto& e : env) env_size += e.size() + 1;
+  env_size += 2 + path.size() + 1;
+  uint16_t env_paragraphs = static_cast<uint16_t>((env_size + 15) / 16);
+  auto env_block = dos_memory_.allocate(env_paragraphs, 0);
+  if (env_block.error) return 0;
+  auto block = dos_memory_.allocate(kProgramParagraphs, 0);
+  if (block.error) {
+    dos_memory_.free(env_block.segment);
+    return 0;
+  }
+  uint16_t psp = block.segment;
+  dos_memory_.set_owner(env_block.segment, psp);
+  dos_memory_.set_owner(psp, psp);
+
+  FarPtr e{env_block.segment, 0};
+  for (const auto& s : env) {
+    memory_.write_string(e, s);
+    e = e + static_cast<int>(s.size() + 1);
+  }
+  memory_.poke8(e, 0);
+  e = e + 1;
+  memory_.poke16(e, 1);
+  memory_.write_string(e + 2, path);
+
+  FarPtr p{psp, 0};
+  memory_.fill(p, 0, 256);
+  memory_.poke16(p, 0x20CD);  // INT 20h
+  memory_.poke16(p + 2, static_cast<uint16_t>(psp + kProgramParagraphs));
+  memory_.poke16(p + 0x16, parent_psp);
+  memory_.poke16(p + 0x2C, env_block.segment);
+  size_t n = std::min<size_t>(tail.size(), 126);
+  memory_.poke8(p + 0x80, static_cast<uint8_t>(n));
+  for (size_t i = 0; i < n; ++i)
+    memory_.poke8(p + static_cast<int>(0x81 + i), static_cast<uint8_t>(tail[i]));
+  memory_.poke8(p + static_cast<int>(0x81 + n), 0x0D);
+  return psp;
+}
+
+ExecResult Machine::exec(std::string_view dos_path, std::string_view command_tail) {
+  return start(dos_path, command_tail, current_process());
+}
+
+ExecResult Machine::run_first(std::string_view dos_path, std::string_view command_tail) {
+  try {
+    ExecResult r = start(dos_path, command_tail, nullptr);
+    console_->flush();
+    return r;
+  } catch (const MachineStop& stop) {
+    console_->flush();
+    if (!stop.reason.empty()) host_->write_err("qivo: " + stop.reason + "\n");
+    ExecResult r;
+    r.exit_code = stop.code;
+    return r;
+  }
+}
+
+ExecResult Machine::start(std::string_view dos_path, std::string_view command_tail,
+                          Process* parent) {
+  ExecResult result;
+  DosPath path;
+  if (uint16_t e = drives_->canonicalize(dos_path, path)) {
+    result.error = e == dos_error::kInvalidDrive ? dos_error::kPathNotFound : e;
+    return result;
+  }
+  Drives::Location where;
+  if (uint16_t e = drives_->locate(path, where)) {
+    result.error = e == dos_error::kAccessDenied ? e : dos_error::kPathNotFound;
+    return result;
+  }
+  if (!where.exists || where.is_directory) {
+    result.error = dos_error::kFileNotFound;
+    return result;
+  }
+  const ProgramInfo* info = path.parts.empty() ? nullptr : programs_.find(path.parts.back());
+  if (!info) {
+    result.error = dos_error::kInvalidFormat;
+    return result;
+  }
+  if (command_tail.size() > 126) {
+    result.error = dos_error::kInvalidFunction;
+    return result;
+  }
+  std::vector<std::string> env = child_environment(parent);
+  std::string full_path = path.text();
+  uint16_t psp = build_psp(full_path, command_tail, env, parent ? parent->psp() : 0);
+  if (psp == 0) {
+    result.error = dos_error::kInsufficientMemory;
+    return result;
+  }
+  auto process = std::make_unique<Process>(*this, parent, psp, full_path, std::string(command_tail),
+                                           std::move(env));
+  if (parent)
+    dos_->inherit_handles(parent->handles(), process->handles());
+  else
+    dos_->open_standard_handles(process->handles());
+
+  uint16_t saved_ss = stack_segment_, saved_sp = stack_pointer_;
+  stack_segment_ = psp;
+  stack_pointer_ = static_cast<uint16_t>(kProgramParagraphs * 16 - 2);
+  Process* running = process.get();
+  processes_.push_back(std::move(process));
+
+  std::unique_ptr<Program> program = info->create();
+  bool resident = false;
+  int code = 0;
+  auto finish = [&]() {
+    std::unique_ptr<Process> done = std::move(processes_.back());
+    processes_.pop_back();
+    stack_segment_ = saved_ss;
+    stack_pointer_ = saved_sp;
+    if (resident) {
+      residents_.push_back(Resident{psp, std::move(program), std::move(done), false});
+    } else {
+      dos_->close_all(done->handles());
+      program.reset();
+      dos_memory_.free_owned_by(psp);
+    }
+  };
+  try {
+    code = program->run(*running) & 0xFF;
+  } catch (const ProgramExit& exit) {
+    code = exit.code & 0xFF;
+    resident = exit.stay_resident;
+  } catch (const MachineStop&) {
+    finish();
+    throw;
+  } catch (const std::exception& e) {
+    host_->write_err(std::string("qivo: ") + info->file_name + " failed: " + e.what() + "\n");
+    code = 255;
+  }
+  finish();
+  result.exit_code = code;
+  result.resident = resident;
+  return result;
+}
+
+void Machine::release_resident(uint16_t psp) {
+  for (auto& r : residents_) {
+    if (r.psp == psp && !r.released) {
+      r.released = true;
+      dos_memory_.free_owned_by(psp);
+    }
+  }
+  collect_released();
+}
+
+bool Machine::is_resident(uint16_t psp) const {
+  for (const auto& r : residents_) {
+    if (r.psp == psp && !r.released) return true;
+  }
+  return false;
+}
+
+void Machine::collect_released() {
+  if (far_call_depth_ > 0) return;
+  for (auto it = residents_.begin(); it != residents_.end();) {
+    if (it->released) {
+      dos_->close_all(it->process->handles());
+      it = residents_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Machine::add_idle_hook(std::function<void()> hook) {
+  idle_hooks_.push_back(std::move(hook));
+}
+
+void Machine::idle() {
+  for (auto& hook : idle_hooks_) hook();
+}
+
+void Machine::add_shutdown_hook(std::function<void()> hook) {
+  shutdown_hooks_.push_back(std::move(hook));
+}
+
+}  // namespace pc

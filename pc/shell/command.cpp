@@ -1,0 +1,737 @@
+#include "pc/shell/command.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "pc/dos/dos.h"
+#include "pc/dos/drives.h"
+#include "pc/machine/charset.h"
+#include "pc/machine/machine.h"
+#include "pc/shell/hostexec.h"
+
+namespace pc {
+namespace {
+
+std::string upper(std::string_view s) {
+  return dos_upper(s);
+}
+
+// The length of the text without an unfinished UTF-8 character at its end.
+size_t utf8_complete_prefix(std::string_view text) {
+  size_t n = text.size();
+  size_t back = 0;
+  while (back < 3 && back < n && (static_cast<unsigned char>(text[n - 1 - back]) & 0xC0) == 0x80)
+    ++back;
+  if (back == n) return n;
+  unsigned char lead = static_cast<unsigned char>(text[n - 1 - back]);
+  size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return need > back + 1 ? n - 1 - back : n;
+}
+
+std::string trim(std::string_view s) {
+  size_t a = s.find_first_not_of(" \t");
+  if (a == std::string_view::npos) return "";
+  size_t b = s.find_last_not_of(" \t\r\n");
+  return std::string(s.substr(a, b - a + 1));
+}
+
+// One parsed command line: the command word, its tail (with the leading
+// delimiter, as DOS passes it) and the redirections.
+struct CommandLine {
+  std::string word;
+  std::string tail;
+  std::string input;
+  std::string output;
+  bool append = false;
+};
+
+// Takes the redirections out of a line; a quoted text keeps its '<' and '>'.
+CommandLine parse_line(std::string_view line) {
+  CommandLine c;
+  std::string rest;
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char ch = line[i];
+    unsigned char u = static_cast<unsigned char>(ch);
+    if (u >= 0x80 && i + 1 < line.size()) {
+      rest.push_back(ch);
+      rest.push_back(line[++i]);
+      continue;
+    }
+    if (ch == '"') quoted = !quoted;
+    if (!quoted && (ch == '>' || ch == '<')) {
+      bool out = ch == '>';
+      bool append = out && i + 1 < line.size() && line[i + 1] == '>';
+      if (append) ++i;
+      size_t j = i + 1;
+      while (j < line.size() && (line[j] == ' ' || line[j] == '\t')) ++j;
+      size_t start = j;
+      while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '>' &&
+             line[j] != '<' && line[j] != '|') {
+        if (static_cast<unsigned char>(line[j]) >= 0x80 && j + 1 < line.size()) ++j;
+        ++j;
+      }
+      std::string target(line.substr(start, j - start));
+      if (out) {
+        c.output = target;
+        c.append = append;
+      } else {
+        c.input = target;
+      }
+      i = j - 1;
+      continue;
+    }
+    rest.push_back(ch);
+  }
+  size_t a = rest.find_first_not_of(" \t");
+  if (a == std::string::npos) return c;
+  size_t b = a;
+  while (b < rest.size()) {
+    char ch = rest[b];
+    if (ch == ' ' || ch == '\t' || ch == '/' || ch == ',' || ch == ';' || ch == '=' || ch == '+')
+      break;
+    if (static_cast<unsigned char>(ch) >= 0x80 && b + 1 < rest.size()) ++b;
+    ++b;
+  }
+  // "CD\" and "CD.." are commands with an argument, as DOS reads them.
+  std::string word = rest.substr(a, b - a);
+  std::string uw = upper(word);
+  for (const char* internal : {"CD", "CHDIR", "MD", "MKDIR", "RD", "RMDIR", "ECHO"}) {
+    size_t n = std::strlen(internal);
+    if (uw.size() > n && uw.compare(0, n, internal) == 0 && (uw[n] == '\\' || uw[n] == '.')) {
+      b = a + n;
+      word = rest.substr(a, n);
+      break;
+    }
+  }
+  c.word = word;
+  c.tail = rest.substr(b);
+  while (!c.tail.empty() && (c.tail.back() == ' ' || c.tail.back() == '\t')) c.tail.pop_back();
+  return c;
+}
+
+std::vector<std::string> words_of(std::string_view tail) {
+  std::vector<std::string> words;
+  std::string current;
+  for (size_t i = 0; i < tail.size(); ++i) {
+    char ch = tail[i];
+    if (static_cast<unsigned char>(ch) >= 0x80 && i + 1 < tail.size()) {
+      current.push_back(ch);
+      current.push_back(tail[++i]);
+      continue;
+    }
+    if (ch == ' ' || ch == '\t' || ch == ',' || ch == ';' || ch == '=') {
+      if (!current.empty()) words.push_back(current);
+      current.clear();
+      continue;
+    }
+    if (ch == '/' && !current.empty()) {
+      words.push_back(current);
+      current.clear();
+    }
+    current.push_back(ch);
+  }
+  if (!current.empty()) words.push_back(current);
+  return words;
+}
+
+class CommandInterpreter : public Program {
+ public:
+  int run(Process& process) override {
+    process_ = &process;
+    machine_ = &process.machine();
+    dos_ = &machine_->dos();
+    std::string tail = process.command_tail();
+    std::string trimmed = trim(tail);
+    if (trimmed.size() >= 2 && trimmed[0] == '/' &&
+        std::toupper(static_cast<unsigned char>(trimmed[1])) == 'C') {
+      std::string line = trim(trimmed.substr(2));
+      // A whole line in quotes, as a host shell user writes it, is the line.
+      if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
+        line = line.substr(1, line.size() - 2);
+      return execute(line);
+    }
+    return interactive();
+  }
+
+ private:
+  void out(std::string_view text) {
+    dos_->write(
+        1, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  }
+  void say(std::string_view text) {
+    out(text);
+    out("\r\n");
+  }
+
+  std::string prompt() {
+    std::string dir = dos_->current_directory(0).value;
+    return std::string(1, static_cast<char>('A' + dos_->current_drive())) + ":\\" + dir + ">";
+  }
+
+  int interactive() {
+    std::string line;
+    out(prompt());
+    char c;
+    int last = 0;
+    for (;;) {
+      auto r = dos_->read(0, std::span<uint8_t>(reinterpret_cast<uint8_t*>(&c), 1));
+      if (!r.ok() || r.value == 0) break;
+      if (c == '\n') {
+        std::string command = trim(line);
+        line.clear();
+        if (upper(command) == "EXIT") return last;
+        if (!command.empty()) last = execute(command);
+        out(prompt());
+        continue;
+      }
+      if (c != '\r') line.push_back(c);
+    }
+    out("\r\n");
+    return last;
+  }
+
+  // Runs one command line with its redirections.
+  int execute(std::string_view line) {
+    CommandLine c = parse_line(line);
+    if (c.word.empty()) return 0;
+    int saved_in = -1, saved_out = -1;
+    if (!c.input.empty()) {
+      auto h = dos_->open(c.input, OpenMode::read);
+      if (!h.ok()) {
+        say("File not found");
+        return 1;
+      }
+      saved_in = dos_->duplicate(0).value;
+      dos_->force_duplicate(h.value, 0);
+      dos_->close(h.value);
+    }
+    if (!c.output.empty()) {
+      DosResult<uint16_t> h;
+      if (c.append) {
+        h = dos_->open(c.output, OpenMode::read_write);
+        if (h.ok()) dos_->seek(h.value, 0, SeekFrom::end);
+      }
+      if (!h.ok() || !c.append) h = dos_->create(c.output);
+      if (!h.ok()) {
+        say("Access denied");
+        restore(saved_in, 0);
+        return 1;
+      }
+      saved_out = dos_->duplicate(1).value;
+      dos_->force_duplicate(h.value, 1);
+      dos_->close(h.value);
+    }
+    int code = run_command(c);
+    restore(saved_out, 1);
+    restore(saved_in, 0);
+    return code;
+  }
+
+  void restore(int saved, uint16_t handle) {
+    if (saved < 0) return;
+    dos_->force_duplicate(static_cast<uint16_t>(saved), handle);
+    dos_->close(static_cast<uint16_t>(saved));
+  }
+
+  int run_command(const CommandLine& c) {
+    std::string w = upper(c.word);
+    std::vector<std::string> args = words_of(c.tail);
+    if (w.size() == 2 && w[1] == ':') return change_drive(w[0]);
+    if (w == "ECHO") return echo(c.tail);
+    if (w == "TYPE") return type(args);
+    if (w == "COPY") return copy(args);
+    if (w == "DEL" || w == "ERASE") return del(args);
+    if (w == "REN" || w == "RENAME") return ren(args);
+    if (w == "MD" || w == "MKDIR") return md(args);
+    if (w == "RD" || w == "RMDIR") return rd(args);
+    if (w == "CD" || w == "CHDIR") return cd(args);
+    if (w == "DIR") return dir(args);
+    if (w == "VER") {
+      say("");
+      say("QIVO machine DOS version " + std::to_string(dos_->version() & 0xFF) + "." +
+          (((dos_->version() >> 8) < 10) ? "0" : "") + std::to_string(dos_->version() >> 8));
+      return 0;
+    }
+    if (w == "EXIT" || w == "REM") return 0;
+    return external(c);
+  }
+
+  int change_drive(char letter) {
+    uint8_t drive = static_cast<uint8_t>(letter - 'A');
+    dos_->set_current_drive(drive);
+    if (dos_->current_drive() != drive) {
+      say("Invalid drive");
+      return 1;
+    }
+    return 0;
+  }
+
+  int echo(const std::string& tail) {
+    std::string text = tail.empty() ? "" : tail.substr(1);
+    std::string u = upper(trim(text));
+    if (tail.empty()) {
+      say("ECHO is on");
+      return 0;
+    }
+    if (u == "ON" || u == "OFF") return 0;
+    if (tail[0] == '.') text = tail.substr(1);
+    say(text);
+    return 0;
+  }
+
+  int type(const std::vector<std::string>& args) {
+    if (args.empty()) {
+      say("Required parameter missing");
+      return 1;
+    }
+    auto h = dos_->open(args[0], OpenMode::read);
+    if (!h.ok()) {
+      say(h.error == dos_error::kFileNotFound ? "File not found - " + upper(args[0])
+                                              : "Access denied - " + upper(args[0]));
+      return 1;
+    }
+    uint8_t buffer[1024];
+    for (;;) {
+      auto r = dos_->read(h.value, buffer);
+      if (!r.ok() || r.value == 0) break;
+      // TYPE shows a text up to its end-of-file mark.
+      auto end = std::find(buffer, buffer + r.value, 0x1A);
+      dos_->write(1, std::span<const uint8_t>(buffer, static_cast<size_t>(end - buffer)));
+      if (end != buffer + r.value) break;
+    }
+    dos_->close(h.value);
+    return 0;
+  }
+
+  // The directory part of a path, with its final '\' or ':'.
+  static std::string directory_of(const std::string& path) {
+    size_t cut = path.find_last_of("\\:");
+    return cut == std::string::npos ? "" : path.substr(0, cut + 1);
+  }
+
+  bool is_directory(const std::string& path) {
+    if (path.empty()) return false;
+    if (path.back() == '\\' || path.back() == ':') return true;
+    auto a = dos_->get_attributes(path);
+    return a.ok() && (a.value & attr::kDirectory);
+  }
+
+  static bool has_wildcards(const std::string& s) {
+    return s.find_first_of("*?") != std::string::npos;
+  }
+
+  // A destination name for a source name through a pattern ("*.BAK").
+  static std::string apply_pattern(const std::string& pattern, const std::string& name) {
+    if (!has_wildcards(pattern)) return pattern;
+    std::string pb, pe, nb, ne;
+    size_t pd = pattern.find('.'), nd = name.find('.');
+    pb = pattern.substr(0, pd);
+    pe = pd == std::string::npos ? "" : pattern.substr(pd + 1);
+    nb = name.substr(0, nd);
+    ne = nd == std::string::npos ? "" : name.substr(nd + 1);
+    auto merge = [](const std::string& p, const std::string& n) {
+      std::string out;
+      for (size_t i = 0; i < p.size(); ++i) {
+        if (p[i] == '*') {
+          if (i < n.size()) out += n.substr(i);
+          break;
+        }
+        if (p[i] == '?') {
+          if (i < n.size()) out.push_back(n[i]);
+        } else {
+          out.push_back(p[i]);
+        }
+      }
+      return out;
+    };
+    std::string base = merge(pb, nb), ext = merge(pe, ne);
+    return ext.empty() ? base : base + "." + ext;
+  }
+
+  int copy_one(const std::string& from, const std::string& to) {
+    auto t1 = dos_->truename(from), t2 = dos_->truename(to);
+    if (t1.ok() && t2.ok() && t1.value == t2.value) {
+      say("File cannot be copied onto itself");
+      return 1;
+    }
+    auto in = dos_->open(from, OpenMode::read);
+    if (!in.ok()) {
+      say("File not found - " + upper(from));
+      return 1;
+    }
+    auto outh = dos_->create(to);
+    if (!outh.ok()) {
+      dos_->close(in.value);
+      say("Access denied - " + upper(to));
+      return 1;
+    }
+    uint8_t buffer[4096];
+    bool ok = true;
+    for (;;) {
+      auto r = dos_->read(in.value, buffer);
+      if (!r.ok()) {
+        ok = false;
+        break;
+      }
+      if (r.value == 0) break;
+      auto w = dos_->write(outh.value, std::span<const uint8_t>(buffer, r.value));
+      if (!w.ok() || w.value != r.value) {
+        ok = false;
+        break;
+      }
+    }
+    // The copy keeps the date and time of its source, as DOS's COPY does.
+    if (auto ft = dos_->get_file_time(in.value); ft.ok()) dos_->set_file_time(outh.value, ft.value);
+    dos_->close(in.value);
+    dos_->close(outh.value);
+    if (!ok) {
+      dos_->remove(to);
+      say("Insufficient disk space");
+      return 1;
+    }
+    return 0;
+  }
+
+  int copy(const std::vector<std::string>& raw) {
+    std::vector<std::string> args;
+    for (const auto& a : raw) {
+      if (a.size() >= 2 && a[0] == '/') continue;  // /A /B /V /Y
+      args.push_back(a);
+    }
+    if (args.empty()) {
+      say("Required parameter missing");
+      return 1;
+    }
+    std::string source = args[0];
+    std::string target = args.size() > 1 ? args[1] : ".";
+    if (is_directory(source) && !has_wildcards(source)) {
+      source += (source.back() == '\\' || source.back() == ':') ? "*.*" : "\\*.*";
+    }
+    std::string source_dir = directory_of(source);
+    FindData f;
+    std::vector<std::string> names;
+    for (uint16_t e = dos_->find_first(source, 0, f); e == 0; e = dos_->find_next(f))
+      names.push_back(f.name);
+    if (names.empty()) {
+      say("File not found - " + upper(source));
+      say("        0 file(s) copied");
+      return 1;
+    }
+    bool to_dir = is_directory(target);
+    int copied = 0, failed = 0;
+    for (const auto& name : names) {
+      std::string to;
+      if (to_dir) {
+        to = target;
+        if (to.back() != '\\' && to.back() != ':') to += '\\';
+        to += name;
+      } else {
+        std::string dir = directory_of(target);
+        to = dir + apply_pattern(target.substr(dir.size()), name);
+      }
+      if (names.size() > 1 || has_wildcards(source)) say(upper(source_dir + name));
+      if (copy_one(source_dir + name, to) == 0)
+        ++copied;
+      else
+        ++failed;
+    }
+    say("        " + std::to_string(copied) + " file(s) copied");
+    return failed ? 1 : 0;
+  }
+
+  int del(const std::vector<std::string>& raw) {
+    std::vector<std::string> args;
+    for (const auto& a : raw) {
+      if (a.size() >= 2 && a[0] == '/') continue;
+      args.push_back(a);
+    }
+    if (args.empty()) {
+      say("Required parameter missing");
+      return 1;
+    }
+    std::string pattern = args[0];
+    if (is_directory(pattern) && !has_wildcards(pattern))
+      pattern += (pattern.back() == '\\' || pattern.back() == ':') ? "*.*" : "\\*.*";
+    std::string dir = directory_of(pattern);
+    FindData f;
+    std::vector<std::string> names;
+    for (uint16_t e = dos_->find_first(pattern, 0, f); e == 0; e = dos_->find_next(f))
+      names.push_back(f.name);
+    if (names.empty()) {
+      say("File not found");
+      return 1;
+    }
+    int failed = 0;
+    for (const auto& name : names) {
+      if (dos_->remove(dir + name) != 0) {
+        say("Access denied - " + upper(dir + name));
+        ++failed;
+      }
+    }
+    return failed ? 1 : 0;
+  }
+
+  int ren(const std::vector<std::string>& args) {
+    if (args.size() < 2) {
+      say("Required parameter missing");
+      return 1;
+    }
+    std::string dir = directory_of(args[0]);
+    FindData f;
+    std::vector<std::string> names;
+    for (uint16_t e = dos_->find_first(args[0], 0, f); e == 0; e = dos_->find_next(f))
+      names.push_back(f.name);
+    if (names.empty()) {
+      say("Duplicate file name or file not found");
+      return 1;
+    }
+    int failed = 0;
+    for (const auto& name : names) {
+      if (dos_->rename(dir + name, dir + apply_pattern(upper(args[1]), name)) != 0) {
+        say("Duplicate file name or file not found");
+        ++failed;
+      }
+    }
+    return failed ? 1 : 0;
+  }
+
+  int md(const std::vector<std::string>& args) {
+    if (args.empty()) {
+      say("Required parameter missing");
+      return 1;
+    }
+    if (dos_->make_directory(args[0]) != 0) {
+      say("Unable to create directory");
+      return 1;
+    }
+    return 0;
+  }
+
+  int rd(const std::vector<std::string>& args) {
+    if (args.empty()) {
+      say("Required parameter missing");
+      return 1;
+    }
+    if (dos_->remove_directory(args[0]) != 0) {
+      say("Invalid path, not directory,");
+      say("or directory not empty");
+      return 1;
+    }
+    return 0;
+  }
+
+  int cd(const std::vector<std::string>& args) {
+    if (args.empty() || (args[0].size() == 2 && args[0][1] == ':')) {
+      uint8_t drive = args.empty()
+                          ? 0
+                          : static_cast<uint8_t>(
+                                std::toupper(static_cast<unsigned char>(args[0][0])) - 'A' + 1);
+      auto d = dos_->current_directory(drive);
+      if (!d.ok()) {
+        say("Invalid drive");
+        return 1;
+      }
+      char letter = drive == 0 ? static_cast<char>('A' + dos_->current_drive())
+                               : static_cast<char>('A' + drive - 1);
+      say(std::string(1, letter) + ":\\" + d.value);
+      return 0;
+    }
+    if (dos_->change_directory(args[0]) != 0) {
+      say("Invalid directory");
+      return 1;
+    }
+    return 0;
+  }
+
+  int dir(const std::vector<std::string>& raw) {
+    std::string pattern = "*.*";
+    for (const auto& a : raw) {
+      if (a.size() >= 2 && a[0] == '/') continue;
+      pattern = a;
+    }
+    if (is_directory(pattern) && !has_wildcards(pattern))
+      pattern += (pattern.back() == '\\' || pattern.back() == ':') ? "*.*" : "\\*.*";
+    else if (pattern.find('.') == std::string::npos && !has_wildcards(pattern))
+      pattern += ".*";
+    FindData f;
+    int files = 0;
+    uint64_t bytes = 0;
+    for (uint16_t e = dos_->find_first(pattern, attr::kDirectory, f); e == 0;
+         e = dos_->find_next(f)) {
+      std::string base = f.name, ext;
+      size_t dot = f.name.find('.');
+      if (dot != std::string::npos && f.name != "." && f.name != "..") {
+        base = f.name.substr(0, dot);
+        ext = f.name.substr(dot + 1);
+      }
+      base.resize(std::max<size_t>(base.size(), 8), ' ');
+      ext.resize(std::max<size_t>(ext.size(), 3), ' ');
+      std::string size = (f.attributes & attr::kDirectory) ? "<DIR>    " : std::to_string(f.size);
+      if (size.size() < 9) size.insert(0, 9 - size.size(), ' ');
+      char date[32];
+      std::snprintf(date, sizeof date, "%02d-%02d-%02d  %2d:%02d", (f.date >> 5) & 0x0F,
+                    f.date & 0x1F, (((f.date >> 9) & 0x7F) + 80) % 100, (f.time >> 11) & 0x1F,
+                    (f.time >> 5) & 0x3F);
+      say(base + " " + ext + " " + size + " " + date);
+      ++files;
+      bytes += f.size;
+    }
+    if (files == 0) {
+      say("File not found");
+      return 1;
+    }
+    say("       " + std::to_string(files) + " file(s)  " + std::to_string(bytes) + " bytes");
+    return 0;
+  }
+
+  // Looks for NAME.COM, NAME.EXE or NAME.BAT in the current directory and on
+  // PATH, as DOS's command interpreter does.
+  std::string find_program(const std::string& word) {
+    std::string u = upper(word);
+    std::vector<std::string> dirs{""};
+    if (u.find_first_of("\\:") == std::string::npos) {
+      std::string path = process_->getenv("PATH");
+      size_t pos = 0;
+      while (pos <= path.size()) {
+        size_t end = path.find(';', pos);
+        if (end == std::string::npos) end = path.size();
+        std::string d = trim(path.substr(pos, end - pos));
+        if (!d.empty()) {
+          if (d.back() != '\\' && d.back() != ':') d += '\\';
+          dirs.push_back(d);
+        }
+        pos = end + 1;
+      }
+    }
+    size_t dot =
+        u.find('.', u.find_last_of("\\:") == std::string::npos ? 0 : u.find_last_of("\\:"));
+    std::vector<std::string> names;
+    if (dot != std::string::npos)
+      names.push_back(u);
+    else
+      names = {u + ".COM", u + ".EXE", u + ".BAT"};
+    for (const auto& d : dirs) {
+      for (const auto& n : names) {
+        auto a = dos_->get_attributes(d + n);
+        if (a.ok() && !(a.value & attr::kDirectory)) return d + n;
+      }
+    }
+    return "";
+  }
+
+  int external(const CommandLine& c) {
+    std::string program = find_program(c.word);
+    if (!program.empty()) {
+      std::string u = upper(program);
+      if (u.size() > 4 && u.compare(u.size() - 4, 4, ".BAT") == 0) return batch(program, c.tail);
+      ExecResult r = machine_->exec(program, c.tail);
+      if (r.error == 0) return r.exit_code;
+      if (r.error != dos_error::kInvalidFormat) {
+        say("Bad command or file name");
+        return 1;
+      }
+    }
+    return host_command(c);
+  }
+
+  int batch(const std::string& file, const std::string& tail) {
+    auto h = dos_->open(file, OpenMode::read);
+    if (!h.ok()) return 1;
+    std::string text;
+    uint8_t buffer[1024];
+    for (;;) {
+      auto r = dos_->read(h.value, buffer);
+      if (!r.ok() || r.value == 0) break;
+      text.append(reinterpret_cast<char*>(buffer), r.value);
+    }
+    dos_->close(h.value);
+    std::vector<std::string> params{file};
+    for (auto& w : split_command_tail(tail)) params.push_back(w);
+    int last = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t end = text.find('\n', pos);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(pos, end - pos);
+      pos = end + 1;
+      if (size_t z = line.find('\x1A'); z != std::string::npos) {
+        line.resize(z);
+        pos = text.size();
+      }
+      std::string expanded;
+      for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '%' && i + 1 < line.size() &&
+            std::isdigit(static_cast<unsigned char>(line[i + 1]))) {
+          size_t k = static_cast<size_t>(line[i + 1] - '0');
+          if (k < params.size()) expanded += params[k];
+          ++i;
+        } else {
+          expanded.push_back(line[i]);
+        }
+      }
+      std::string command = trim(expanded);
+      if (!command.empty() && command[0] == '@') command = trim(command.substr(1));
+      if (command.empty() || upper(command).rfind("REM", 0) == 0) continue;
+      last = execute(command);
+    }
+    return last;
+  }
+
+  // Anything else is a program of the host, found on the host's PATH and run
+  // without a shell in the host directory of the current DOS directory.
+  int host_command(const CommandLine& c) {
+    std::string name = utf8(c.word);
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+        name.find(':') != std::string::npos || name.empty()) {
+      say("Bad command or file name");
+      return 1;
+    }
+    std::vector<std::string> argv{name};
+    for (const auto& w : split_command_tail(c.tail)) argv.push_back(utf8(w));
+    std::string here = dos_->host_path(".");
+    std::string input;
+    if (!c.input.empty()) {
+      uint8_t buffer[4096];
+      for (;;) {
+        auto r = dos_->read(0, buffer);
+        if (!r.ok() || r.value == 0) break;
+        input.append(reinterpret_cast<char*>(buffer), r.value);
+      }
+    }
+    // Output arrives in pieces that may end inside a UTF-8 character; the
+    // unfinished tail waits for the next piece.
+    std::string pending;
+    auto emit = [this](const std::string& utf8_text) {
+      std::string text = gb(utf8_text);
+      dos_->write(
+          1, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    };
+    HostRun r = run_host_program(argv, here, input, [&](std::string_view bytes) {
+      pending.append(bytes);
+      size_t complete = utf8_complete_prefix(pending);
+      emit(pending.substr(0, complete));
+      pending.erase(0, complete);
+    });
+    if (!pending.empty()) emit(pending);
+    if (!r.started) {
+      say("Bad command or file name");
+      return 1;
+    }
+    return r.exit_code;
+  }
+
+  Process* process_ = nullptr;
+  Machine* machine_ = nullptr;
+  Dos* dos_ = nullptr;
+};
+
+}  // namespace
+
+void register_command(ProgramRegistry& registry) {
+  registry.add(ProgramInfo{"COMMAND.COM", "the command interpreter: COMMAND /C line",
+                           [] { return std::make_unique<CommandInterpreter>(); }});
+}
+
+}  // namespace pc
