@@ -3,8 +3,8 @@
 # Debian packages; run as root or with sudo available.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libpng-dev pkg-config python3 python3-dbfread python3-ephem netpbm tmux lunar)
+here=$(cd "$(dirname "$0")/.." && pwd)
+mapfile -t packages < <(grep -v '^[[:space:]]*\(#\|$\)' "$here/scripts/packages.txt")
 # Node.js may come from elsewhere than Debian (with its own npm); Debian's npm
 # would conflict with it.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
@@ -22,7 +22,6 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # npm packages the cross-checks use, kept inside the tree.
-here=$(cd "$(dirname "$0")/.." && pwd)
 for dir in "$here"/*/crosscheck; do
   if [ -f "$dir/package.json" ] && [ ! -d "$dir/node_modules" ]; then
     if [ -f "$dir/package-lock.json" ]; then
