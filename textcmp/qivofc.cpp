@@ -132,33 +132,6 @@ constexpr HelpLine HELP_SUITE_LINE{6, 22, {{{{15, 1}, BANNER}}}};
 // Esc at a page pause ends the program from deep inside the comparison.
 struct EndRequested {};
 
-struct CommandLine {
-  std::vector<std::string> names;
-  CompareOptions options;
-};
-
-// Every argument is upper-cased; options are cut off from its end, one '/'
-// at a time, and what is left is a name.
-CommandLine parse_command_line(const std::vector<std::string>& arguments) {
-  CommandLine line;
-  for (size_t i = 1; i < arguments.size(); ++i) {
-    std::string arg = pc::dos_upper(arguments[i]);
-    for (size_t slash = arg.rfind('/'); slash != std::string::npos; slash = arg.rfind('/')) {
-      const char letter = slash + 1 < arg.size() ? arg[slash + 1] : '\0';
-      if (letter == 'S') line.options.ignore_blanks = false;
-      if (letter == 'Z') line.options.first_run_only = true;
-      if (letter == 'B') {
-        const std::string number = slash + 2 < arg.size() ? arg.substr(slash + 2) : "";
-        const int step = std::atoi(number.c_str());
-        line.options.step = std::clamp(step, STEP_MIN, STEP_MAX);
-      }
-      arg.resize(slash);
-    }
-    if (!arg.empty() && line.names.size() < 2) line.names.push_back(arg);
-  }
-  return line;
-}
-
 std::string without_directory(const std::string& name) {
   const size_t cut = name.find_last_of("\\:");
   return cut == std::string::npos ? name : name.substr(cut + 1);
@@ -505,6 +478,26 @@ class QivoFc : public pc::Program, public CompareView {
 };
 
 }  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    std::string arg = pc::dos_upper(arguments[i]);
+    for (size_t slash = arg.rfind('/'); slash != std::string::npos; slash = arg.rfind('/')) {
+      const char letter = slash + 1 < arg.size() ? arg[slash + 1] : '\0';
+      if (letter == 'S') line.options.ignore_blanks = false;
+      if (letter == 'Z') line.options.first_run_only = true;
+      if (letter == 'B') {
+        const std::string number = slash + 3 < arg.size() ? arg.substr(slash + 3) : "";
+        const int step = std::atoi(number.c_str());
+        line.options.step = std::clamp(step, STEP_MIN, STEP_MAX);
+      }
+      arg.resize(slash);
+    }
+    if (!arg.empty() && line.names.size() < 2) line.names.push_back(arg);
+  }
+  return line;
+}
 
 void register_qivofc(pc::ProgramRegistry& registry) {
   registry.add(pc::ProgramInfo{"QIVOFC.EXE",
