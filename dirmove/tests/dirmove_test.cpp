@@ -183,9 +183,11 @@ TEST_F(DirMoveTest, TheUserDecidesPerFile) {
     if (*c.target_after) {
       EXPECT_EQ(tm.read_file("DST/A.TXT"), c.target_after) << c.name;
     }
-    EXPECT_NE(tm.out().find(summary(1, 1, c.deleted, c.moved, 0)), std::string::npos)
-        << c.name << "\n"
-        << tm.out();
+    // Once QIVOFC has taken the screen, the report goes there.
+    const std::string printed = tm.out() + tm.screen_text();
+    std::string wanted = summary(1, 1, c.deleted, c.moved, 0);
+    wanted.resize(wanted.size() - 2);
+    EXPECT_NE(printed.find(wanted), std::string::npos) << c.name;
   }
 }
 
