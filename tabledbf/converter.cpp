@@ -1,6 +1,7 @@
 // TBLDBF's main flow: command line, the database file, the structure and its
 // dialogue, the checks between table and database, backups, messages.
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "common/tableline.h"
@@ -78,6 +79,9 @@ constexpr int LOGICAL_CELL_MAX = 2;
 constexpr int LOGICAL_WIDTH = 1;
 
 constexpr uint16_t STANDARD_INPUT = 0;
+
+// The largest line number /B= and /E= take (the option reader's range).
+constexpr int LINE_NUMBER_MAX = std::numeric_limits<int>::max();
 constexpr char LINE_FEED = '\n';
 constexpr char CARRIAGE_RETURN = '\r';
 constexpr int BACKSPACE = 0x08;
@@ -238,8 +242,18 @@ void Converter::parse_options(std::vector<std::string>& arguments) {
   const auto flag = [&](const char* option) {
     return qivo::get_option(arguments, option, 0, 0, 0) != 0;
   };
-  const auto line_bound = [&](const char* option) {
-    return static_cast<uint16_t>(qivo::get_option(arguments, option, 0, 0, 0xFFFF));
+  // A line number the counters cannot reach is refused, never ignored: the
+  // run would otherwise convert the whole text.
+  const auto line_bound = [&](const char* option) -> uint32_t {
+    const std::string with_value = std::string(option) + "=";
+    const std::string with_colon = std::string(option) + ":";
+    const bool given = std::any_of(arguments.begin(), arguments.end(), [&](const std::string& a) {
+      return a.find(with_value) != std::string::npos || a.find(with_colon) != std::string::npos;
+    });
+    const int value = qivo::get_option(arguments, option, -1, 0, LINE_NUMBER_MAX);
+    if (value >= 0) return static_cast<uint32_t>(value);
+    if (given) exit_with_code(EXIT_BAD_RANGE);
+    return 0;
   };
   options_.no_repeated_header = flag("/H");
   options_.multi_line = flag("/X");

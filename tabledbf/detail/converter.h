@@ -50,8 +50,8 @@ struct CommandOptions {
   bool no_repeated_header = false;  // /H
   bool multi_line = false;          // /X
   bool marked_groups = false;       // /K
-  uint16_t first_line = 0;          // /B=, 0 = no bound
-  uint16_t last_line = 0;           // /E=, 0 = no bound
+  uint32_t first_line = 0;          // /B=, 0 = no bound
+  uint32_t last_line = 0;           // /E=, 0 = no bound
   bool recreate = false;            // /D
   bool refresh = false;             // /R
   bool append = false;              // /A

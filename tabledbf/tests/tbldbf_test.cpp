@@ -130,6 +130,12 @@ TEST(TbldbfCommandLineTest, EarlyFailures) {
       {"T.TXT OUT/X", "", 4, "返回 4: 有/X且需重建数据库时无/Q项"},
       {"T.TXT/E=3 OUT", "", 11, "返回11: 文本文件中或给定范围中无表格"},
       {"T.TXT/B=9 OUT", "", 11, "返回11: 文本文件中或给定范围中无表格"},
+      // Past 65 535 a bound still counts; past what the counters hold it is
+      // refused rather than ignored.
+      {"T.TXT/B=70000 OUT", "", 11, "返回11: 文本文件中或给定范围中无表格"},
+      {"T.TXT/B=99999999999 OUT", "", 7, "返回 7: 文本文件中范围的起始行大于终止行"},
+      {"T.TXT/E=4294967296 OUT", "", 7, "返回 7: 文本文件中范围的起始行大于终止行"},
+      {"T.TXT/B=-3 OUT", "", 7, "返回 7: 文本文件中范围的起始行大于终止行"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
@@ -173,7 +179,8 @@ TEST(TbldbfCommandLineTest, OptionsCountInEitherArgumentAndAnyCase) {
   const ExpectedTable from_line_five = {
       {{"A1", 'C', 8, 0}, {"B1", 'C', 4, 0}},
       {{"姓名", "年龄"}, {"张三", "20"}, {"李四", "31"}, {"王五", "7"}}};
-  for (const char* tail : {"T.TXT/B=3 OUT", "t.txt out/b=3", "T.TXT/d OUT/B=3/Z"}) {
+  for (const char* tail :
+       {"T.TXT/B=3 OUT", "t.txt out/b=3", "T.TXT/d OUT/B=3/Z", "T.TXT/B=3/E=70000 OUT"}) {
     SCOPED_TRACE(tail);
     Tbldbf t;
     t.write_text("T.TXT", people_table());
