@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 
+#include "common/encoding_check.h"
 #include "common/tableline.h"
 #include "common/textline.h"
 #include "pc/bios/bios.h"
@@ -273,6 +274,7 @@ void Converter::parse_options(std::vector<std::string>& arguments) {
 void Converter::open_text(const std::string& name) {
   text_ = pc::Stream::open(*dos_, name, "rb");
   if (!text_) exit_with_code(EXIT_NO_TEXT);
+  qivo::warn_if_not_gb2312(*dos_, name);
 }
 
 void Converter::choose_database_name(const std::vector<std::string>& arguments) {

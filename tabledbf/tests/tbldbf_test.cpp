@@ -810,6 +810,24 @@ TEST(TbldbfBadInputTest, AKilledRunLeavesTheOriginal) {
   }
 }
 
+// A table saved as UTF-8 by a modern editor: the run goes on as before, and
+// standard error says once what the file likely is and how to convert it.
+TEST(TbldbfBadInputTest, AUtf8TableIsNamedOnStandardError) {
+  Tbldbf t;
+  std::string utf8;
+  for (const std::string& line : people_table()) utf8 += line + "\r\n";
+  t.machine().write_file("U.TXT", utf8);
+  t.run("U.TXT OUT");
+  EXPECT_EQ(pc::utf8(t.machine().err()),
+            "警告: 文件 U.TXT 第 1 行起不是GB2312文字, 可能是UTF-8编码; 转换: "
+            "iconv -f UTF-8 -t GB2312 U.TXT > 新文件名\r\n");
+
+  Tbldbf g;
+  g.write_text("T.TXT", people_table());
+  ASSERT_EQ(g.run("T.TXT OUT"), 0);
+  EXPECT_EQ(g.machine().err(), "") << "a GB2312 table gets no warning";
+}
+
 TEST(TbldbfBadInputTest, MoreRecordsThanSixteenBitsCount) {
   constexpr uint32_t rows = 70000;
   Lines lines = {top(kPeople), row(kPeople, {"姓名", "年龄"}), middle(kPeople)};
