@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/encoding_check.h"
 #include "common/textline.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/drives.h"
@@ -226,7 +227,6 @@ class QivoFc : public pc::Program, public CompareView {
 
   void run_screens(pc::Process& process) {
     const CommandLine line = parse_command_line(process.arguments());
-    draw_frame();
     pc::Dos& dos = machine_->dos();
     std::unique_ptr<TextFileSource> text1, text2;
     if (!line.names.empty()) {
@@ -236,6 +236,10 @@ class QivoFc : public pc::Program, public CompareView {
       text1 = TextFileSource::open(dos, name1_);
       if (text1) text2 = open_second_text(dos);
     }
+    // Said before the frame takes the screen, so that it stays readable.
+    if (text1) qivo::warn_if_not_gb2312(dos, name1_);
+    if (text2 && name2_ != name1_) qivo::warn_if_not_gb2312(dos, name2_);
+    draw_frame();
     const int half = take_buffer_memory(dos);
     CompareOptions options = line.options;
     options.step = half > 0 ? step_for(options.step, half) : 0;

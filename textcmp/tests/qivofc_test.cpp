@@ -414,6 +414,15 @@ TEST_F(QivoFcTest, ANulInsideALineHidesNothing) {
   expect_cells(49, 1, Cells().add("比较完毕 两文匹配字数＝3", PROMPT));
 }
 
+TEST_F(QivoFcTest, AUtf8TextIsNamedOnStandardError) {
+  auto& tm = boot();
+  tm.write_file("A.TXT", "中文\r\n");  // UTF-8, as a modern editor writes it
+  tm.write_file("B.TXT", gb("中文\r\n"));
+  ASSERT_EQ(run(" A.TXT B.TXT"), KEYS_USED_UP);
+  EXPECT_NE(tm.err().find("A.TXT"), std::string::npos) << tm.err();
+  EXPECT_EQ(tm.err().find("B.TXT"), std::string::npos) << tm.err();
+}
+
 TEST_F(QivoFcTest, ADocumentHeaderIsPassedOver) {
   auto& tm = boot();
   std::string header(1024, 'Z');
