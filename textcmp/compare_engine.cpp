@@ -25,34 +25,6 @@ Comparer::Comparer(LineSource& text1, LineSource& text2, CompareView& view, Comp
 // ---------------------------------------------------------------------------
 // Characters
 
-bool Comparer::skip_insignificant(Cursor& c) const {
-  const bool ignore_blanks = options_.ignore_blanks;
-  while (c.remaining > 0) {
-    const uint8_t b = c.pos[0];
-    int pass = 0;
-    if (b < 0x20 || (b == 0x20 && ignore_blanks) || (b >= 0x7F && b <= 0x9F) || b == 0xFF) {
-      pass = 1;
-    } else if (b >= 0xA0) {
-      // A lead byte only makes a character with a second byte of 0xA0 or
-      // more; the text always ends in a NUL, so the second byte is loaded.
-      if (c.remaining >= 2 && c.pos[1] >= 0xA0) return true;
-      pass = std::min(2, c.remaining);
-    } else {
-      return true;
-    }
-    c.pos += pass;
-    c.remaining -= pass;
-  }
-  return false;
-}
-
-bool Comparer::step_char(Cursor& c) {
-  const int width = c.pos[0] >= 0x80 ? 2 : 1;
-  c.pos += width;
-  c.remaining -= width;
-  return c.remaining > 0;
-}
-
 int Comparer::chars_differ(const uint8_t* a, const uint8_t* b) {
   if (a[0] != b[0]) return 1;
   if (a[0] >= 0x80 && a[1] != b[1]) return -1;

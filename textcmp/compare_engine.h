@@ -141,4 +141,33 @@ class Comparer {
   uint32_t matched_ = 0;
 };
 
+// The character walk is the inner loop of every look-ahead: inline.
+inline bool Comparer::skip_insignificant(Cursor& c) const {
+  const bool ignore_blanks = options_.ignore_blanks;
+  while (c.remaining > 0) {
+    const uint8_t b = c.pos[0];
+    int pass = 0;
+    if (b < 0x20 || (b == 0x20 && ignore_blanks) || (b >= 0x7F && b <= 0x9F) || b == 0xFF) {
+      pass = 1;
+    } else if (b >= 0xA0) {
+      // A lead byte only makes a character with a second byte of 0xA0 or
+      // more; the text always ends in a NUL, so the second byte is loaded.
+      if (c.remaining >= 2 && c.pos[1] >= 0xA0) return true;
+      pass = (c.remaining < 2 ? c.remaining : 2);
+    } else {
+      return true;
+    }
+    c.pos += pass;
+    c.remaining -= pass;
+  }
+  return false;
+}
+
+inline bool Comparer::step_char(Cursor& c) {
+  const int width = c.pos[0] >= 0x80 ? 2 : 1;
+  c.pos += width;
+  c.remaining -= width;
+  return c.remaining > 0;
+}
+
 }  // namespace textcmp
