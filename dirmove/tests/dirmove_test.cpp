@@ -222,6 +222,33 @@ TEST_F(DirMoveTest, TheDecisionShowsBothSides) {
   EXPECT_NE(out.find(gb("请 选 择：  KS--删除源")), std::string::npos);
 }
 
+TEST_F(DirMoveTest, QivofcRunsAsAChildInTheSameMachine) {
+  struct Case {
+    const char* keys;
+    const char* bottom_bar;  // QIVOFC's names, stopped at its end
+    const char* window_row;
+  };
+  const Case cases[] = {
+      // The line numbers of the last difference: file 1 has passed its line
+      // end when the extra 2 of file 2 is shown.
+      {"{Enter}", "  C:\\SRC\\A.TXT [2]    C:\\DST\\A.TXT [1]", " same text, version 1"},
+      // No second file: the first shown whole, no difference, no line numbers.
+      {"T", "        C:\\SRC\\A.TXT  C:\\SRC\\A.TXT", " same text, version 1"},
+  };
+  for (const Case& c : cases) {
+    qivo_test::Options options;
+    options.keys = c.keys;
+    auto& tm = boot(options);
+    write("SRC", {{"A.TXT", "same text, version 1\r\n"}});
+    write("DST", {{"A.TXT", "same text, version 2\r\n"}});
+    ASSERT_EQ(run(" SRC DST /P"), pc::kKeysUsedUpExitCode) << c.keys;
+    const std::string bottom = tm.row_text(24);
+    EXPECT_EQ(bottom.substr(0, std::string(c.bottom_bar).size()), c.bottom_bar) << c.keys;
+    EXPECT_EQ(tm.row_text(1).substr(0, 21), c.window_row) << c.keys;
+    EXPECT_EQ(tm.read_file("SRC/A.TXT"), "same text, version 1\r\n");
+  }
+}
+
 TEST_F(DirMoveTest, OptionsBeforeTheNames) {
   qivo_test::Options options;
   options.keys = "{Esc}";

@@ -10,13 +10,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/detail/line_reader.h"
+#include "common/textline.h"
 #include "pc/host/hostio.h"
 #include "pc/machine/machine.h"
+#include "textcmp/compare_engine.h"
 #include "textcmp/qivofc.h"
 
 namespace {
@@ -149,8 +153,62 @@ void BM_Wdiff(benchmark::State& state) {
   fs::remove_all(base);
 }
 
+// The engine alone, from memory and without a screen: what the comparison
+// itself costs beside the display through the BIOS.
+class MemoryText : public textcmp::LineSource {
+ public:
+  explicit MemoryText(std::string text) : text_(std::move(text)) {}
+  bool read_line(char* buffer) override {
+    if (qivo::detail::read_line(buffer, *this, qivo::detail::LineEnds::document) < 0) return false;
+    qivo::expand_tabs(buffer, qivo::LINE_EXPANDED_MAX);
+    qivo::normalize_gb_blanks(buffer);
+    return true;
+  }
+  int get() { return pos_ < text_.size() ? static_cast<uint8_t>(text_[pos_++]) : -1; }
+  bool unread(int n) {
+    pos_ -= static_cast<size_t>(n);
+    return true;
+  }
+  bool can_step_back() const { return true; }
+  bool failed() const { return false; }
+
+ private:
+  std::string text_;
+  size_t pos_ = 0;
+};
+
+class NoView : public textcmp::CompareView {
+ public:
+  void show_step(textcmp::StepKind, const uint8_t*, const uint8_t*) override {}
+  void passed(int, const uint8_t*, const uint8_t*, bool) override {}
+  void text1_moved(long, long) override {}
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void BM_EngineOnly(benchmark::State& state) {
+  const long bytes = state.range(0) << 20;
+  const fs::path base = prepare("engine-" + std::to_string(state.range(0)), bytes, false);
+  const std::string a = slurp(base / "c" / "A.TXT"), b = slurp(base / "c" / "B.TXT");
+  constexpr int HALF = 31366;  // as QIVOFC takes it in a machine with free memory
+  for (auto _ : state) {
+    MemoryText t1(a), t2(b);
+    NoView view;
+    textcmp::CompareOptions options;
+    options.step = textcmp::step_for(options.step, HALF);
+    textcmp::Comparer comparer(t1, t2, view, options, HALF);
+    benchmark::DoNotOptimize(comparer.compare_texts());
+  }
+  state.SetBytesProcessed(state.iterations() * bytes * 2);
+  fs::remove_all(base);
+}
+
 // Sizes in MiB of each text.
 BENCHMARK(BM_Qivofc)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_EngineOnly)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Wdiff)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
