@@ -361,6 +361,20 @@ TEST_F(DirMoveTest, AFileOpenElsewhereIsNotDeleted) {
   EXPECT_EQ(tm.read_file("SRC/SAME.TXT"), "same\r\n");
 }
 
+TEST_F(DirMoveTest, AReadOnlySourceIsCopiedAndKept) {
+  auto& tm = boot();
+  write("SRC", {{"RO.TXT", "read only\r\n"}});
+  tm.make_dir("DST");
+  const int code = tm.run([](pc::Process& p) {
+    p.machine().dos().set_attributes("C:\\SRC\\RO.TXT", pc::attr::kReadOnly);
+    return p.machine().exec("Q:\\DIRMOVE.EXE", " SRC DST").exit_code;
+  });
+  ASSERT_EQ(code, 0);
+  EXPECT_NE(tm.out().find(report_line("RO.TXT", 11, "源不能删")), std::string::npos) << tm.out();
+  EXPECT_EQ(tm.read_file("SRC/RO.TXT"), "read only\r\n");
+  EXPECT_EQ(tm.read_file("DST/RO.TXT"), "read only\r\n");
+}
+
 TEST_F(DirMoveTest, ATargetOpenElsewhereIsNotReplaced) {
   qivo_test::Options options;
   options.keys = "KOY";
@@ -378,6 +392,18 @@ TEST_F(DirMoveTest, ATargetOpenElsewhereIsNotReplaced) {
   EXPECT_EQ(tm.read_file("SRC/A.TXT"), "source\r\n");
   EXPECT_EQ(tm.read_file("DST/A.TXT"), "target!\r\n");
   EXPECT_NE(tm.out().find(summary(1, 1, 0, 0, 0)), std::string::npos) << tm.out();
+}
+
+TEST_F(DirMoveTest, ATargetThatCannotBeReadIsNeverMadeAnew) {
+  auto& tm = boot();
+  write("SRC", {{"A.TXT", "a\r\n"}});
+  tm.make_dir("DST/A.TXT");  // a name the target has, but not as a readable file
+  tm.write_file("DST/A.TXT/KEEP.TXT", "kept\r\n");
+  ASSERT_EQ(run(" SRC DST"), 0);
+  EXPECT_NE(tm.out().find(report_line("A.TXT", 3, "目标禁读")), std::string::npos) << tm.out();
+  EXPECT_NE(tm.out().find(summary(1, 0, 0, 0, 1)), std::string::npos);
+  EXPECT_EQ(tm.read_file("SRC/A.TXT"), "a\r\n");
+  EXPECT_EQ(tm.read_file("DST/A.TXT/KEEP.TXT"), "kept\r\n");
 }
 
 TEST_F(DirMoveTest, AFileAsSourceMovesThatFileAlone) {
