@@ -272,11 +272,15 @@ TEST_F(QivoFcTest, HelpScreenWithoutArguments) {
   expect_cells(1, 1, Cells().blanks(80, FRAME));
 }
 
-TEST_F(QivoFcTest, AMissingFirstFileAddsANotice) {
-  boot();
-  ASSERT_EQ(run(" NOSUCH.TXT"), KEYS_USED_UP);
-  expect_cells(6, 1, Cells().add("文件不存在!", FRAME));
-  expect_cells(1, 25, Cells().add("  请按任意键返回...", PROMPT));
+TEST_F(QivoFcTest, AFirstFileThatDoesNotOpenAddsANotice) {
+  for (const char* tail : {" NOSUCH.TXT", " NOSUCH.TXT B.TXT", " ADIR B.TXT", " Z:\\A.TXT"}) {
+    auto& tm = boot();
+    tm.make_dir("ADIR");
+    tm.write_file("B.TXT", "B\r\n");
+    ASSERT_EQ(run(tail), KEYS_USED_UP) << tail;
+    expect_cells(6, 1, Cells().add("文件不存在!", FRAME));
+    expect_cells(1, 25, Cells().add("  请按任意键返回...", PROMPT));
+  }
 }
 
 TEST_F(QivoFcTest, AFileThatCannotBeReadIsReportedAsMissing) {
