@@ -31,7 +31,65 @@ int Comparer::chars_differ(const uint8_t* a, const uint8_t* b) {
   return 0;
 }
 
-Comparer::Match Comparer::best_match(Cursor a, Cursor b) const {
+// ---------------------------------------------------------------------------
+// The index of a loaded text
+
+void Comparer::CharIndex::build(const Comparer& comparer, const uint8_t* base, long from,
+                                long loaded) {
+  base_ = base;
+  ordinal_.resize(static_cast<size_t>(loaded) + 1);
+  if (begin_.empty()) {
+    begin_.assign(KEYS, 0);
+    end_.assign(KEYS, 0);
+  }
+  // Only the keys of the last build are reset: a build costs what its text
+  // holds, not the 65536 keys there could be.
+  for (const int32_t key : touched_)
+    begin_[static_cast<size_t>(key)] = end_[static_cast<size_t>(key)] = 0;
+  touched_.clear();
+  walked_.clear();
+  Cursor c{base + from, static_cast<int>(loaded - from)};
+  int count = 0;
+  for (bool found = comparer.skip_insignificant(c); found; found = comparer.next_char(c)) {
+    const auto at = static_cast<int32_t>(c.pos - base);
+    const auto key = static_cast<size_t>(key_of(c.pos));
+    ordinal_[static_cast<size_t>(at)] = count++;
+    walked_.push_back(at);
+    if (end_[key]++ == 0) touched_.push_back(static_cast<int32_t>(key));
+  }
+  std::sort(touched_.begin(), touched_.end());
+  uint32_t next = 0;
+  for (const int32_t key : touched_) {
+    const uint32_t n = end_[static_cast<size_t>(key)];
+    begin_[static_cast<size_t>(key)] = end_[static_cast<size_t>(key)] = next;
+    next += n;
+  }
+  positions_.resize(walked_.size());
+  for (const int32_t at : walked_) positions_[end_[static_cast<size_t>(key_of(base + at))]++] = at;
+}
+
+bool Comparer::CharIndex::find(Cursor& c, const uint8_t* want, int& passed) const {
+  const int key = key_of(want);
+  const auto from = static_cast<int32_t>(c.pos - base_);
+  const auto first = positions_.begin() + begin_[static_cast<size_t>(key)];
+  const auto last = positions_.begin() + end_[static_cast<size_t>(key)];
+  const auto it = std::lower_bound(first, last, from);
+  if (it == last) return false;
+  // A walk limited to the cursor's bytes meets a character only when all
+  // of it lies inside them.
+  const long end = from + c.remaining;
+  const int width = want[0] >= 0x80 ? 2 : 1;
+  if (*it + width > end) return false;
+  passed = ordinal_[static_cast<size_t>(*it)] - ordinal_[static_cast<size_t>(from)];
+  c.pos = base_ + *it;
+  c.remaining = static_cast<int>(end - *it);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The look-ahead
+
+Comparer::Match Comparer::best_match(Cursor a, Cursor b, const CharIndex* index) const {
   Match result;
   a.remaining = std::min(a.remaining, options_.step);
   // The current, differing character is the first one passed over.
@@ -43,11 +101,15 @@ Comparer::Match Comparer::best_match(Cursor a, Cursor b) const {
     // The next character of a equal to b's current one.
     int passed = 0;
     bool found = true;
-    while (a.pos[0] != first || (wide && a.pos[1] != b.pos[1])) {
-      ++passed;
-      if (!next_char(a)) {
-        found = false;
-        break;
+    if (index != nullptr) {
+      found = index->find(a, b.pos, passed);
+    } else {
+      while (a.pos[0] != first || (wide && a.pos[1] != b.pos[1])) {
+        ++passed;
+        if (!next_char(a)) {
+          found = false;
+          break;
+        }
       }
     }
     if (!found) break;
@@ -116,6 +178,7 @@ void Comparer::refill(int file) {
     buf.at.remaining += length + 1;
   }
   buf.ended = false;
+  buf.index.build(*this, start, buf.at.pos - start, buf.loaded);
 }
 
 bool Comparer::advance(int file, bool step_first, bool display) {
@@ -142,7 +205,7 @@ Comparer::Decision Comparer::decide_direction() {
   Decision d{StepKind::MISSING, 1};
   StepKind remembered = StepKind::SAME;
   if (pending1_ == 0) {
-    const Match m = best_match(c1, c2);
+    const Match m = best_match(c1, c2, use_index_ ? &buffers_[0].index : nullptr);
     best1_ = m.best;
     pending1_ = m.offset;
     half1_ = m.offset / 2;
@@ -150,7 +213,7 @@ Comparer::Decision Comparer::decide_direction() {
     remembered = StepKind::MISSING;
   }
   if (pending2_ == 0) {
-    const Match m = best_match(c2, c1);
+    const Match m = best_match(c2, c1, use_index_ ? &buffers_[1].index : nullptr);
     best2_ = m.best;
     pending2_ = m.offset;
     half2_ = m.offset / 2;

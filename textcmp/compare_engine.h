@@ -10,6 +10,7 @@
 // difference stands.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -104,7 +105,33 @@ class Comparer {
     int best = 0;    // length of the best agreeing run
     int offset = 0;  // characters of a to pass over to reach it
   };
-  Match best_match(Cursor a, Cursor b) const;
+  // Where each character of a loaded text occurs, so that the look-ahead
+  // finds the next occurrence of a character without walking to it.
+  class CharIndex {
+   public:
+    // Indexes the characters from `from` (a character walk's position) to
+    // the end of the loaded text.
+    void build(const Comparer& comparer, const uint8_t* base, long from, long loaded);
+    // The first occurrence at or after the cursor of the character `want`
+    // stands at; moves the cursor there and counts the characters passed.
+    // False when there is none before the cursor's end.
+    bool find(Cursor& c, const uint8_t* want, int& passed) const;
+
+   private:
+    static constexpr size_t KEYS = 1 << 16;
+    static int key_of(const uint8_t* p) { return p[0] >= 0x80 ? (p[0] << 8) | p[1] : p[0]; }
+    const uint8_t* base_ = nullptr;
+    std::vector<int32_t> ordinal_;  // by byte offset: characters before it
+    std::vector<uint32_t> begin_;   // by key: its positions in positions_
+    std::vector<uint32_t> end_;
+    std::vector<int32_t> touched_;    // the keys that occur, reset at the next build
+    std::vector<int32_t> positions_;  // by key, then by offset
+    std::vector<int32_t> walked_;     // scratch: the positions in walk order
+  };
+  // `index` (of a's text) is only a faster way to the same result.
+  Match best_match(Cursor a, Cursor b, const CharIndex* index = nullptr) const;
+  // The look-ahead without the index, for the tests that compare the two.
+  void walk_without_index() { use_index_ = false; }
 
  private:
   struct Buffer {
@@ -114,6 +141,7 @@ class Comparer {
     bool more = true;
     bool ended = false;
     LineSource* source = nullptr;
+    CharIndex index;
   };
   struct Decision {
     StepKind kind;
@@ -139,6 +167,7 @@ class Comparer {
   int best1_ = 0, best2_ = 0;
   int half1_ = 0, half2_ = 0;
   uint32_t matched_ = 0;
+  bool use_index_ = true;
 };
 
 // The character walk is the inner loop of every look-ahead: inline.

@@ -1,6 +1,7 @@
 // The comparison engine on arbitrary bytes: two texts cut from the input,
 // compared with small buffers (so that refills happen), must account for
-// every significant character of each text exactly once.
+// every significant character of each text exactly once, and decide the
+// same with and without the index of the look-ahead.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,23 +42,28 @@ class BytesText : public textcmp::LineSource {
 
 class Counts : public textcmp::CompareView {
  public:
-  void show_step(textcmp::StepKind kind, const uint8_t*, const uint8_t*) override {
+  void show_step(textcmp::StepKind kind, const uint8_t* pos1, const uint8_t* pos2) override {
     ++by_kind[static_cast<int>(kind)];
+    const uint8_t* p = kind == textcmp::StepKind::EXTRA ? pos2 : pos1;
+    trace = (trace ^ (static_cast<uint64_t>(kind) << 16 | p[0])) * 1099511628211u;
   }
   void passed(int, const uint8_t* from, const uint8_t* to, bool) override {
     if (from >= to) std::abort();
   }
   void text1_moved(long, long) override {}
   long by_kind[4] = {0, 0, 0, 0};
+  uint64_t trace = 14695981039346656037u;  // the steps, hashed
 };
 
 constexpr int HALF = 7000;
 
-Counts compare(const std::string& a, const std::string& b, textcmp::CompareOptions options) {
+Counts compare(const std::string& a, const std::string& b, textcmp::CompareOptions options,
+               bool walk_only = false) {
   BytesText t1(a), t2(b);
   Counts counts;
   options.step = textcmp::step_for(options.step, HALF);
   textcmp::Comparer comparer(t1, t2, counts, options, HALF);
+  if (walk_only) comparer.walk_without_index();
   if (comparer.compare_texts() != static_cast<uint32_t>(counts.by_kind[0])) std::abort();
   return counts;
 }
@@ -73,6 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string a(reinterpret_cast<const char*>(data) + 3, cut);
   const std::string b(reinterpret_cast<const char*>(data) + 3 + cut, size - 3 - cut);
   const Counts both = compare(a, b, options);
+  // The index of the look-ahead changes nothing (the walk it stands for is
+  // slow on large inputs that differ everywhere).
+  if (size < 4096 && compare(a, b, options, true).trace != both.trace) std::abort();
   const long significant1 = compare(a, "", options).by_kind[1];
   const long significant2 = compare("", b, options).by_kind[3];
   if (both.by_kind[0] + both.by_kind[1] != significant1) std::abort();

@@ -91,11 +91,12 @@ struct Result {
 };
 
 Result compare(const std::string& a, const std::string& b, CompareOptions options = {},
-               int half = BIG_HALF) {
+               int half = BIG_HALF, bool walk_only = false) {
   MemoryText t1(a), t2(b);
   Result r;
   options.step = step_for(options.step, half);
   Comparer comparer(t1, t2, r.view, options, half);
+  if (walk_only) comparer.walk_without_index();
   r.matched = comparer.compare_texts();
   return r;
 }
@@ -278,6 +279,27 @@ TEST(CompareEngine, TextsLargerThanTheBufferGiveTheResultOfOnePiece) {
   EXPECT_EQ(pieces.view.lines[0], whole.view.lines[0]);
   EXPECT_EQ(pieces.view.lines[1], whole.view.lines[1]);
   EXPECT_GT(pieces.view.count(StepKind::MISSING) + pieces.view.count(StepKind::EXTRA), 0);
+}
+
+TEST(CompareEngine, TheIndexFindsWhatTheWalkFinds) {
+  std::mt19937 rng(77);
+  for (int round = 0; round < 40; ++round) {
+    std::string a = random_text(rng, 200 + round * 300);
+    // Blanks, codes and lone lead bytes around the characters, and now and
+    // then a long run of one character.
+    if (round % 4 == 1) a += std::string(300, ' ') + "\x94\x80" + gb("甲") + "\xB0 x";
+    if (round % 4 == 2) a += std::string(2000, 'A');
+    const std::string b = edited(rng, a, 1 + round % 30);
+    CompareOptions options;
+    options.ignore_blanks = round % 3 != 0;
+    options.first_run_only = round % 5 == 0;
+    options.step = 1600 + (round % 4) * 1000;
+    for (const int half : {7000, 12000, BIG_HALF}) {
+      const Result indexed = compare(a, b, options, half);
+      const Result walked = compare(a, b, options, half, true);
+      EXPECT_EQ(indexed.view.steps, walked.view.steps) << round << " half " << half;
+    }
+  }
 }
 
 TEST(CompareEngine, LongRunsOfBlankLinesDoNotEndAText) {
