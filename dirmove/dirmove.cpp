@@ -520,10 +520,15 @@ class DirMove : public pc::Program {
 }  // namespace
 
 void register_dirmove(pc::ProgramRegistry& registry) {
-  registry.add(pc::ProgramInfo{"DIRMOVE.EXE",
-                               "moves files to another directory, comparing them first: "
-                               "DIRMOVE source target [/P] [/N]",
-                               [] { return std::make_unique<DirMove>(); }});
+  registry.add(
+      pc::ProgramInfo{"DIRMOVE.EXE",
+                      "moves files to another directory, comparing them first: "
+                      "DIRMOVE source target [/P] [/N]",
+                      [] { return std::make_unique<DirMove>(); },
+                      "DIRMOVE 源目录名与通配符的组合 目标目录名[/P][/N]\n"
+                      "  /P： 人工抉择是否移动文件名相同而内容不同的文件\n"
+                      "  /N： 对于目标目录中不存在的文件不移动\n"
+                      "  新文件先复制、逐字节比较，然后才从源目录删除；相同的文件从源目录删除\n"});
 }
 
 }  // namespace dirmove

@@ -504,10 +504,16 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
 }
 
 void register_qivofc(pc::ProgramRegistry& registry) {
-  registry.add(pc::ProgramInfo{"QIVOFC.EXE",
-                               "compares two Chinese texts character by character: QIVOFC file1 "
-                               "[file2|directory2] [/S/B=step]",
-                               [] { return std::make_unique<QivoFc>(); }});
+  registry.add(pc::ProgramInfo{
+      "QIVOFC.EXE",
+      "compares two Chinese texts character by character: QIVOFC file1 "
+      "[file2|directory2] [/S/B=step]",
+      [] { return std::make_unique<QivoFc>(); },
+      "QIVOFC 文件1 [文件2] [/S/B=步长]\n"
+      "QIVOFC 文件1 目录2 [/S/B=步长]\n"
+      "  缺省文件2时，是将文件2同其.BAK文件比较；目录2: 与目录2下的同名文件比较\n"
+      "  /S 带空格比较；/B=1600..16000 向前查找的步长（缺省 3888）\n"
+      "  屏幕: 匹配的文字 黄/蓝，文件2缺少的文字 黄/红，文件2多出来的文字 黑/青\n"});
 }
 
 }  // namespace textcmp
