@@ -45,3 +45,57 @@ PY
   show_dbf SAMPLE.DBF | tail -n 1
   show_dbf SAMPLE.BAK | tail -n 1
 fi
+
+# Prints a QIVO_SCREEN text dump: in colour on a terminal, otherwise with the
+# missing text of the second file as [-...-] and its extra text as {+...+}.
+show_screen() {
+  python3 - "$1" <<'PY'
+import sys, unicodedata
+colour = sys.stdout.isatty()
+ansi = [30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97]
+rows = open(sys.argv[1], encoding="utf-8").read().split("\n")[1:26]
+for row in rows:
+    text, attrs = row[:-162], row[-160:]
+    cells = [int(attrs[i:i + 2], 16) for i in range(0, 160, 2)]
+    out, cell, mark = [], 0, None
+    for ch in text:
+        a = cells[min(cell, 79)]
+        if colour:
+            out.append("\x1b[%d;%dm%s" % (ansi[a & 15], ansi[a >> 4] + 10, ch))
+        else:
+            want = "-" if a == 0x4E else "+" if a == 0x30 else None
+            if want != mark:
+                if mark:
+                    out.append("-]" if mark == "-" else "+}")
+                if want:
+                    out.append("[-" if want == "-" else "{+")
+                mark = want
+            out.append(ch)
+        cell += 2 if unicodedata.east_asian_width(ch) in "WF" else 1
+    if mark and not colour:
+        out.append("-]" if mark == "-" else "+}")
+        mark = None
+    print("".join(out).rstrip() + ("\x1b[0m" if colour else ""))
+PY
+}
+
+if [ -x "$bin/qivofc" ] && [ -f NOTE.TXT ] && [ -f NOTE.BAK ]; then
+  echo
+  echo "== QIVOFC: NOTE.TXT against NOTE.BAK, an earlier version with other line breaks"
+  QIVO_DISPLAY=none QIVO_CLOCK=virtual QIVO_KEYS='{Enter}' QIVO_SCREEN="$work/screens" \
+    "$bin/qivofc" NOTE.TXT
+  show_screen "$work/screens/0001.txt"
+fi
+
+if [ -x "$bin/dirmove" ] && [ -f NOTE.TXT ]; then
+  echo
+  echo "== DIRMOVE: SRC into DST; a new file moves, an identical one is deleted, a changed one stays"
+  mkdir -p SRC DST
+  cp NOTE.TXT HELLO.TXT SRC/
+  cp HELLO.TXT DST/
+  cp NOTE.BAK DST/NOTE.TXT
+  [ -f SAMPLE.TXT ] && cp SAMPLE.TXT SRC/
+  QIVO_DISPLAY=none "$bin/dirmove" SRC DST | head -n 8
+  echo "SRC now holds: $(ls SRC | tr '\n' ' ')"
+  echo "DST now holds: $(ls DST | tr '\n' ' ')"
+fi
