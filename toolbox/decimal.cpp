@@ -120,9 +120,16 @@ Decimal18 add_decimal(const Decimal18& a, const Decimal18& b) {
 }
 
 std::string format_decimal(const Decimal18& value) {
-  std::string digits = std::to_string(value.mantissa);
-  int exponent = value.exponent;
   if (value.mantissa == 0) return "0";
+  // One text for one value: the mantissa's own trailing zeros go into the
+  // exponent first.
+  uint64_t mantissa = value.mantissa;
+  int exponent = value.exponent;
+  while (mantissa % 10 == 0) {
+    mantissa /= 10;
+    ++exponent;
+  }
+  std::string digits = std::to_string(mantissa);
   if (exponent > 0) {
     while (exponent > 0 && static_cast<int>(digits.size()) < DECIMAL_DIGITS) {
       digits.push_back('0');
