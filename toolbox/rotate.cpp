@@ -33,6 +33,40 @@ constexpr size_t STRIP_BUFFER_SIZE = static_cast<size_t>(STRIP_PIXELS) * ROW_BYT
 constexpr int PROGRESS_COLUMN_OFFSET = 38;
 constexpr char PROGRESS_MARKS[] = "-\\|/";
 
+// The source read in blocks through its DOS handle, one byte at a time: the
+// image is decoded once per strip, and a call into the C-runtime stream per
+// byte was most of the time. Every strip seeks first, so what the stream
+// has buffered of the header does not matter.
+class BlockSource {
+ public:
+  BlockSource(pc::Dos& dos, uint16_t handle) : dos_(dos), handle_(handle) {}
+  int getc() {
+    if (position_ == length_ && !refill()) return -1;
+    return block_[position_++];
+  }
+  bool seek(long offset) {
+    position_ = length_ = 0;
+    return dos_.seek(handle_, static_cast<int32_t>(offset), pc::SeekFrom::start).ok();
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  bool refill() {
+    const auto got = dos_.read(handle_, std::span<uint8_t>(block_));
+    if (!got.ok()) failed_ = true;
+    position_ = 0;
+    length_ = got.ok() ? got.value : 0;
+    return length_ > 0;
+  }
+  static constexpr size_t BLOCK_SIZE = 4096;
+  pc::Dos& dos_;
+  uint16_t handle_;
+  std::array<uint8_t, BLOCK_SIZE> block_{};
+  size_t position_ = 0;
+  size_t length_ = 0;
+  bool failed_ = false;
+};
+
 bool is_blank(const uint8_t* row, int count) {
   for (int k = 0; k < count; ++k) {
     if (row[k] != 0) return false;
@@ -118,6 +152,7 @@ void Qivolt::rotate_pcx() {
   const int mark_y = cursor.y > 0 ? cursor.y - 1 : 0;
   int progress = 0;
 
+  BlockSource rows(*dos_, source->handle());
   int g = 0;  // output bytes a row, from the first strip
   long rows_written = 0;
   uint8_t slice[formats::PCX_SLICE_BYTES];
@@ -132,15 +167,15 @@ void Qivolt::rotate_pcx() {
       print(std::string(1, PROGRESS_MARKS[progress]) + "\b");
     }
 
-    if (source->seek(formats::PCX_HEADER_SIZE, pc::SeekFrom::start) != 0) keep_source(EXIT_DAMAGED);
+    if (!rows.seek(formats::PCX_HEADER_SIZE)) keep_source(EXIT_DAMAGED);
     std::fill(strip.begin(), strip.end(), 0);
     int y = 0;
     for (; y < SOURCE_ROWS_MAX; ++y) {
       bool started = false;
-      if (formats::decode_row_slice(*source, slice, s, width, &started) != formats::PCX_ROW_OK) {
+      if (formats::decode_row_slice(rows, slice, s, width, &started) != formats::PCX_ROW_OK) {
         // A row cut short or overrunning, where the header promises more
         // rows, is damage: turning the rows before it would lose the rest.
-        if (started && y < promised) keep_source(EXIT_DAMAGED);
+        if ((started && y < promised) || rows.failed()) keep_source(EXIT_DAMAGED);
         break;
       }
       scatter_slice(slice, y, right, strip.data());
