@@ -98,13 +98,15 @@ void scatter_slice(const uint8_t* slice, int y, bool right, uint8_t* strip) {
 void Qivolt::rotate_pcx() {
   say_line("图象文件(.PCX)转置");
   newline();
+  // The extension is the file name's own: with the first '.' anywhere, a
+  // name like ..\PIC lost its directory.
   const std::string name = qivo::set_extension(
-      ask_file_name("被转换的源文件之文件名 ", SOURCE_ARGUMENT), "PCX", qivo::DotRule::first);
+      ask_file_name("被转换的源文件之文件名 ", SOURCE_ARGUMENT), "PCX", qivo::DotRule::last);
   print(name);
   newline();
   std::unique_ptr<pc::Stream> source = pc::Stream::open(*dos_, name, "rb");
   if (!source) toolbox_exit(EXIT_NO_SOURCE);
-  const std::string temporary = qivo::set_extension(name, "P_X", qivo::DotRule::first);
+  const std::string temporary = qivo::set_extension(name, "P_X", qivo::DotRule::last);
   print(temporary);
   newline();
   std::unique_ptr<pc::Stream> out = pc::Stream::open(*dos_, temporary, "w+b");

@@ -148,6 +148,13 @@ TEST_F(QivoltRotateTest, NamesAndReadOnlySources) {
   EXPECT_EQ(q_.read("PIC.PCX"), left) << "a read-only source is replaced like any other";
   EXPECT_NE(q_.out().find("PIC.PCX\r\nPIC.P_X\r\n"), std::string::npos) << q_.out();
   EXPECT_FALSE(q_.machine().exists("PIC.P_X"));
+
+  // A directory with a dot before the name keeps it.
+  q_.machine().make_dir("SUB");
+  q_.write("SUB/PIC.PCX", source);
+  q_.machine().make_dir("SUB/DEEP");
+  ASSERT_EQ(q_.run("8 SUB\\DEEP\\..\\PIC L"), 0) << q_.out();
+  EXPECT_EQ(q_.read("SUB/PIC.PCX"), left);
 }
 
 TEST_F(QivoltRotateTest, SourcesThatStay) {
