@@ -91,11 +91,11 @@ int Qivolt::ask_rows(int proposal, size_t index) {
   } else {
     keys_->read_line(answer);
   }
+  // The number the answer starts with, as atoi reads it.
   const std::string_view text = qivo::trim_spaces(answer);
   int rows = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9' || rows > ROWS_MAX) return proposal;
-    rows = rows * 10 + (c - '0');
+  for (size_t i = 0; i < text.size() && text[i] >= '0' && text[i] <= '9' && rows <= ROWS_MAX; ++i) {
+    rows = rows * 10 + (text[i] - '0');
   }
   return rows >= ROWS_MIN && rows <= ROWS_MAX ? rows : proposal;
 }

@@ -3,7 +3,10 @@
 // own; and the toolbox's line reader.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <string>
 
 #include "pc/dos/stream.h"
@@ -67,6 +70,7 @@ TEST(QivoltDisplayTest, Choices) {
       {"E, unknown, EGA, colour y, rows 20", "ECC20{Enter}y", "1", {19, 5, 2, 2, 0}},
       {"E, direct writing, Color400, rows kept, no colour", "EBD{Enter}n", "1", {17, 5, 1, 4, 0}},
       {"E, Hercules, rows 12 typed", "EBG12{Enter}", "1", {11, 5, 1, 7, 0}},
+      {"E, MCGA, rows 21 and more", "EBF21 rows{Enter}", "1", {20, 5, 1, 6, 0}},
       {"keys other than the choices are passed over", "xZ7C", "1", {24, 1, 2, 0x09, 1}},
   };
   const std::string original = shipped_qivo60();
@@ -278,6 +282,59 @@ TEST(QivoltReplaceTest, Cases) {
   EXPECT_NE(q.out().find("           ........被搜索的字符串之长度 =2\r\n\r\n"), std::string::npos);
   EXPECT_NE(q.out().find("           ........用于替换的字符串之长度 =1\r\n\r\n"),
             std::string::npos);
+}
+
+// A full drive, as the host shows it: files cannot grow beyond `bytes`.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+TEST(QivoltReplaceTest, FullAndReadOnlyDrivesKeepTheFiles) {
+  const std::string source(200000, 'a');
+  for (const char* tail : {"4 IN OUT Y a b", "4 IN IN Y a b", "2 1 3 IN OUT Y", "5 IN OUT Y"}) {
+    SCOPED_TRACE(tail);
+    Qivolt q;
+    q.write("IN", source);
+    q.write("OUT", "the old output");
+    int code = 0;
+    {
+      FileSizeLimit full(50000);
+      code = q.run(tail);
+    }
+    EXPECT_EQ(code, 5) << q.out();
+    EXPECT_NE(q.out().find("写文件失败,原文件未改动,程序结束"), std::string::npos);
+    EXPECT_EQ(q.read("IN"), source);
+    EXPECT_EQ(q.read("OUT"), "the old output");
+    EXPECT_FALSE(q.machine().exists("OUT.$$$"));
+    EXPECT_FALSE(q.machine().exists("IN.$$$"));
+  }
+  qivo_test::Options options;
+  options.drives = {{'D', pc::DriveKind::cdrom}};
+  Qivolt q("", options);
+  q.write("IN", "abc", 'D');
+  EXPECT_EQ(q.run("4 D:IN D:IN Y a b"), 2) << "nothing can be written there";
+  EXPECT_EQ(q.read("IN", 'D'), "abc");
+  Qivolt self;
+  self.write("IN", "abcabc");
+  ASSERT_EQ(self.run("4 IN IN Y b XY"), 0);
+  EXPECT_EQ(self.read("IN"), "aXYcaXYc") << "a file replaced onto itself";
 }
 
 TEST(QivoltReplaceTest, TypedPatterns) {
