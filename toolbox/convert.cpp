@@ -56,7 +56,7 @@ void Qivolt::convert_table_lines() {
   const char weight = choose(WEIGHT_CHOICES, WEIGHT_ARGUMENT);
 
   std::unique_ptr<pc::Stream> source =
-      open_source(ask_file_name("被转换的源文件之文件名 ", SOURCE_ARGUMENT));
+      open_source(ask_file_name("被转换的源文件之文件名 ", SOURCE_ARGUMENT), true);
   std::unique_ptr<OutputFile> output =
       create_output(ask_file_name("转换输出文件之文 件 名 ", OUTPUT_ARGUMENT), ANSWER_ARGUMENT);
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/encoding_check.h"
 #include "common/textline.h"
 #include "formats/qivo60.h"
 #include "pc/dos/stream.h"
@@ -35,8 +36,8 @@ bool write_words(pc::Stream& out, const std::vector<uint16_t>& words) {
 void Qivolt::demonstration_files() {
   say_line("文本文件转成演示");
   newline();
-  std::unique_ptr<pc::Stream> source =
-      open_source(ask_file_name("被转换的源文件之文件名 ", SOURCE_ARGUMENT));
+  const std::string source_name = ask_file_name("被转换的源文件之文件名 ", SOURCE_ARGUMENT);
+  std::unique_ptr<pc::Stream> source = open_source(source_name);
   std::unique_ptr<OutputFile> output =
       create_output(ask_file_name("转换输出文件之文 件 名 ", OUTPUT_ARGUMENT), ANSWER_ARGUMENT);
   int mode = 0;
@@ -52,6 +53,7 @@ void Qivolt::demonstration_files() {
   }
   if (mode < '1' || mode > '3') toolbox_exit(EXIT_OK);
 
+  if (mode != '2') qivo::warn_if_not_gb2312(*dos_, source_name);
   KeyNames names;
   if (mode != '1') {
     std::unique_ptr<pc::Stream> data = pc::Stream::open(*dos_, formats::QIVO60_FILE_NAME, "rb");

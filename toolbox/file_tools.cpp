@@ -80,7 +80,7 @@ void Qivolt::split_file() {
   say_line("将一个大文件 (体积大于40k 或行数多于900行) 切成若干小文件");
   newline();
   std::unique_ptr<pc::Stream> source =
-      open_source(ask_file_name("被切文件的文件名  ", SPLIT_SOURCE_ARGUMENT));
+      open_source(ask_file_name("被切文件的文件名  ", SPLIT_SOURCE_ARGUMENT), true);
   bool ended = false;
   std::string line;
   for (long piece = 1; !ended; ++piece) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "common/encoding_check.h"
 #include "common/textline.h"
 #include "pc/bios/bios.h"
 #include "pc/bios/keyboard.h"
@@ -71,7 +72,20 @@ void register_qivolt(pc::ProgramRegistry& registry) {
       "QIVOLT.EXE",
       "the toolbox: display set-up, table lines, split, replace, transpose, overlay, "
       "demonstration files, PCX rotation: QIVOLT [item [answers...]]",
-      [] { return std::make_unique<Qivolt>(); }});
+      [] { return std::make_unique<Qivolt>(); },
+      "QIVOLT [item [answers...]]   without an item: the menu\n"
+      "  1 [card [direct [display [rows [colour]]]]]  display set-up in QIVO60.DAT\n"
+      "  2 [form [weight [source [output [answer]]]]] table lines: form 1 row 9, 2 row 6,\n"
+      "                                               3 code page 437; weight 1 kept,\n"
+      "                                               2 thin, 3 thick\n"
+      "  3 [source]                                   split (the pieces' names are asked)\n"
+      "  4 [source [output [answer [search [replacement]]]]]  ^(n) stands for byte n\n"
+      "  5 [source [output [answer]]]                 transpose every table\n"
+      "  6 [result [table-file [-table-file ...]]]    add up tables ('-' subtracts)\n"
+      "  7 [source [output [answer [mode]]]]          demonstration files: mode 1 text to\n"
+      "                                               keys, 2 keys to text form, 3 back\n"
+      "  8 [source [L|R]]                             turn a one-plane PCX a quarter\n"
+      "answer: Y replaces an existing output\n"});
 }
 
 // ---------------------------------------------------------------------------
@@ -343,10 +357,11 @@ int Qivolt::confirm_overwrite(const std::string& name) {
   return upper_ascii(key);
 }
 
-std::unique_ptr<pc::Stream> Qivolt::open_source(const std::string& name) {
+std::unique_ptr<pc::Stream> Qivolt::open_source(const std::string& name, bool text) {
   std::unique_ptr<pc::Stream> source;
   if (!name.empty()) source = pc::Stream::open(*dos_, name, "rb");
   if (!source) toolbox_exit(EXIT_NO_SOURCE);
+  if (text) qivo::warn_if_not_gb2312(*dos_, name);
   return source;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/encoding_check.h"
 #include "common/tableline.h"
 #include "common/textline.h"
 #include "pc/dos/dos.h"
@@ -81,7 +82,7 @@ void Qivolt::transpose_tables() {
   say_line("表 格 转 置");
   newline();
   std::unique_ptr<pc::Stream> source =
-      open_source(ask_file_name("被转换的源文件之文件名 ", SOURCE_ARGUMENT));
+      open_source(ask_file_name("被转换的源文件之文件名 ", SOURCE_ARGUMENT), true);
   std::unique_ptr<OutputFile> output =
       create_output(ask_file_name("转换输出文件之文 件 名 ", OUTPUT_ARGUMENT), ANSWER_ARGUMENT);
   pc::Stream& out = output->stream();
@@ -279,6 +280,7 @@ void Qivolt::overlay_tables() {
       asking = true;
       continue;
     }
+    qivo::warn_if_not_gb2312(*dos_, name);
     if (number == 1 && answer == '2') {
       // The first table file becomes the accumulated table.
       OutputFile copy(*dos_, result);

@@ -137,8 +137,9 @@ class Qivolt : public pc::Program {
   std::string ask_file_name(std::string_view label, size_t index);
   int confirm_overwrite(const std::string& name);
   bool has_argument(size_t index) const { return arguments_.size() > index; }
-  // Opens the source for binary reading or ends with code 1.
-  std::unique_ptr<pc::Stream> open_source(const std::string& name);
+  // Opens the source for binary reading or ends with code 1; a `text` that
+  // looks like UTF-8 or GBK gets a warning on standard error.
+  std::unique_ptr<pc::Stream> open_source(const std::string& name, bool text = false);
   // Asks before replacing an existing output (or takes the answer from
   // argument `answer_index`), then creates it; ends with 0 on a refusal and
   // with 2 when it cannot be created.

@@ -139,3 +139,19 @@ TEST(QivoltOverlayTest, FilesThatCannotBeRead) {
 
 }  // namespace
 }  // namespace toolbox_test
+
+namespace toolbox_test {
+namespace {
+
+TEST(QivoltEncodingTest, AUtf8TableIsNamedOnStandardError) {
+  Qivolt q;
+  q.write("U.TXT", "┌─┐\r\n│表│\r\n└─┘\r\n");  // UTF-8, not GB2312
+  ASSERT_EQ(q.run("5 U.TXT OUT.TXT"), 0);
+  EXPECT_NE(q.machine().err().find("U.TXT"), std::string::npos) << q.machine().err();
+  q.write("G.TXT", gb_text({"┌─┐", "│表│", "└─┘"}));
+  ASSERT_EQ(q.run("5 G.TXT OUT.TXT Y"), 0);
+  EXPECT_EQ(q.machine().err(), "");
+}
+
+}  // namespace
+}  // namespace toolbox_test
