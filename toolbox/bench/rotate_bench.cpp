@@ -88,6 +88,8 @@ void BM_QivoltRotate(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   const bool right = state.range(1) != 0;
   const Images images = make_images(side);
+  write_source(images);
+  const long peak_before = peak_kib();
   for (auto _ : state) {
     state.PauseTiming();
     write_source(images);  // the turn replaces its source
@@ -114,6 +116,8 @@ void BM_QivoltRotate(benchmark::State& state) {
   }
   state.counters["source_KiB"] = static_cast<double>(images.pcx.size()) / 1024.0;
   state.counters["peak_KiB"] = static_cast<double>(peak_kib());
+  // What the turns added to the peak of the process, the image already made.
+  state.counters["turn_peak_growth_KiB"] = static_cast<double>(peak_kib() - peak_before);
   fs::remove_all(images.base);
 }
 
