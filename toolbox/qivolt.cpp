@@ -183,7 +183,11 @@ bool OutputFile::commit() {
   }
   // DOS renames only onto a free name: the old file goes first.
   if (dos_.get_attributes(final_name_).ok()) remove_file(dos_, final_name_);
-  return dos_.rename(temporary_name_, final_name_) == 0;
+  if (dos_.rename(temporary_name_, final_name_) == 0) return true;
+  // The name is taken by what cannot go (a directory): the sources are all
+  // still there, the new file is not wanted under another name.
+  dos_.remove(temporary_name_);
+  return false;
 }
 
 int read_toolbox_line(std::string& line, pc::Stream& file) {

@@ -325,6 +325,11 @@ TEST(QivoltReplaceTest, FullAndReadOnlyDrivesKeepTheFiles) {
     EXPECT_FALSE(q.machine().exists("OUT.$$$"));
     EXPECT_FALSE(q.machine().exists("IN.$$$"));
   }
+  Qivolt dir;
+  dir.write("IN", "abc");
+  dir.machine().make_dir("OUT");
+  EXPECT_EQ(dir.run("4 IN OUT Y a b"), 5) << "a directory is no output";
+  EXPECT_FALSE(dir.machine().exists("OUT.$$$"));
   qivo_test::Options options;
   options.drives = {{'D', pc::DriveKind::cdrom}};
   Qivolt q("", options);
