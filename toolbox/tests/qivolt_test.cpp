@@ -127,6 +127,26 @@ TEST(QivoltConvertTest, ToCodePage437ThinWithoutAQuestion) {
   EXPECT_NE(q.out().find("转换成 英文 表格线符\r\n转换成 全细的 表格线\r\n"), std::string::npos);
 }
 
+TEST(QivoltConvertTest, AskedForEverything) {
+  Qivolt q("213IN.TXT{Enter}OUT.TXT{Enter}");
+  q.write("IN.TXT", gb_text({"┌─┐", "└─┘"}));
+  ASSERT_EQ(q.run(""), 0) << q.out();
+  EXPECT_EQ(q.read("OUT.TXT"), gb_text({"┏━┓", "┗━┛"}) + "\x1A");
+  const std::string out = q.out();
+  EXPECT_NE(out.find("选择了 2 号功能:   转换文件中的表格线类型\r\n\r\n"
+                     "      请选择:  1 ----- 转换成 09 区表格线符\r\n"
+                     "               2 ----- 转换成 06 区表格线符\r\n"
+                     "               3 ----- 转换成 英文 表格线符\r\n"
+                     "               0 ----- 退                出\r\n"
+                     "转换成 09 区表格线符\r\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(
+      out.find("请输入被转换的源文件之文件名 IN.TXT\r\n请输入转换输出文件之文 件 名 OUT.TXT\r\n"),
+      std::string::npos)
+      << out;
+}
+
 TEST(QivoltConvertTest, CodesLineEndsAndLongLines) {
   const std::string coded = gb("│") + "\x94\x8F" + "ab\x89\xC1" + gb("│");  // italic, a marked A
   const std::string source = coded + "\x8D\x0A" + std::string(2000, 'x') + "\r\n" + "last";
