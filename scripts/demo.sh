@@ -99,3 +99,36 @@ if [ -x "$bin/dirmove" ] && [ -f NOTE.TXT ]; then
   echo "SRC now holds: $(ls SRC | tr '\n' ' ')"
   echo "DST now holds: $(ls DST | tr '\n' ' ')"
 fi
+
+show_text() { tr -d '\032' < "$1" | iconv -f gb2312 -t utf-8; }
+
+if [ -x "$bin/qivolt" ]; then
+  echo
+  echo "== QIVOLT 2: the thin table lines of TRANS.TXT made thick, no question asked"
+  "$bin/qivolt" 2 1 3 TRANS.TXT THICK.TXT >/dev/null
+  show_text THICK.TXT
+  echo
+  echo "== QIVOLT 5: the table of TRANS.TXT transposed"
+  "$bin/qivolt" 5 TRANS.TXT TURNED.TXT >/dev/null
+  show_text TURNED.TXT
+  echo
+  echo "== QIVOLT 6: the tables of SALES1.TXT and SALES2.TXT added into TOTAL.TXT"
+  "$bin/qivolt" 6 TOTAL.TXT SALES1.TXT SALES2.TXT >/dev/null
+  show_text TOTAL.TXT
+fi
+
+if [ -x "$bin/pcxmono" ] && [ -f COLOURS.PCX ]; then
+  echo
+  echo "== PCXMONO: the 16-colour COLOURS.PCX as 4 x 4 dots in MONO.PCX"
+  "$bin/pcxmono" COLOURS.PCX MONO.PCX
+  if command -v pcxtoppm >/dev/null; then
+    pcxtoppm -verbose MONO.PCX 2>&1 >/dev/null | grep -E "Xmax|Planes" || true
+  fi
+  if [ -x "$bin/qivolt" ]; then
+    echo "== QIVOLT 8: MONO.PCX turned a quarter left, in place"
+    "$bin/qivolt" 8 MONO L >/dev/null
+    if command -v pcxtoppm >/dev/null; then
+      pcxtoppm -verbose MONO.PCX 2>&1 >/dev/null | grep -E "Xmax" || true
+    fi
+  fi
+fi
