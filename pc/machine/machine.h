@@ -29,6 +29,28 @@ class HostIo;
 // pass the registers; the routine changes them as its service says.
 using NativeRoutine = std::function<void(Regs&)>;
 
+// The handler an interrupt hook was put in front of. The machine keeps it (not
+// the hook), so it cannot be lost; calling it passes a call on down the chain.
+class InterruptChain {
+ public:
+  InterruptChain(Machine& machine, FarPtr next) : machine_(machine), next_(next) {}
+  void operator()(Regs& regs) const;
+  FarPtr address() const { return next_; }
+
+ private:
+  Machine& machine_;
+  FarPtr next_;
+};
+
+// What a hook did with a call: `pass_on` hands it to the handler below.
+enum class HookResult { handled, pass_on };
+
+// A hook sees every call of its interrupt with the handler below it. One that
+// answers returns `handled`; one that only looks, or does not know the
+// function, returns `pass_on` and the machine calls `next` for it. A hook that
+// needs the answer from below calls `next` itself and returns `handled`.
+using InterruptHook = std::function<HookResult(Regs&, const InterruptChain& next)>;
+
 struct ExecResult {
   uint16_t error = 0;  // DOS error of load-and-execute (2 = file not found ...)
   int exit_code = 0;   // the child's exit code when error is 0
@@ -64,9 +86,15 @@ class Machine {
   void add_routine_at(FarPtr address, NativeRoutine routine);
   void remove_routine(FarPtr address);
   bool has_routine(FarPtr address) const;
-  // Points vector `number` at a new routine and returns the previous vector,
-  // so that the routine can chain to it with call_routine.
-  FarPtr hook_interrupt(uint8_t number, NativeRoutine routine);
+  // Puts a hook in front of whatever vector `number` points at and returns the
+  // hook's own address (for unhook_interrupt). The machine remembers the
+  // handler below and hands it to the hook with every call.
+  FarPtr hook_interrupt(uint8_t number, InterruptHook hook);
+  // Takes a hook out of the chain of `number`, wherever it sits: the vector or
+  // the hook above it then points at what the hook had below it. When a
+  // program has pointed the vector past the machine's hooks by hand, the hook
+  // cannot be spliced out; it stays in place and only passes calls on.
+  void unhook_interrupt(uint8_t number, FarPtr hook);
   // INT n: runs what the vector points at; a vector with no routine behind it
   // returns at once, as an IRET would.
   void interrupt(uint8_t number, Regs& regs);
@@ -130,6 +158,11 @@ class Machine {
   std::unique_ptr<Bios> bios_;
 
   std::map<uint32_t, NativeRoutine> routines_;  // by linear address
+  struct HookLink {
+    FarPtr next;
+    bool removed = false;  // out of the chain, but still pointed at
+  };
+  std::map<uint32_t, HookLink> hooks_;  // by the hook's linear address
   uint16_t next_routine_offset_ = 0x1000;
   std::vector<uint16_t> free_routine_offsets_;
   struct PortRange {

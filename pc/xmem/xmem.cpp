@@ -159,18 +159,17 @@ void xms_fail(Regs& r, uint8_t error) {
 XmsDriver::XmsDriver(Machine& machine, uint32_t kb)
     : machine_(machine), kb_(std::min<uint32_t>(kb, 0xFFFF)) {
   entry_ = machine_.add_routine([this](Regs& r) { call(r); });
-  FarPtr previous{};
-  previous = machine_.hook_interrupt(0x2F, [this, &machine, previous](Regs& r) mutable {
+  machine_.hook_interrupt(0x2F, [this](Regs& r, const InterruptChain&) {
     if (r.ax == 0x4300) {
-      r.set_al(0x80);
-      return;
+      r.set_al(0x80);  // installed
+      return HookResult::handled;
     }
     if (r.ax == 0x4310) {
       r.es = entry_.segment;
       r.bx = entry_.offset;
-      return;
+      return HookResult::handled;
     }
-    machine.call_routine(previous, r);
+    return HookResult::pass_on;
   });
 }
 
