@@ -1,9 +1,5 @@
 #include "pc/dos/drives.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <set>
@@ -42,18 +38,6 @@ bool is_valid_name_part(std::string_view part, size_t max_length) {
 std::string host_join(const std::string& dir, const std::string& name) {
   if (!dir.empty() && dir.back() == '/') return dir + name;
   return dir + "/" + name;
-}
-
-bool stat_path(const std::string& path, struct stat& st) {
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string real_path(const std::string& path) {
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (!resolved) return "";
-  std::string out(resolved);
-  std::free(resolved);
-  return out;
 }
 
 // The sanitised bytes of a host name part for an alias: valid DOS characters
@@ -131,11 +115,12 @@ DosPath DosPath::child(const std::string& name) const {
   return p;
 }
 
-Drives::Drives(std::vector<DriveMapping> mappings) : mappings_(std::move(mappings)) {
+Drives::Drives(std::vector<DriveMapping> mappings, std::shared_ptr<HostFiles> files)
+    : files_(files ? std::move(files) : posix_files()), mappings_(std::move(mappings)) {
   std::sort(mappings_.begin(), mappings_.end(),
             [](const DriveMapping& a, const DriveMapping& b) { return a.letter < b.letter; });
   for (const auto& m : mappings_) {
-    std::string root = real_path(m.host_root);
+    std::string root = files_->real_path(m.host_root);
     real_roots_[m.letter] = root.empty() ? m.host_root : root;
     current_dirs_[m.letter] = {};
   }
@@ -251,7 +236,7 @@ uint16_t Drives::canonicalize(std::string_view path, DosPath& out) const {
 
 bool Drives::inside_root(const std::string& host_path, const DriveMapping& drive) const {
   const std::string& root = real_roots_.at(drive.letter);
-  std::string real = real_path(host_path);
+  std::string real = files_->real_path(host_path);
   if (real.empty()) return false;
   if (root == "/") return true;
   return real == root || (real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
@@ -260,7 +245,7 @@ bool Drives::inside_root(const std::string& host_path, const DriveMapping& drive
 
 bool Drives::is_hidden(const std::string& host_path, const DriveMapping& drive) const {
   if (drive.hidden.empty()) return false;
-  std::string real = real_path(host_path);
+  std::string real = files_->real_path(host_path);
   if (real.empty()) real = host_path;
   for (const auto& hidden : drive.hidden) {
     if (real == hidden ||
@@ -277,32 +262,25 @@ std::vector<DirEntry> Drives::entries_of(const std::string& host_dir,
   // Programs open the files of a directory one after another, and every
   // truename walks the directories above it; the names of a directory whose
   // modification time has not moved are still the same.
-  struct stat dir_stat;
-  if (!stat_path(host_dir, dir_stat)) return read_entries(host_dir, drive);
+  HostStatus dir_status = files_->status(host_dir);
+  if (!dir_status.exists()) return read_entries(host_dir, drive);
   std::string key = std::string(1, drive.letter) + host_dir;
   auto it = listing_cache_.find(key);
-  if (it != listing_cache_.end() && it->second.modified.tv_sec == dir_stat.st_mtim.tv_sec &&
-      it->second.modified.tv_nsec == dir_stat.st_mtim.tv_nsec &&
-      it->second.changed.tv_sec == dir_stat.st_ctim.tv_sec &&
-      it->second.changed.tv_nsec == dir_stat.st_ctim.tv_nsec) {
+  if (it != listing_cache_.end() && it->second.modified == dir_status.modified &&
+      it->second.changed == dir_status.changed) {
     return it->second.entries;
   }
   std::vector<DirEntry> entries = read_entries(host_dir, drive);
   if (listing_cache_.size() >= kListingCacheSize) listing_cache_.clear();
-  listing_cache_[key] = CachedListing{dir_stat.st_mtim, dir_stat.st_ctim, entries};
+  listing_cache_[key] = CachedListing{dir_status.modified, dir_status.changed, entries};
   return entries;
 }
 
 std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
                                            const DriveMapping& drive) const {
   std::vector<std::string> names;
-  if (DIR* dir = ::opendir(host_dir.c_str())) {
-    while (dirent* e = ::readdir(dir)) {
-      std::string name = e->d_name;
-      if (host_name_is_showable(name)) names.push_back(name);
-    }
-    ::closedir(dir);
-  }
+  files_->list(host_dir, names);
+  std::erase_if(names, [](const std::string& name) { return !host_name_is_showable(name); });
   std::sort(names.begin(), names.end());
 
   std::vector<DirEntry> entries;
@@ -318,9 +296,7 @@ std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
     std::string dos = dos_upper(gb(name));
     if (is_valid_dos_name(dos) && !taken.count(dos)) {
       taken.insert(dos);
-      struct stat st;
-      bool is_dir = stat_path(full, st) && S_ISDIR(st.st_mode);
-      entries.push_back(DirEntry{dos, name, is_dir});
+      entries.push_back(DirEntry{dos, name, files_->status(full).is_directory()});
     } else {
       needs_alias.emplace_back(name, gb(name));
     }
@@ -350,10 +326,8 @@ std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
       if (!taken.count(alias)) break;
     }
     taken.insert(alias);
-    struct stat st;
     std::string full = host_join(host_dir, name);
-    bool is_dir = stat_path(full, st) && S_ISDIR(st.st_mode);
-    entries.push_back(DirEntry{alias, name, is_dir});
+    entries.push_back(DirEntry{alias, name, files_->status(full).is_directory()});
   }
   return entries;
 }
@@ -362,8 +336,7 @@ uint16_t Drives::locate(const DosPath& path, Location& out) const {
   const DriveMapping* drive = mapping(path.drive);
   if (!drive) return dos_error::kInvalidDrive;
   std::string host = real_roots_.at(drive->letter);
-  struct stat st;
-  if (!stat_path(host, st) || !S_ISDIR(st.st_mode)) return dos_error::kPathNotFound;
+  if (!files_->status(host).is_directory()) return dos_error::kPathNotFound;
   for (size_t i = 0; i < path.parts.size(); ++i) {
     const std::string& part = path.parts[i];
     bool last = i + 1 == path.parts.size();
@@ -375,11 +348,10 @@ uint16_t Drives::locate(const DosPath& path, Location& out) const {
     for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const std::string& candidate : {as_is, lower}) {
       std::string full = host_join(host, candidate);
-      struct stat cst;
-      if (::lstat(full.c_str(), &cst) == 0 && host_name_is_showable(candidate) &&
+      if (files_->link_status(full).exists() && host_name_is_showable(candidate) &&
           dos_upper(gb(candidate)) == part) {
         found = candidate;
-        found_dir = stat_path(full, cst) && S_ISDIR(cst.st_mode);
+        found_dir = files_->status(full).is_directory();
         break;
       }
     }
@@ -437,7 +409,7 @@ bool Drives::contains(char drive, const std::string& host_path) const {
 }
 
 std::optional<DosPath> Drives::dos_path_of_host(const std::string& host_path) const {
-  std::string real = real_path(host_path);
+  std::string real = files_->real_path(host_path);
   if (real.empty()) return std::nullopt;
   const DriveMapping* best = nullptr;
   size_t best_length = 0;

@@ -7,14 +7,15 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pc/dos/dos_error.h"
+#include "pc/host/host_files.h"
 #include "pc/machine/config.h"
 
 namespace pc {
@@ -45,7 +46,11 @@ std::string dos_upper(std::string_view name);
 
 class Drives {
  public:
-  explicit Drives(std::vector<DriveMapping> mappings);
+  // The drives' host directories are reached through `files` (the host's
+  // own file system when none is given).
+  explicit Drives(std::vector<DriveMapping> mappings, std::shared_ptr<HostFiles> files = nullptr);
+
+  HostFiles& files() const { return *files_; }
 
   const DriveMapping* mapping(char letter) const;
   const std::vector<DriveMapping>& all() const { return mappings_; }
@@ -89,6 +94,7 @@ class Drives {
   bool inside_root(const std::string& host_path, const DriveMapping& drive) const;
   bool is_hidden(const std::string& host_path, const DriveMapping& drive) const;
 
+  std::shared_ptr<HostFiles> files_;
   std::vector<DriveMapping> mappings_;
   std::map<char, std::string> real_roots_;
   char current_drive_ = 'C';
@@ -96,8 +102,8 @@ class Drives {
   // Directories listed lately, by drive and host path, for as long as their
   // modification time stays.
   struct CachedListing {
-    struct timespec modified {};
-    struct timespec changed {};
+    HostTime modified;
+    HostTime changed;
     std::vector<DirEntry> entries;
   };
   static constexpr size_t kListingCacheSize = 32;

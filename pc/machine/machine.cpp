@@ -8,6 +8,7 @@
 #include "pc/dos/console.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/drives.h"
+#include "pc/host/host_files.h"
 #include "pc/host/hostio.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/clock.h"
@@ -25,15 +26,17 @@ constexpr uint16_t kFirstRoutineOffset = 0x1000;
 
 }  // namespace
 
-Machine::Machine(MachineConfig config, std::shared_ptr<HostIo> host)
+Machine::Machine(MachineConfig config, std::shared_ptr<HostIo> host,
+                 std::shared_ptr<HostFiles> files)
     : config_(std::move(config)),
       dos_memory_(kFirstFreeSegment, kEndOfConventional),
-      host_(host ? std::move(host) : make_process_host_io()) {
+      host_(host ? std::move(host) : make_process_host_io()),
+      files_(files ? std::move(files) : posix_files()) {
   if (config_.get("QIVO_CLOCK") == "virtual")
     clock_ = std::make_unique<VirtualClock>();
   else
     clock_ = std::make_unique<HostClock>();
-  drives_ = std::make_unique<Drives>(config_.drives);
+  drives_ = std::make_unique<Drives>(config_.drives, files_);
   console_ = std::make_unique<Console>(host_, config_.console_utf8);
   dos_ = std::make_unique<Dos>(*this);
 

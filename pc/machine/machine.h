@@ -23,6 +23,7 @@ class Drives;
 class Console;
 class Clock;
 class HostIo;
+class HostFiles;
 
 // A routine of native code at a far address: an interrupt handler, a ROM
 // entry or a far entry point of a resident program. Register-level callers
@@ -60,8 +61,10 @@ struct ExecResult {
 class Machine {
  public:
   // Boots a machine: memory, BIOS data area, interrupt table, drives, DOS.
-  // `host` carries the host's standard streams; nullptr = the real ones.
-  explicit Machine(MachineConfig config, std::shared_ptr<HostIo> host = nullptr);
+  // `host` carries the host's standard streams and `files` the host's file
+  // system; nullptr = the real ones.
+  explicit Machine(MachineConfig config, std::shared_ptr<HostIo> host = nullptr,
+                   std::shared_ptr<HostFiles> files = nullptr);
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -75,6 +78,7 @@ class Machine {
   Console& console() { return *console_; }
   Clock& clock() { return *clock_; }
   HostIo& host() { return *host_; }
+  HostFiles& files() { return *files_; }
   Bios& bios() { return *bios_; }
 
   // --- interrupts and far routines ---
@@ -151,6 +155,7 @@ class Machine {
   DosMemory dos_memory_;
   ProgramRegistry programs_;
   std::shared_ptr<HostIo> host_;
+  std::shared_ptr<HostFiles> files_;
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<Drives> drives_;
   std::unique_ptr<Console> console_;
