@@ -79,6 +79,8 @@ class Machine {
   Clock& clock() { return *clock_; }
   HostIo& host() { return *host_; }
   HostFiles& files() { return *files_; }
+  // For devices that keep the file system beyond a call (the printer port).
+  std::shared_ptr<HostFiles> shared_files() const { return files_; }
   Bios& bios() { return *bios_; }
 
   // --- interrupts and far routines ---

@@ -8,7 +8,7 @@
 #include "pc/dos/drives.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/machine.h"
-#include "pc/shell/hostexec.h"
+#include "pc/host/host_process.h"
 
 namespace pc {
 namespace {
