@@ -1,7 +1,8 @@
 // Drive letters mapped to host directories, and the translation of DOS paths
 // to host paths. Every host name the programs see is a valid DOS 8.3 name in
-// GB2312: host names that are none get a NAME~N alias, names that cannot be
-// expressed at all (control characters, dot files) are not shown. A DOS path
+// GB2312: host names that are none get an alias derived from the name itself
+// (see dos_alias), names that cannot be expressed at all (control
+// characters, dot files) are not shown. A DOS path
 // never leaves its drive's root: ".." stops at the root and a host link that
 // points outside the root is refused.
 #pragma once
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pc/dos/dos_error.h"
@@ -43,6 +45,17 @@ struct DirEntry {
 bool is_valid_dos_name(std::string_view name);
 // Upper-cases the ASCII letters of a GB2312 name, leaving double bytes alone.
 std::string dos_upper(std::string_view name);
+
+// The alias of a host name that is no DOS name: up to three bytes of its
+// base, '~' and four characters of a hash of the whole host name (UTF-8
+// bytes, as on the host), then the extension. `gb_text` is the name in
+// GB2312. Attempt 0 is the alias; later attempts are the tie-break when two
+// names of one directory would share one. "Long Name.txt" -> "LON~MEAU.TXT".
+std::string dos_alias(std::string_view host_name, std::string_view gb_text, uint32_t attempt);
+// The extension of an alias: the extension itself when it is a DOS one
+// (three bytes at most, DOS characters), else its first two bytes and '~'
+// ("bakx" -> "BA~"), which no pattern of a real extension like *.BAK matches.
+std::string alias_extension(std::string_view gb_extension);
 
 class Drives {
  public:
@@ -89,7 +102,13 @@ class Drives {
   std::optional<DosPath> dos_path_of_host(const std::string& host_path) const;
 
  private:
-  std::vector<DirEntry> entries_of(const std::string& host_dir, const DriveMapping& drive) const;
+  struct CachedListing;
+  // The listing of a directory, kept while its times stay; valid until the
+  // next call.
+  const CachedListing& listing_of(const std::string& host_dir, const DriveMapping& drive) const;
+  std::vector<DirEntry> entries_of(const std::string& host_dir, const DriveMapping& drive) const {
+    return listing_of(host_dir, drive).entries;
+  }
   std::vector<DirEntry> read_entries(const std::string& host_dir, const DriveMapping& drive) const;
   bool inside_root(const std::string& host_path, const DriveMapping& drive) const;
   bool is_hidden(const std::string& host_path, const DriveMapping& drive) const;
@@ -105,9 +124,17 @@ class Drives {
     HostTime modified;
     HostTime changed;
     std::vector<DirEntry> entries;
+    std::unordered_map<std::string, size_t> by_dos_name;  // index into entries
   };
+  mutable CachedListing uncached_;  // a directory whose times cannot be had
   static constexpr size_t kListingCacheSize = 32;
   mutable std::map<std::string, CachedListing> listing_cache_;
+  // Every alias given out in this run, by drive and host directory.
+  struct DirectoryAliases {
+    std::unordered_map<std::string, std::string> alias_of;  // host name -> alias
+    std::unordered_map<std::string, std::string> owner_of;  // alias -> host name
+  };
+  mutable std::unordered_map<std::string, DirectoryAliases> aliases_;
 };
 
 }  // namespace pc
