@@ -44,6 +44,9 @@ void check_device_settings(const MachineConfig& c, std::vector<std::string>& err
   std::vector<PrinterEvent> events;
   if (!parse_printer_status_script(c.get("QIVO_LPT1_STATUS"), events, error))
     errors.push_back("QIVO_LPT1_STATUS: " + error);
+  HostCommandPolicy host_commands;
+  if (!parse_host_commands(c.get("QIVO_HOST_COMMANDS"), host_commands, error))
+    errors.push_back("QIVO_HOST_COMMANDS: " + error);
   for (const char* name : {"QIVO_EXTENDED", "QIVO_XMS", "QIVO_EMS"}) {
     uint32_t kb = 0;
     if (std::string v = c.get(name); !v.empty() && !parse_size_kb(v, kb))
@@ -53,6 +56,42 @@ void check_device_settings(const MachineConfig& c, std::vector<std::string>& err
 }
 
 }  // namespace
+
+bool HostCommandPolicy::allows(const std::string& program) const {
+  if (all) return true;
+  for (const auto& name : names) {
+    if (name == program) return true;
+  }
+  return false;
+}
+
+bool parse_host_commands(const std::string& text, HostCommandPolicy& out, std::string& error) {
+  out = HostCommandPolicy{};
+  std::string word;
+  std::vector<std::string> words;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    char c = i < text.size() ? text[i] : ',';
+    if (c == ',' || c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word.push_back(c);
+    }
+  }
+  for (const auto& w : words) {
+    if (w == "all") {
+      out.all = true;
+    } else if (w == "none") {
+      continue;
+    } else if (w.find('/') != std::string::npos) {
+      error = "program names without '/' expected, got '" + w + "'";
+      return false;
+    } else {
+      out.names.push_back(w);
+    }
+  }
+  return true;
+}
 
 std::string MachineConfig::get(const std::string& name, const std::string& fallback) const {
   auto it = variables.find(name);

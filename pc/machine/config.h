@@ -64,6 +64,17 @@ struct MachineConfig {
                                         std::vector<std::string>& errors);
 };
 
+// Which host programs the command interpreter may run (QIVO_HOST_COMMANDS):
+// none (unset, empty or "none"), every one ("all"), or those named in a list
+// ("expr,lp" or "expr lp"). Host programs work outside the drives'
+// confinement, so they are off unless the user asks for them.
+struct HostCommandPolicy {
+  bool all = false;
+  std::vector<std::string> names;
+  bool allows(const std::string& program) const;
+};
+bool parse_host_commands(const std::string& text, HostCommandPolicy& out, std::string& error);
+
 // Parses "C=/srv/dos;D=/mnt/cd:cdrom"; false with a message on bad input.
 bool parse_drive_list(const std::string& text, std::vector<DriveMapping>& out, std::string& error);
 bool parse_date(const std::string& text, DosDate& out);

@@ -6,9 +6,10 @@
 
 #include "pc/dos/dos.h"
 #include "pc/dos/drives.h"
+#include "pc/host/host_process.h"
+#include "pc/host/hostio.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/machine.h"
-#include "pc/host/host_process.h"
 
 namespace pc {
 namespace {
@@ -685,6 +686,16 @@ class CommandInterpreter : public Program {
     std::string name = utf8(c.word);
     if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
         name.find(':') != std::string::npos || name.empty()) {
+      say("Bad command or file name");
+      return 1;
+    }
+    HostCommandPolicy policy;
+    std::string policy_error;
+    parse_host_commands(machine_->config().get("QIVO_HOST_COMMANDS"), policy, policy_error);
+    if (!policy.allows(name)) {
+      machine_->host().write_err("qivo: '" + name +
+                                 "' is no command of the machine; host programs run only when "
+                                 "QIVO_HOST_COMMANDS allows them\n");
       say("Bad command or file name");
       return 1;
     }
