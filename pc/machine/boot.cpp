@@ -94,6 +94,7 @@ int boot_from_command_line(int argc, char** argv,
   std::vector<std::string> errors;
   MachineConfig config =
       MachineConfig::from_environment(env, host_current_directory(), home, errors);
+  if (errors.empty()) check_drive_roots(config, *posix_files(), errors);
   for (const auto& e : errors) io->write_err("qivo: " + e + "\n");
   if (!errors.empty()) return kBootUsageError;
 

@@ -5,6 +5,7 @@
 
 #include "pc/bios/keyboard.h"
 #include "pc/bios/printer.h"
+#include "pc/host/host_files.h"
 #include "pc/xmem/xmem.h"
 
 namespace pc {
@@ -91,6 +92,44 @@ bool parse_host_commands(const std::string& text, HostCommandPolicy& out, std::s
     }
   }
   return true;
+}
+
+namespace {
+
+constexpr const char* kDriveKindNames = "fixed, removable, cdrom, network, readonly";
+
+// "readnoly" of "/srv/dos:readnoly": a word after the last colon that may
+// have been meant as a kind.
+std::string suffix_word(const std::string& root) {
+  size_t colon = root.rfind(':');
+  if (colon == std::string::npos || colon + 1 >= root.size()) return "";
+  std::string word = root.substr(colon + 1);
+  for (char c : word) {
+    if (!std::isalpha(static_cast<unsigned char>(c))) return "";
+  }
+  return word;
+}
+
+}  // namespace
+
+void check_drive_roots(const MachineConfig& config, HostFiles& files,
+                       std::vector<std::string>& errors) {
+  for (const auto& drive : config.drives) {
+    const bool program_drive = drive.letter == config.program_drive;
+    const std::string setting = program_drive ? "QIVO_HOME" : "QIVO_DRIVES";
+    const std::string what =
+        setting + ": drive " + std::string(1, drive.letter) + ": " + drive.host_root;
+    HostStatus st = files.status(drive.host_root);
+    if (st.is_directory()) continue;
+    if (st.exists()) {
+      errors.push_back(what + " is not a directory");
+      continue;
+    }
+    std::string message = what + " does not exist";
+    if (std::string word = suffix_word(drive.host_root); !word.empty() && !program_drive)
+      message += " ('" + word + "' is no drive kind: " + kDriveKindNames + ")";
+    errors.push_back(message);
+  }
 }
 
 std::string MachineConfig::get(const std::string& name, const std::string& fallback) const {

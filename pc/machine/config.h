@@ -75,6 +75,15 @@ struct HostCommandPolicy {
 };
 bool parse_host_commands(const std::string& text, HostCommandPolicy& out, std::string& error);
 
+class HostFiles;
+
+// Checks at start-up that every drive's host directory is one: a missing
+// directory, a file, or a mistyped kind (":readnoly" reads as part of the
+// directory) is reported with the setting it came from (QIVO_DRIVES, or
+// QIVO_HOME for the program drive).
+void check_drive_roots(const MachineConfig& config, HostFiles& files,
+                       std::vector<std::string>& errors);
+
 // Parses "C=/srv/dos;D=/mnt/cd:cdrom"; false with a message on bad input.
 bool parse_drive_list(const std::string& text, std::vector<DriveMapping>& out, std::string& error);
 bool parse_date(const std::string& text, DosDate& out);
