@@ -19,6 +19,10 @@ std::map<std::string, std::string> host_environment();
 std::string host_current_directory();
 // The directory of the running executable (empty when unknown).
 std::string host_executable_directory();
+// A host file-size limit (ulimit -f) would kill the process in the middle
+// of a write and leave a half-written file; ignored, the write falls short
+// and DOS reports it as a full disk, which programs handle.
+void ignore_file_size_signal();
 
 struct HostRun {
   bool started = false;

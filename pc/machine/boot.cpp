@@ -63,6 +63,7 @@ std::string command_tail(const std::vector<std::string>& args, size_t first) {
 int boot_from_command_line(int argc, char** argv,
                            const std::function<void(ProgramRegistry&)>& register_programs) {
   std::shared_ptr<HostIo> io = make_process_host_io();
+  ignore_file_size_signal();
   ProgramRegistry registry;
   register_programs(registry);
 
