@@ -5,6 +5,9 @@
    included only inside pc/host, the tests and the host-side helpers of
    development (tools/, and tests/, bench/, fuzz/, crosscheck/ directories
    anywhere): everything else reaches the host through pc/host.
+   The C library's own ways to the host (fopen, freopen, popen, system,
+   getenv, tmpfile, tmpnam; HOST_CALLS below) are refused there too: they
+   need no header of the list.
 2. A directory includes only the directories below it: pc/ only pc/;
    common/ pc/ and itself; formats/ and fontclient/ the shared libraries;
    a program directory the shared libraries and itself (and font/fontreq.h,
@@ -22,6 +25,11 @@ HOST_HEADERS = re.compile(
     r"poll\.h|spawn\.h|pwd\.h|grp\.h|dlfcn\.h|pthread\.h|sched\.h|semaphore\.h|"
     r"netdb\.h|netinet/.*|arpa/.*|glob\.h|wordexp\.h|ftw\.h|fts\.h|utime\.h|"
     r"langinfo\.h|syslog\.h|filesystem|fstream)$")
+
+HOST_CALLS = re.compile(
+    r"(?<![\w.>:])(?:std::|::)?(fopen|freopen|popen|system|getenv|tmpfile|tmpnam)\s*\(")
+# A name after a type is a declaration of a function of that name, not a call.
+DECLARATION_BEFORE = re.compile(r"[A-Za-z_][\w:<>,&*]*[\w>&*]\s+$")
 
 PROGRAMS = {"font", "fontfind", "charmaker", "pclprint", "gridpaper", "toolbox", "tabledbf",
             "textcmp", "dirmove", "memotools", "namelist", "selfcheck", "foxpatch", "pcxmono",
@@ -55,6 +63,14 @@ def crossings(root, relative):
     found = []
     with open(os.path.join(root, relative), encoding="utf-8", errors="replace") as f:
         for number, line in enumerate(f, 1):
+            if not host_ok:
+                code = line.split("//", 1)[0]
+                for call in HOST_CALLS.finditer(code):
+                    before = code[:call.start()]
+                    declared = DECLARATION_BEFORE.search(before) and not before.rstrip().endswith("return")
+                    if not declared:
+                        found.append(f"{relative}:{number}: {line.strip()}: {call.group(1)}() "
+                                     "outside pc/host (go through pc/host)")
             m = INCLUDE.match(line)
             if not m:
                 continue

@@ -10,6 +10,9 @@ run = subprocess.run([sys.executable, os.path.join(here, "check_layering.py"),
                       os.path.join(here, "fixture")], capture_output=True, text=True)
 expected = [
     "common/host_call.cpp:1: #include <unistd.h>: host header outside pc/host",
+    "common/host_calls.cpp:2: const char* v = std::getenv(\"HOME\");: getenv() outside pc/host",
+    "common/host_calls.cpp:3: auto* f = fopen(\"x\", \"r\");: fopen() outside pc/host",
+    "common/host_calls.cpp:4: if (!getenv(\"X\")) return;: getenv() outside pc/host",
     "formats/program_header.cpp:1: #include \"tabledbf/tbldbf.h\": formats/ may not include tabledbf/",
     "pc/dos/upward.cpp:1: #include <sys/stat.h>: host header outside pc/host",
     "pc/dos/upward.cpp:2: #include \"common/console.h\": pc/ may not include common/",
