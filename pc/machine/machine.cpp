@@ -112,6 +112,7 @@ void Machine::add_routine_at(FarPtr address, NativeRoutine routine) {
 }
 
 void Machine::remove_routine(FarPtr address) {
+  hooks_.erase(address.linear());  // a hook removed by hand is no hook any more
   if (routines_.erase(address.linear()) && address.segment == kRomSegment &&
       address.offset >= kFirstRoutineOffset && address.offset < next_routine_offset_) {
     free_routine_offsets_.push_back(address.offset);
@@ -148,8 +149,15 @@ void Machine::unhook_interrupt(uint8_t number, FarPtr hook) {
   } else {
     // Find the hook above ours by following the chain from the vector.
     auto above = hooks_.find(vector(number).linear());
-    while (above != hooks_.end() && above->second.next.linear() != hook.linear())
-      above = hooks_.find(above->second.next.linear());
+    for (size_t steps = 0; above != hooks_.end() && above->second.next.linear() != hook.linear();
+         ++steps) {
+      // Links only ever point at older hooks, so a chain has no loop; the
+      // bound keeps a corrupted one from hanging the machine all the same.
+      if (steps > hooks_.size())
+        above = hooks_.end();
+      else
+        above = hooks_.find(above->second.next.linear());
+    }
     if (above == hooks_.end()) {
       ours->second.removed = true;
       return;
