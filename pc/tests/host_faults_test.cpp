@@ -131,4 +131,48 @@ TEST(HostFaults, TheStreamLibrarySeesAFullDiskAsAFailedWrite) {
   EXPECT_EQ(tm.read_file("OUT.TXT"), "abc");
 }
 
+TEST(HostFaults, CopyOntoAFullDiskSaysSoAndLeavesNoPart) {
+  TestMachine tm;
+  tm.write_file("BIG.TXT", std::string(10000, 'x'));
+  tm.host_faults().disk_full_after(4096, tm.host_dir('C'));
+  EXPECT_EQ(tm.run_program("Q:\\COMMAND.COM", " /c COPY BIG.TXT OUT.TXT"), 1);
+  EXPECT_NE(tm.out().find("Insufficient disk space"), std::string::npos) << tm.out();
+  EXPECT_FALSE(tm.exists("OUT.TXT"));
+  EXPECT_EQ(tm.read_file("BIG.TXT").size(), 10000u);
+}
+
+TEST(HostFaults, TypeOfAnUnreadableFileStopsWhereTheDiskFailed) {
+  TestMachine tm;
+  tm.write_file("BAD.TXT", "readable part|lost part");
+  tm.host_faults().read_errors_from(13, tm.host_dir('C') + "/BAD.TXT");
+  EXPECT_EQ(tm.run_program("Q:\\COMMAND.COM", " /c TYPE BAD.TXT"), 1);
+  EXPECT_EQ(tm.out(), "readable part\r\nRead fault error reading drive C\r\n");
+}
+
+TEST(HostFaults, CopyOfAnUnreadableFileIsAReadFaultNotAFullDisk) {
+  TestMachine tm;
+  tm.write_file("BAD.TXT", std::string(9000, 'x'));
+  tm.host_faults().read_errors_from(5000, tm.host_dir('C') + "/BAD.TXT");
+  EXPECT_EQ(tm.run_program("Q:\\COMMAND.COM", " /c COPY BAD.TXT OUT.TXT"), 1);
+  EXPECT_NE(tm.out().find("Read fault error reading drive C"), std::string::npos) << tm.out();
+  EXPECT_EQ(tm.out().find("Insufficient disk space"), std::string::npos) << tm.out();
+  EXPECT_FALSE(tm.exists("OUT.TXT"));
+}
+
+TEST(HostFaults, CopyThatCannotWriteOrCloseSaysSo) {
+  TestMachine tm;
+  tm.write_file("A.TXT", "alpha");
+  tm.host_faults().write_errors_from(0, tm.host_dir('C') + "/OUT.TXT");
+  EXPECT_EQ(tm.run_program("Q:\\COMMAND.COM", " /c COPY A.TXT OUT.TXT"), 1);
+  EXPECT_NE(tm.out().find("Write fault error writing drive C"), std::string::npos) << tm.out();
+  EXPECT_FALSE(tm.exists("OUT.TXT"));
+
+  tm.host_faults().clear();
+  tm.clear_output();
+  tm.host_faults().close_fails(tm.host_dir('C') + "/OUT.TXT");
+  EXPECT_EQ(tm.run_program("Q:\\COMMAND.COM", " /c COPY A.TXT OUT.TXT"), 1);
+  EXPECT_NE(tm.out().find("Write fault error writing drive C"), std::string::npos) << tm.out();
+  EXPECT_FALSE(tm.exists("OUT.TXT"));
+}
+
 }  // namespace
