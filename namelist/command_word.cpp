@@ -10,6 +10,15 @@ constexpr std::string_view SPECIAL = " \t,;=+/<>|\"%&";
 
 }  // namespace
 
+bool is_whole_characters(std::string_view line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (static_cast<unsigned char>(line[i]) < 0x80) continue;
+    if (i + 1 >= line.size() || static_cast<unsigned char>(line[i + 1]) < 0xA1) return false;
+    ++i;
+  }
+  return true;
+}
+
 std::string one_command_word(std::string_view line) {
   bool plain = !line.empty();
   for (size_t i = 0; i < line.size() && plain; ++i) {

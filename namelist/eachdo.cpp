@@ -92,6 +92,10 @@ class EachDo : public pc::Program {
       if (static_cast<int>(std::string_view(buffer).size()) > cut) buffer[cut] = '\0';
       const std::string_view line = qivo::trim_spaces(buffer);
       if (line.empty()) continue;
+      if (!is_whole_characters(line)) {
+        say(pc::gb("不是有效的文件名，未执行：") + std::string(line));
+        continue;
+      }
       const std::string command = command_for(line);
       if (user_wants_to_stop(con, command)) return;
       if (!run_command(command)) return;

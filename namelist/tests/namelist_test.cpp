@@ -26,6 +26,12 @@ std::string list_of(const std::vector<std::string>& lines) {
   return bytes + '\x1A';
 }
 
+int count_lines_with(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 class NameList : public ::testing::Test {
  protected:
   NameList() { tm.add_programs(register_namelist); }
@@ -269,6 +275,16 @@ TEST_F(NamesStayOneWord, ANameWithShellCharactersThatDosAllowsIsTheFileItNames) 
   ASSERT_EQ(eachdo("DEL ##"), 0);
   EXPECT_FALSE(tm.exists("A&B.TXT"));
   EXPECT_FALSE(tm.exists("100%.TXT"));
+}
+
+// A lead byte before an ASCII byte hides a quote or a '>' from one reader and
+// not from another: such a line is no name and runs nothing.
+TEST_F(NamesStayOneWord, ALineWithAHalfCharacterIsReportedNotRun) {
+  tm.write_file("EACHDO.NAM", "J\xFF\"\xFF\r\nA\xB0>OUT.TXT\r\nOK.TXT\r\n", 'Q');
+  ASSERT_EQ(eachdo("SHOWARGS ##"), 0);
+  EXPECT_EQ(seen, std::vector<std::string>{"OK.TXT"});
+  EXPECT_EQ(count_lines_with(tm.out(), gb("不是有效的文件名，未执行：")), 2);
+  EXPECT_FALSE(tm.exists("OUT.TXT"));
 }
 
 TEST_F(NameList, ACommandTooLongForDosIsReportedNotRun) {
