@@ -9,6 +9,7 @@
 #include "common/document.h"
 #include "common/tableline.h"
 #include "gridpaper/qivogz.h"
+#include "pc/dos/dos.h"
 #include "tests/harness/harness.h"
 
 namespace gridpaper {
@@ -198,6 +199,29 @@ TEST_F(QivoGzTest, ASampleNameThatIsTheSourceLeavesTheSourceAlone) {
   tm.write_file("X.GZX", gb("原文") + "\r\n");
   EXPECT_EQ(qivogz("X.GZX"), 4);
   EXPECT_EQ(tm.read_file("X.GZX"), gb("原文") + "\r\n");
+}
+
+// Files that cannot be created end the run with their exit code; the source
+// is never touched.
+TEST(QivoGzFiles, ASampleOrTmpThatCannotBeCreatedEndsWithFourOrThree) {
+  qivo_test::Options options;
+  options.drives = {{'D', pc::DriveKind::cdrom}};
+  qivo_test::TestMachine tm(options);
+  tm.add_programs(register_qivogz);
+  tm.write_file("CD.TXT", gb("光盘") + "\r\n", 'D');
+  tm.write_file("HD.TXT", gb("硬盘") + "\r\n", 'C');
+
+  EXPECT_EQ(tm.run_program("QIVOGZ.EXE", " D:\\CD.TXT"), 4);
+  EXPECT_NE(tm.out().find(gb("无法创建小样文件.GZX")), std::string::npos);
+  EXPECT_FALSE(tm.exists("QIVOGZ.TMP"));
+
+  tm.clear_output();
+  tm.machine().dos().set_current_drive(3);  // D:
+  ASSERT_EQ(tm.machine().dos().current_drive(), 3);
+  EXPECT_EQ(tm.run_program("QIVOGZ.EXE", " C:\\HD.TXT"), 3);
+  EXPECT_NE(tm.out().find(gb("当前目录下无法创建QIVOGZ.TMP")), std::string::npos);
+  EXPECT_EQ(tm.read_file("HD.GZX"), gb("硬盘") + "\r\n\x1A");
+  EXPECT_EQ(tm.read_file("HD.TXT"), gb("硬盘") + "\r\n");
 }
 
 }  // namespace
