@@ -172,6 +172,45 @@ TEST_F(SmallTable, StatusesTonesAndTheSummaryOfImportantFiles) {
   EXPECT_NE(after.find("文件校验完毕，请任按一键结束"), std::string::npos);
 }
 
+// A dump row split into its text (UTF-8) and its attributes (hex).
+struct DumpRow {
+  std::string text;
+  std::string attributes;
+  std::string attribute(int column) const { return attributes.substr((column - 1) * 2, 2); }
+};
+
+std::vector<DumpRow> last_dump(const qivo_test::TestMachine& tm) {
+  std::vector<DumpRow> rows;
+  std::ifstream in(tm.screen_dumps().back());
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    rows.push_back({line.substr(0, line.size() - 162), line.substr(line.size() - 160)});
+  }
+  return rows;
+}
+
+// An entry's row cell for cell: the path from column 14 in 0x1B and a blank,
+// dots in 0x17 to column 52, the status from column 54 in its colour.
+TEST_F(SmallTable, AnEntrysRowHasItsColours) {
+  ASSERT_EQ(tm.run_program("QIVOCHK.EXE"), 0);
+  const std::vector<DumpRow> rows = last_dump(tm);
+  const DumpRow* entry = nullptr;
+  for (const DumpRow& row : rows) {
+    if (row.text.find("Q:\\EDITED.DAT") != std::string::npos) entry = &row;
+  }
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->text.substr(13, 40), "Q:\\EDITED.DAT " + std::string(25, '.') + " ");
+  for (int column = 14; column <= 27; ++column) EXPECT_EQ(entry->attribute(column), "1B") << column;
+  for (int column = 28; column <= 52; ++column) EXPECT_EQ(entry->attribute(column), "17") << column;
+  for (int column = 54; column <= 65; ++column) EXPECT_EQ(entry->attribute(column), "1E") << column;
+  EXPECT_NE(entry->text.find("文件被修改过", 40), std::string::npos);
+  // The tones last until more than 8 ticks have passed.
+  for (const pc::Tone& tone : tm.tones()) {
+    EXPECT_NEAR(static_cast<double>(tone.duration_ms), 9.5 * 55, 60);
+  }
+}
+
 TEST_F(SmallTable, TheScreenHasTheTitleTheCategoriesAndIsGivenBack) {
   ASSERT_EQ(tm.run_program("QIVOCHK.EXE"), 0);
   // After the key the screen is as it was: blank.
