@@ -141,6 +141,33 @@ TEST(GridText, ARowOfCharactersDrawsEachInItsCell) {
   EXPECT_EQ(row.text.substr(row.text.size() - 4), "\xA9\xA6\xA9\xA7");  // │┃
 }
 
+// One row byte for byte: a character, a pair of letters, ten empty cells;
+// size and spacing codes only where they change on each line.
+TEST(GridText, AMiddleRowByteForByte) {
+  const std::string bar = "\xA9\xA6", thick = "\xA9\xA7", h = "\xA9\xA4";
+  const std::string down = "\xA9\xD0", up = "\xA9\xD8", left_tee = "\xA9\xC0";
+  const std::string right_tee = "\xA9\xC8";
+  const std::string edge_tight = "\x92\x8A\x99\xBB", edge_loose = "\x92\x8A\x99\xBF";
+  const GridRow row = build_grid_row(gb("中") + "AB", 12, true, RowKind::middle);
+
+  std::string text = thick + edge_tight + bar + "\x92\x86\x99\xC3" + gb("中") + edge_tight + bar +
+                     "\x92\x87\x99\xC3"
+                     "AB" +
+                     edge_loose + bar + "  ";
+  for (int i = 0; i < 9; ++i) text += bar + "  ";
+  text += bar + thick;
+  EXPECT_EQ(row.text, text);
+
+  std::string top = thick + left_tee + edge_tight + h + down + h + "\x99\xBF" + down + h;
+  std::string bottom = thick + left_tee + edge_tight + h + up + h + "\x99\xBF" + up + h;
+  for (int i = 0; i < 9; ++i) {
+    top += down + h;
+    bottom += up + h;
+  }
+  EXPECT_EQ(row.top, top + right_tee + thick);
+  EXPECT_EQ(row.bottom, bottom + right_tee + thick);
+}
+
 TEST(GridText, TheTrackerSwitchesStatesOffAndOnAgain) {
   AttributeTracker t;
   EXPECT_EQ(t.close_attributes(), "\x88\xFD");

@@ -195,6 +195,16 @@ TEST_F(QivoGzTest, ALongDocumentAndBinaryInputEndNormally) {
   EXPECT_TRUE(tm.exists("BIN.GZX"));
 }
 
+TEST_F(QivoGzTest, ADocumentHeaderIsNotReadAsText) {
+  std::string header(1024, '\0');
+  header[0] = 0x03;
+  header[1] = static_cast<char>(0xFF);
+  header.replace(2, 8, "ABCDEFGH");
+  tm.write_file("OLD.TXT", header + gb("旧文") + "\r\n");
+  ASSERT_EQ(qivogz("OLD.TXT"), 0);
+  EXPECT_EQ(tm.read_file("OLD.GZX"), gb("旧文") + "\r\n\x1A");
+}
+
 TEST_F(QivoGzTest, ASampleNameThatIsTheSourceLeavesTheSourceAlone) {
   tm.write_file("X.GZX", gb("原文") + "\r\n");
   EXPECT_EQ(qivogz("X.GZX"), 4);
