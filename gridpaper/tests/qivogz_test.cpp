@@ -3,13 +3,16 @@
 // readers of common/.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/document.h"
 #include "common/tableline.h"
+#include "common/textline.h"
 #include "gridpaper/qivogz.h"
 #include "pc/dos/dos.h"
+#include "pc/dos/stream.h"
 #include "tests/harness/harness.h"
 
 namespace gridpaper {
@@ -159,7 +162,20 @@ TEST_F(QivoGzTest, TheOutputReadsBackAsADocumentWithAWellFormedGrid) {
   tm.write_file("D.TXT", "\x91\x81" + gb("中文") + " Latin text, 123 \x94\x80" + gb("空心") +
                              "\x94\x81\r\n\x8D\x8A^@note\r\n^@$" + gb("页脚") + "\r\nAB\r\n");
   ASSERT_EQ(qivogz("D.TXT 0 6 12"), 0);
-  const std::vector<std::string> lines = lines_of(tmp());
+  // Read as the suite reads documents: header check, then line by line.
+  std::vector<std::string> lines;
+  {
+    std::unique_ptr<pc::Stream> in = pc::Stream::open(tm.machine().dos(), "C:\\QIVOGZ.TMP", "rb");
+    ASSERT_TRUE(in);
+    const int version = qivo::skip_document_header(*in);
+    EXPECT_EQ(version, 0);
+    char buffer[qivo::LINE_BUFFER_SIZE];
+    while (qivo::read_document_line(buffer, *in, qivo::old_code_class(version)) !=
+           qivo::LINE_AT_EOF) {
+      lines.emplace_back(buffer);
+    }
+  }
+  EXPECT_EQ(lines, lines_of(tmp()));
   int table_lines = 0;
   for (const std::string& line : lines) {
     for (size_t i = 0; i + 1 < line.size();
@@ -168,6 +184,10 @@ TEST_F(QivoGzTest, TheOutputReadsBackAsADocumentWithAWellFormedGrid) {
       if (!qivo::is_format_code_lead(lead)) continue;
       EXPECT_TRUE(lead == 0x88 || (lead >= 0x91 && lead <= 0x99) || lead == 0x9B)
           << std::hex << int(lead);
+      // Every size code is one of the size tables.
+      if (lead == qivo::CODE_SIZE) {
+        EXPECT_TRUE(qivo::char_size_of_code(lead, static_cast<uint8_t>(line[i + 1])));
+      }
     }
     int columns = 0;
     if (qivo::is_table_line_kind(qivo::classify_table_line(line.c_str(), columns))) ++table_lines;
