@@ -246,9 +246,7 @@ class QivoFox : public pc::Program {
 }  // namespace
 
 void register_qivofox(pc::ProgramRegistry& registry) {
-  registry.add(pc::ProgramInfo{"QIVOFOX.EXE",
-                               "lets FoxBASE+ 2.1 start a program from its dot prompt: "
-                               "QIVOFOX program[.EXE] [foxbase-directory]",
+  registry.add(pc::ProgramInfo{"QIVOFOX.EXE", "a program FoxBASE+ 2.1 starts from its dot prompt",
                                [] { return std::make_unique<QivoFox>(); }});
 }
 

@@ -457,8 +457,7 @@ class QivoGz : public pc::Program {
 
 void register_qivogz(pc::ProgramRegistry& registry) {
   registry.add(pc::ProgramInfo{"QIVOGZ.EXE",
-                               "lays a text out on manuscript paper (QIVOGZ.TMP and .GZX): "
-                               "QIVOGZ source [start-page] [rows] [cells] [NOZY]",
+                               "manuscript paper: QIVOGZ.TMP and the .GZX sample of a text",
                                [] { return std::make_unique<QivoGz>(); }});
 }
 

@@ -6,12 +6,10 @@ namespace namelist {
 
 void register_namelist(pc::ProgramRegistry& registry) {
   registry.add(pc::ProgramInfo{"DIRLIST.EXE",
-                               "lists file or directory names into EACHDO.NAM: "
-                               "DIRLIST path-and-pattern [/S | /SF] [/N]",
+                               "file or directory names of a directory or a tree into EACHDO.NAM",
                                make_dirlist});
   registry.add(pc::ProgramInfo{"EACHDO.EXE",
-                               "runs a command for every line of EACHDO.NAM, the line in "
-                               "place of ##: EACHDO [/listfile] command ##",
+                               "a command for every line of EACHDO.NAM, the line in place of ##",
                                make_eachdo});
 }
 

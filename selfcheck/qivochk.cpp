@@ -242,9 +242,9 @@ std::unique_ptr<pc::Program> make_qivochk(std::span<const PackageFile> files,
 }
 
 void register_qivochk(pc::ProgramRegistry& registry) {
-  registry.add(pc::ProgramInfo{
-      "QIVOCHK.EXE", "checks the installed files for missing or changed ones: QIVOCHK",
-      [] { return make_qivochk(package_files(), package_check_values()); }});
+  registry.add(
+      pc::ProgramInfo{"QIVOCHK.EXE", "installation self-check: missing and changed files",
+                      [] { return make_qivochk(package_files(), package_check_values()); }});
 }
 
 }  // namespace selfcheck
