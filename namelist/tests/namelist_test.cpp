@@ -3,6 +3,7 @@
 // that must stay one word whatever they hold.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,22 @@ TEST_F(NameList, ACommandWithoutMarksRunsNothing) {
   ASSERT_EQ(eachdo("DEL A.TXT"), 0);
   EXPECT_TRUE(tm.exists("A.TXT"));
   EXPECT_EQ(tm.out(), "");
+}
+
+TEST_F(NameList, WithoutAListFileTheNamesGoToTheScreenOnly) {
+  tm.write_file("WORK/A.TXT", "1");
+  tm.make_dir("EACHDO.NAM", 'Q');  // the list cannot be created
+  ASSERT_EQ(dirlist("C:\\WORK\\*.TXT"), 0);
+  EXPECT_EQ(tm.out(), "C:\\WORK\\A.TXT\r\n");
+}
+
+TEST_F(NameList, WithoutTheCommandInterpreterNothingRunsAndTheRunStops) {
+  tm.write_file("A.TXT", "a");
+  tm.write_file("EACHDO.NAM", "A.TXT\r\nB.TXT\r\n", 'Q');
+  std::filesystem::remove(tm.host_dir('Q') + "/COMMAND.COM");
+  ASSERT_EQ(eachdo("DEL ##"), 0);
+  EXPECT_EQ(tm.out(), gb("无法运行命令解释程序 ") + "Q:\\COMMAND.COM\r\n");
+  EXPECT_TRUE(tm.exists("A.TXT"));
 }
 
 TEST_F(NameList, AMissingListIsReported) {
