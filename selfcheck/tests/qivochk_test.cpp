@@ -3,6 +3,11 @@
 // byte is found), and the screens, tones and summary over small tables.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -121,6 +126,48 @@ TEST_F(FreshBuild, AChangedByteOfAProgramIsFound) {
     }
   }
   EXPECT_TRUE(summary);
+}
+
+// The builder over a program directory of its own: the order, the
+// categories and importance marks, and the check values of the files.
+TEST(TableBuilder, SortsByCategoryAndNameAndComputesTheValues) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("qivochk-builder-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "DEMO");
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"ZZTOOL.EXE", "z"}, {"QIVOGZ.EXE", "gz"},        {"QIVO60.DAT", "settings"},
+      {"TBLDBF.EXE", "t"}, {"DEMO/HELLO.TXT", "hello"}, {"SETUP.BAT", "@echo"},
+  };
+  std::ofstream list(dir / "list.txt");
+  for (const auto& [name, bytes] : files) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    std::string dos_name = name;
+    std::replace(dos_name.begin(), dos_name.end(), '/', '\\');
+    list << dos_name << "\n";
+  }
+  list.close();
+  const std::string command = std::string(QIVOCHK_TABLE_BUILDER) + " " + dir.string() + " " +
+                              (dir / "list.txt").string() + " " + (dir / "table.cpp").string();
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(dir / "table.cpp");
+  std::stringstream table;
+  table << in.rdbuf();
+  const std::string source = table.str();
+  const std::vector<std::string> entries = {
+      "{\"QIVO60.DAT\", 0, '0'}", "{\"QIVOGZ.EXE\", 0, '2'}",        "{\"SETUP.BAT\", 0, '0'}",
+      "{\"TBLDBF.EXE\", 1, '2'}", "{\"DEMO\\\\HELLO.TXT\", 3, '1'}", "{\"ZZTOOL.EXE\", 6, '1'}",
+  };
+  size_t at = 0;
+  for (const std::string& entry : entries) {
+    const size_t found = source.find(entry, at);
+    ASSERT_NE(found, std::string::npos) << entry << "\n" << source;
+    at = found;
+  }
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%04X", value_of("hello"));
+  EXPECT_NE(source.find(std::string(hex) + ",  // DEMO\\HELLO.TXT"), std::string::npos) << source;
+  fs::remove_all(dir);
 }
 
 // Small tables over files written by the test.
