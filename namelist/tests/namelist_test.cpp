@@ -86,6 +86,12 @@ TEST_F(NameList, ListsTheFilesOfOneDirectoryWithFullPathsOrBareNames) {
   EXPECT_EQ(tm.out(), "A.TXT\r\nB.TXT\r\n");
 }
 
+TEST_F(NameList, APathOnNoDriveIsReportedAndListsNothing) {
+  ASSERT_EQ(dirlist("X:*.TXT"), 0);
+  EXPECT_EQ(tm.out(), gb("路径无效: ") + "X:*.TXT\r\n");
+  EXPECT_EQ(name_list(), "\x1A");
+}
+
 TEST_F(NameList, HiddenFilesAreNotListed) {
   tm.write_file("WORK/SEEN.TXT", "1");
   tm.write_file("WORK/UNSEEN.TXT", "2");
