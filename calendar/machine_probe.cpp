@@ -30,7 +30,9 @@ constexpr int ROM_RUN_MIN = 8;
 constexpr int ROM_FIRST_RUN_MIN = 7;
 constexpr std::size_t ROM_FIRST_LINE = 62, ROM_LINE = 66, ROM_LINES = 5;
 
-bool printable(std::uint8_t c) { return c >= 32 && c <= 126; }
+bool printable(std::uint8_t c) {
+  return c >= 32 && c <= 126;
+}
 
 void put_register_text(std::array<char, 12>& out, int at, std::uint32_t reg) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(reg >> (8 * i));
@@ -38,7 +40,7 @@ void put_register_text(std::array<char, 12>& out, int at, std::uint32_t reg) {
 
 bool wait_for(pc::Machine& m, std::uint16_t status_port, std::uint8_t mask, std::uint8_t value) {
   for (int i = 0; i < ATA_POLLS; ++i) {
-    if ((m.in(status_port) & mask) == value) return true;
+    if ((m.in(status_port)&mask) == value) return true;
   }
   return false;
 }
@@ -95,7 +97,7 @@ int read_ata_identification(pc::Machine& m, int disk, AtaWords& words) {
     const std::uint8_t high = m.in(port(7));
     w = static_cast<std::uint16_t>(high << 8 | low);
   }
-  return (m.in(status) & ATA_ACCEPT_MASK) == ATA_ACCEPT_VALUE ? ATA_ACCEPTED : ATA_COMMAND_FAILED;
+  return (m.in(status)&ATA_ACCEPT_MASK) == ATA_ACCEPT_VALUE ? ATA_ACCEPTED : ATA_COMMAND_FAILED;
 }
 
 std::string ata_text(const AtaWords& words, int first_word, int word_count) {
@@ -106,7 +108,7 @@ std::string ata_text(const AtaWords& words, int first_word, int word_count) {
       text += printable(byte) ? static_cast<char>(byte) : ' ';
   }
   text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size()
-                                                                  : text.find_first_not_of(' '));
+                                                                 : text.find_first_not_of(' '));
   return text;
 }
 

@@ -124,8 +124,8 @@ std::string usage_line(pc::Machine& m, char letter) {
   text += pc::gb("  每簇扇区数=") + std::to_string(usage->sectors_per_cluster);
   text += pc::gb("  容量=") + cluster_bytes_text(usage->clusters, usage->sectors_per_cluster) +
           pc::gb("字节");
-  text += pc::gb("  余") +
-          cluster_bytes_text(usage->free_clusters, usage->sectors_per_cluster) + pc::gb("字节");
+  text += pc::gb("  余") + cluster_bytes_text(usage->free_clusters, usage->sectors_per_cluster) +
+          pc::gb("字节");
   return text;
 }
 
@@ -192,8 +192,9 @@ std::string processor_line(const ProcessorReport& p, SpeedIndex speed) {
     case CPU_80286:
       return "80286 CPU  " + pc::gb(p.coprocessor ? "有 80287 FPU" : "无 FPU");
     case CPU_80386:
-      return "80386 CPU  " +
-             pc::gb(!p.coprocessor ? "无 FPU" : p.coprocessor_387 ? "有 80387 FPU" : "有 80287 FPU");
+      return "80386 CPU  " + pc::gb(!p.coprocessor      ? "无 FPU"
+                                    : p.coprocessor_387 ? "有 80387 FPU"
+                                                        : "有 80287 FPU");
     default: {
       std::string text = "80486 SX CPU  ";
       if (p.coprocessor)
@@ -350,8 +351,8 @@ void show_servers(InfoPage& page, pc::Machine& m, const StartFacts& facts) {
 
 void show_hard_disks(qivo::Console& con, pc::Machine& m) {
   InfoPage page(con);
-  const int count = std::min<int>(
-      m.memory().peek8(pc::FarPtr{pc::bda::kSegment, HARD_DISK_COUNT}), MAX_HARD_DISKS);
+  const int count = std::min<int>(m.memory().peek8(pc::FarPtr{pc::bda::kSegment, HARD_DISK_COUNT}),
+                                  MAX_HARD_DISKS);
   if (count == 0) page.centered(pc::gb("您的这台计算机中没装硬盘"));
   for (int disk = 0; disk < count; ++disk) {
     if (disk > 0) page.prompt_and_clear(NEXT_DISK_PROMPT);
@@ -400,8 +401,8 @@ void show_hardware(qivo::Console& con, pc::Machine& m, const StartFacts& facts) 
   page.line(processor_line(probe_processor(m.bios().processor()), facts.speed_index));
   page.line(pc::gb("工作在") + (in_windows_dos_box(m, facts.dos_version) ? "W" : "") + "DOS " +
             version_text(facts.dos_version) + pc::gb("下，速度为") +
-            std::to_string(facts.speed_index) + pc::gb(" (相对P133=") + "420" + ",AMD466=" +
-            "171" + ",386DX33=" + "36" + ")");
+            std::to_string(facts.speed_index) + pc::gb(" (相对P133=") + "420" + ",AMD466=" + "171" +
+            ",386DX33=" + "36" + ")");
   page.line(pc::gb("本机CMOS报告以下数据"));
   const std::uint8_t diskettes = cmos(m, CMOS_DISKETTES);
   page.line(diskette_line(0, diskettes >> 4));

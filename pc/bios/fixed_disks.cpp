@@ -126,9 +126,8 @@ std::optional<DiskGeometry> FixedDisks::bios_geometry(size_t disk) const {
   const auto bytes = size_bytes(disk);
   if (!bytes) return std::nullopt;
   const uint64_t cylinders = *bytes / SECTOR_BYTES / (BIOS_HEADS * BIOS_SECTORS);
-  return DiskGeometry{
-      static_cast<uint32_t>(std::clamp<uint64_t>(cylinders, 1, BIOS_MAX_CYLINDERS)), BIOS_HEADS,
-      BIOS_SECTORS};
+  return DiskGeometry{static_cast<uint32_t>(std::clamp<uint64_t>(cylinders, 1, BIOS_MAX_CYLINDERS)),
+                      BIOS_HEADS, BIOS_SECTORS};
 }
 
 std::optional<AtaIdentity> FixedDisks::identify(size_t disk) const {
