@@ -1,6 +1,9 @@
 #include "font/detail/dot_library.h"
 
+#include <algorithm>
+
 #include "font/detail/library_file.h"
+#include "font/detail/reader_catalogue.h"
 #include "pc/dos/drives.h"
 #include "pc/machine/machine.h"
 
@@ -130,6 +133,7 @@ int open_dot_library(ServiceState& state, int n) {
     }
     DotLibraryFile file;
     file.handle = *handle;
+    file.family = a.family;
     file.layout_213 = a.family == DotFamily::ucdos && contains(a.name, kLayout213Mark);
     file.tianhui = a.family == DotFamily::tianhui;
     file.wmdos = a.family == DotFamily::wmdos;
@@ -172,14 +176,22 @@ void close_font_data(ServiceState& state) {
   state.font_data.reset();
 }
 
-std::optional<DotGlyph> read_dot_glyph(ServiceState& state, const FontRequestBlock& block,
-                                       int library, int size_class) {
-  (void)block;
-  (void)size_class;
+std::optional<DotGlyph> read_dot_glyph(ServiceState& state, uint16_t char_code, int library,
+                                       int slot) {
   if (select_dot_library(state, library) != DOT_OPENED) return std::nullopt;
-  // Locating and decoding glyphs in the library files comes with the
-  // dot-matrix readers; until then an open library yields no glyph.
-  return std::nullopt;
+  const DotReader* reader = dot_reader_for(library, state.dot_file.family);
+  if (!reader) return std::nullopt;
+  DosFontFile file(dos_of(state), state.dot_file.handle);
+  DotSource source{file, state.dot_file};
+  // The code table of a compressed file follows the typeface of the slot's
+  // row, so a row borrowed for a typeface without a library of its own
+  // still reads the glyphs that row holds.
+  DotReadRequest request;
+  request.char_code = char_code;
+  request.typeface = std::max(slot / SIZE_CLASSES - 1, 0);
+  request.library = library;
+  request.size_class = slot % SIZE_CLASSES;
+  return reader->read(source, request, state.work_area);
 }
 
 std::optional<DotGlyph> capture_screen_glyph(ServiceState& state, uint16_t char_code) {
