@@ -174,6 +174,9 @@ struct ServiceState {
 
   // Allocated once, at start: glyphs are read, reordered and filled here.
   std::vector<uint8_t> work_area = std::vector<uint8_t>(WORK_AREA_SIZE);
+  // The placement step draws a glyph here before it ORs it into the
+  // client's bitmap; it grows to the largest glyph asked for and stays.
+  std::vector<uint8_t> placement_rows;
 
   bool initialised = false;
   GlyphRoute last_route;  // of the latest glyph request
