@@ -62,6 +62,20 @@ void close_dot_library(ServiceState& state);
 // Makes library n the open one unless it is already; DOT_OPENED when it is.
 int select_dot_library(ServiceState& state, int n);
 
+// QIVOFONT.DAT's dot-matrix single-byte glyphs, from character 0x21: 24-dot
+// ones at the start (12 columns of 24 pixels), then 16 and 12 rows of one
+// byte each.
+constexpr int FIRST_FONT_DATA_CHAR = 0x21;
+constexpr std::size_t FONT_DATA_24_DOT_BYTES = 36;
+constexpr uint32_t FONT_DATA_16_ROW_GLYPHS = 62376;
+constexpr uint32_t FONT_DATA_12_ROW_GLYPHS = 63880;
+// Which single-byte requests QIVOFONT.DAT's dot-matrix glyphs serve, by
+// typeface and width + height.
+constexpr int FIRST_DOT_SINGLE_BYTE_TYPEFACE = 10;
+constexpr int MAX_DOT_SINGLE_BYTE_SUM = 54;
+constexpr int MAX_NARROW_SINGLE_BYTE_SUM = 36;
+constexpr int MIN_16_ROW_SINGLE_BYTE_SUM = 28;
+
 // QIVOFONT.DAT: 0 when it opened, 1 when not (the init request's `status`).
 std::string font_data_name(const std::string& program_dir);
 int open_font_data(ServiceState& state);

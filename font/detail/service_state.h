@@ -169,6 +169,9 @@ struct ServiceState {
   std::optional<uint16_t> font_data;  // QIVOFONT.DAT, open from init to close
 
   uint8_t saved_video_mode = NO_VIDEO_MODE;
+  // Screen capture: bytes between the text row's top and where the resident
+  // system draws a glyph, found at the first capture.
+  std::optional<int> capture_row_offset;
   GlyphCacheMemory cache;
   CacheResult last_cache_result;
 
