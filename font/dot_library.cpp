@@ -220,8 +220,11 @@ int read_single_byte_glyph(ServiceState& state, FontRequestBlock& block) {
       work[static_cast<std::size_t>(2 * y)] = bytes[static_cast<std::size_t>(y)];
     glyph = DotGlyph{rows, rows, 2, GlyphOrientation::horizontal, 0};
   } else {
-    read_plain_glyph(file, int64_t{c - FIRST_FONT_DATA_CHAR} * FONT_DATA_24_DOT_BYTES,
-                     work.first(FONT_DATA_24_DOT_BYTES));
+    read_plain_glyph(
+        file,
+        int64_t{FONT_DATA_24_DOT_GLYPHS} +
+            int64_t{c - FIRST_FONT_DATA_CHAR} * static_cast<int64_t>(FONT_DATA_24_DOT_BYTES),
+        work.first(FONT_DATA_24_DOT_BYTES));
     glyph = DotGlyph{24, 24, 3, GlyphOrientation::vertical, 0};
   }
   block.set(field::shift_y, 0);

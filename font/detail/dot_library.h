@@ -11,6 +11,7 @@
 
 #include "font/detail/service_state.h"
 #include "font/dot/dot_reader.h"
+#include "font/fontdata.h"
 #include "font/fontreq.h"
 
 namespace font {
@@ -62,13 +63,6 @@ void close_dot_library(ServiceState& state);
 // Makes library n the open one unless it is already; DOT_OPENED when it is.
 int select_dot_library(ServiceState& state, int n);
 
-// QIVOFONT.DAT's dot-matrix single-byte glyphs, from character 0x21: 24-dot
-// ones at the start (12 columns of 24 pixels), then 16 and 12 rows of one
-// byte each.
-constexpr int FIRST_FONT_DATA_CHAR = 0x21;
-constexpr std::size_t FONT_DATA_24_DOT_BYTES = 36;
-constexpr uint32_t FONT_DATA_16_ROW_GLYPHS = 62376;
-constexpr uint32_t FONT_DATA_12_ROW_GLYPHS = 63880;
 // Which single-byte requests QIVOFONT.DAT's dot-matrix glyphs serve, by
 // typeface and width + height.
 constexpr int FIRST_DOT_SINGLE_BYTE_TYPEFACE = 10;
