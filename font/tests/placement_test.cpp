@@ -128,9 +128,9 @@ TEST(PrepareSource, ColumnsAreTransposedUnlessATurnAsksForIt) {
 TEST(PrepareSource, DroppedRowsOfAColumnGlyph) {
   // 36 columns of 40 pixels; pixel rows 0-3 are not shown.
   std::vector<std::string> columns(36, std::string(40, '.'));
-  columns[2][3] = '#';   // dropped
-  columns[5][4] = '#';   // first shown row
-  columns[35][39] = '#'; // bottom right
+  columns[2][3] = '#';    // dropped
+  columns[5][4] = '#';    // first shown row
+  columns[35][39] = '#';  // bottom right
   Glyph g = glyph_of(columns, 5, 4);
   SourceBitmap& s = g.bitmap;
   font::prepare_source(s, 5, 0, 0);
@@ -177,8 +177,8 @@ TEST(DrawScaled, SmoothingNeedsFiveQuartersBothWays) {
     int W, H;
     bool applies;
   };
-  const Case cases[] = {{20, 20, true}, {19, 19, false}, {20, 19, false}, {64, 64, true},
-                        {16, 16, false}, {64, 20, true}};
+  const Case cases[] = {{20, 20, true}, {19, 19, false}, {20, 19, false},
+                        {64, 64, true}, {16, 16, false}, {64, 20, true}};
   for (const Case& c : cases)
     EXPECT_EQ(font::smoothing_applies(true, 16, 16, c.W, c.H), c.applies) << c.W << "x" << c.H;
   EXPECT_FALSE(font::smoothing_applies(false, 16, 16, 64, 64));
