@@ -3,7 +3,6 @@
 // fallbacks, and the typefaces told apart.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -29,8 +28,7 @@ constexpr uint16_t kA = 0xB0A1;     // 啊
 constexpr uint16_t kYong = 0xD3C0;  // 永
 
 std::string built(const std::string& name) {
-  const char* dir = std::getenv("QIVO_BINARY_DIR");
-  std::ifstream in(std::string(dir ? dir : "build") + "/dos/" + name, std::ios::binary);
+  std::ifstream in(std::string(QIVO_BINARY_DIR) + "/dos/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
