@@ -232,3 +232,38 @@ TEST_F(BuiltLibrariesTest, SingleByteGlyphsOfQivofontDat) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BuiltLibrariesTest, ABitmapRunningPastTheEndOfMemoryIsRefused) {
+  copy({"QIVOFONT.CFG", "HZK16"});
+  // Below the bitmap's segment, where a wrapped write would land.
+  std::vector<uint8_t> low_before(0x1000), low_after(0x1000), high(0x10000);
+  int code = tm.run([&](pc::Process& p) {
+    FontClient c(p, 80, 120);
+    if (!c.start()) return 1;
+    c.call(font::REQ_INIT);
+    pc::Memory& m = p.machine().memory();
+    m.read({0x0FFF, 0}, low_before);
+    font::FontRequestBlock b = c.block();
+    // 16 rows of 80 bytes from FFFF:FF00 would end past FFFF:FFFF.
+    b.set(field::out_segment, 0xFFFF);
+    b.set(field::out_offset, 0xFF00);
+    b.set(field::out_rows, 100);
+    c.request_glyph(kA, 0, 16, 16);
+    m.read({0xFFFF, 0}, high);
+    m.read({0x0FFF, 0}, low_after);
+    // The same glyph at FFFF:F000, where it fits, is drawn.
+    b.set(field::out_offset, 0xF000);
+    c.request_glyph(kA, 0, 16, 16);
+    std::vector<uint8_t> fitted(0x1000);
+    m.read({0xFFFF, 0xF000}, fitted);
+    c.call(font::REQ_CLOSE);
+    return std::count(fitted.begin(), fitted.end(), 0) < 0x1000 ? 0 : 3;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(std::count(high.begin(), high.end(), 0), 0x10000);
+  EXPECT_EQ(low_before, low_after);
+}
+
+}  // namespace
