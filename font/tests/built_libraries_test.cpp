@@ -267,3 +267,20 @@ TEST_F(BuiltLibrariesTest, ABitmapRunningPastTheEndOfMemoryIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BuiltLibrariesTest, Hzk16fAloneIsNoCandidateForTheScreensSlots) {
+  // Slots A and F start as screen capture, and only HZK16 is opened
+  // whatever its slots hold: HZK16F alone leaves them to the screen.
+  FontSettings s;
+  s.hzk16_file = "_";
+  s.hzk16f_file = "Q:\\HZK16F";
+  tm.write_file("QIVOFONT.CFG", font_test::config_text(s), 'Q');
+  copy({"HZK16F"});
+  draw({{kA, 0, 16}});
+  ASSERT_EQ(routes.size(), 1u);
+  EXPECT_EQ(routes[0].library, font::SCREEN_CAPTURE_LIBRARY);
+}
+
+}  // namespace
