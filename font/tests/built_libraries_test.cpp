@@ -284,3 +284,53 @@ TEST_F(BuiltLibrariesTest, Hzk16fAloneIsNoCandidateForTheScreensSlots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BuiltLibrariesTest, ScreenCaptureCopiesWhatTheResidentSystemDraws) {
+  // No library at all: the BIOS, holding a 16 x 16 font as a resident
+  // Chinese system would, draws the character and the service copies it.
+  tm.write_file("CHINESE.FNT", built("HZK16"));
+  tm.set_variable("QIVO_HZK16", tm.host_dir('C') + "/CHINESE.FNT");
+  FontSettings s;
+  tm.write_file("QIVOFONT.CFG", font_test::config_text(s), 'Q');
+  std::vector<Picture> p = draw({{kA, 0, 16}, {kYong, 0, 32}});
+  ASSERT_EQ(routes.size(), 2u);
+  EXPECT_EQ(routes[0].library, font::SCREEN_CAPTURE_LIBRARY);
+  EXPECT_EQ(p[0], hzk16_glyph(kA));
+  EXPECT_EQ(routes[1].glyph_size, 16);
+  EXPECT_GT(ink(p[1]), 50);
+}
+
+TEST_F(BuiltLibrariesTest, DrawKeyAndOutRowsBoundTheDrawing) {
+  copy({"QIVOFONT.CFG", "HZK16", "HZK48S"});
+  int code = tm.run([&](pc::Process& p) {
+    FontClient c(p, 80, 120);
+    if (!c.start()) return 1;
+    c.call(font::REQ_INIT);
+    pc::Memory& m = p.machine().memory();
+    font::FontRequestBlock b = c.block();
+    // Without the draw key nothing is drawn.
+    b.set(field::char_code, kA);
+    b.set(field::width, 16);
+    b.set(field::height, 16);
+    b.set(field::draw_key, 0);
+    c.call(font::REQ_GLYPH);
+    std::vector<uint8_t> bitmap(80 * 120);
+    m.read(c.bitmap(), bitmap);
+    if (std::count(bitmap.begin(), bitmap.end(), 0) != 80 * 120) return 2;
+    // Taken as given, a height above out_rows draws out_rows rows, scaled
+    // to them: the glyph squeezed into 20 rows.
+    b.set(field::out_rows, 20);
+    b.set(field::flags, font::FLAG_EXACT_SIZE);
+    c.request_glyph(kYong, 0, 48, 96);
+    m.read(c.bitmap(), bitmap);
+    c.call(font::REQ_CLOSE);
+    bool below = std::count(bitmap.begin() + 80 * 20, bitmap.end(), 0) == 80 * 100;
+    bool inked = std::count(bitmap.begin(), bitmap.begin() + 80 * 20, 0) < 80 * 20;
+    return below && inked ? 0 : 3;
+  });
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace
