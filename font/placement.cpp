@@ -106,7 +106,7 @@ void reverse_row_order(SourceBitmap& s) {
 
 void shift_row_right(uint8_t* row, int bytes, int bits) {
   for (int i = bytes - 1; i >= 0; --i) {
-    uint8_t carry = i > 0 ? static_cast<uint8_t>(row[i - 1] << (8 - bits)) : 0;
+    uint8_t carry = i > 0 ? static_cast<uint8_t>(row[i - 1] << (8 - bits)) : uint8_t{0};
     row[i] = static_cast<uint8_t>(row[i] >> bits | carry);
   }
 }
