@@ -21,7 +21,7 @@ namespace {
 
 namespace field = font::field;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view USAGE =
     "GLYPHVW 文本文件 图片文件 [选项]  用 QIVOFONT 把文本画成 PNG 图片\n"
     "  /SIZE=n    字的宽和高(点), 缺省 16; /W=n /H=n 分别给出\n"
     "  /FACE=n    字体号 (0 宋 1 仿宋 2 楷 3 黑 ...), 缺省 0\n"
@@ -31,13 +31,13 @@ constexpr std::string_view kUsage =
     "  /ZOOM=n    每个点画成 n x n 个像素, 缺省 1\n"
     "  /GB /UTF8  文本的编码 (缺省: 自动判断)\n";
 
-constexpr int kExitUsage = 1;
-constexpr int kExitFile = 2;
-constexpr int kExitService = 3;
-constexpr int kMaxSide = 560;
-constexpr int kMaxZoom = 16;
-constexpr uint16_t kFirstDotSingleByteTypeface = 10;
-constexpr uint16_t kChunk = 32768;
+constexpr int EXIT_USAGE = 1;
+constexpr int EXIT_FILE = 2;
+constexpr int EXIT_SERVICE = 3;
+constexpr int MAX_SIDE = 560;
+constexpr int MAX_ZOOM = 16;
+constexpr uint16_t FIRST_DOT_SINGLE_BYTE_TYPEFACE = 10;
+constexpr uint16_t CHUNK = 32768;
 
 struct Options {
   std::string text_file;
@@ -90,9 +90,9 @@ bool apply_option(std::string_view argument, Options& o) {
     int low, high;
   };
   const Setting settings[] = {
-      {"SIZE", nullptr, 1, kMaxSide}, {"W", &o.width, 1, kMaxSide},   {"H", &o.height, 1, kMaxSide},
+      {"SIZE", nullptr, 1, MAX_SIDE}, {"W", &o.width, 1, MAX_SIDE},   {"H", &o.height, 1, MAX_SIDE},
       {"FACE", &o.typeface, 0, 99},   {"TURN", &o.rotation, 0, 270},  {"MIRROR", &o.mirror, 0, 9},
-      {"SMOOTH", &o.smooth, 0, 9},    {"ZOOM", &o.zoom, 1, kMaxZoom},
+      {"SMOOTH", &o.smooth, 0, 9},    {"ZOOM", &o.zoom, 1, MAX_ZOOM},
   };
   for (const Setting& s : settings) {
     if (name != s.name) continue;
@@ -129,7 +129,7 @@ std::optional<std::string> read_whole_file(pc::Dos& dos, const std::string& name
   pc::DosResult<uint16_t> opened = dos.open(name, pc::OpenMode::read);
   if (!opened.ok()) return std::nullopt;
   std::string text;
-  std::vector<uint8_t> chunk(kChunk);
+  std::vector<uint8_t> chunk(CHUNK);
   for (;;) {
     pc::DosResult<uint16_t> got = dos.read(opened.value, chunk);
     if (!got.ok()) {
@@ -147,8 +147,8 @@ bool write_whole_file(pc::Dos& dos, const std::string& name, const std::vector<u
   pc::DosResult<uint16_t> created = dos.create(name);
   if (!created.ok()) return false;
   bool ok = true;
-  for (std::size_t at = 0; at < bytes.size() && ok; at += kChunk) {
-    std::size_t n = std::min<std::size_t>(kChunk, bytes.size() - at);
+  for (std::size_t at = 0; at < bytes.size() && ok; at += CHUNK) {
+    std::size_t n = std::min<std::size_t>(CHUNK, bytes.size() - at);
     pc::DosResult<uint16_t> put = dos.write(created.value, std::span(bytes).subspan(at, n));
     ok = put.ok() && put.value == n;
   }
@@ -209,13 +209,13 @@ int GlyphView::run(pc::Process& process) {
   pc::Dos& dos = process.machine().dos();
   std::optional<Options> options = parse(process.arguments());
   if (!options) {
-    say(dos, kUsage);
-    return kExitUsage;
+    say(dos, USAGE);
+    return EXIT_USAGE;
   }
   std::optional<std::string> text = read_whole_file(dos, options->text_file);
   if (!text) {
     say(dos, "读不出文本文件 " + pc::utf8(options->text_file) + "\n");
-    return kExitFile;
+    return EXIT_FILE;
   }
   bool utf8 = options->encoding == Options::Encoding::utf8 ||
               (options->encoding == Options::Encoding::automatic && looks_like_utf8(*text));
@@ -232,13 +232,13 @@ int GlyphView::draw(pc::Process& process, const Options& o,
   fontclient::FontClient client(process, row_bytes, rows);
   if (!client.start()) {
     say(dos, "字库接口程序 QIVOFONT 没有启动\n");
-    return kExitService;
+    return EXIT_SERVICE;
   }
   client.call(font::REQ_INIT);
   if (client.block().get(field::status) != 0) {
     say(dos, "QIVOFONT 不能使用: 没有 QIVOFONT.DAT\n");
     client.call(font::REQ_CLOSE);
-    return kExitService;
+    return EXIT_SERVICE;
   }
   int half = std::max(o.width / 2, 1);
   int page_width = 1;
@@ -258,8 +258,8 @@ int GlyphView::draw(pc::Process& process, const Options& o,
       b.set(field::mirror, static_cast<uint16_t>(o.mirror));
       b.set(field::smooth, static_cast<uint16_t>(o.smooth));
       b.set(field::advance, 0);
-      uint16_t face =
-          static_cast<uint16_t>(c >= 0x100 ? o.typeface : o.typeface + kFirstDotSingleByteTypeface);
+      uint16_t face = static_cast<uint16_t>(
+          c >= 0x100 ? o.typeface : o.typeface + FIRST_DOT_SINGLE_BYTE_TYPEFACE);
       client.request_glyph(c, face, static_cast<uint16_t>(o.width),
                            static_cast<uint16_t>(o.height));
       machine.memory().read(client.bitmap(), bitmap);
@@ -276,7 +276,7 @@ int GlyphView::draw(pc::Process& process, const Options& o,
   std::optional<std::vector<uint8_t>> png = page.png(o.zoom);
   if (!png || !write_whole_file(dos, o.png_file, *png)) {
     say(dos, "写不成图片文件 " + pc::utf8(o.png_file) + "\n");
-    return kExitFile;
+    return EXIT_FILE;
   }
   return 0;
 }

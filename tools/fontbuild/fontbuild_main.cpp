@@ -26,7 +26,7 @@ struct Fonts {
   std::string mono;
 };
 
-constexpr char kUsage[] =
+constexpr char USAGE[] =
     "usage: qivo_fontbuild DIR BITMAP_SONG SONG KAI HEI MONO [TRADITIONAL]\n"
     "  writes HZK16, HZK24T ... HZK48H, CLIB40J.YS, QIVOFONT.DAT and QIVOFONT.CFG into DIR,\n"
     "  and HZK16F when TRADITIONAL gives the traditional form of each line of\n"
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (argc != 7 && argc != 8) {
-      std::fputs(kUsage, stderr);
+      std::fputs(USAGE, stderr);
       return 2;
     }
     Fonts fonts{argv[2], argv[3], argv[4], argv[5], argv[6]};
