@@ -95,7 +95,8 @@ if [ -x "$bin/dirmove" ] && [ -f NOTE.TXT ]; then
   cp HELLO.TXT DST/
   cp NOTE.BAK DST/NOTE.TXT
   [ -f SAMPLE.TXT ] && cp SAMPLE.TXT SRC/
-  QIVO_DISPLAY=none "$bin/dirmove" SRC DST | head -n 8
+  # head stops reading after 8 lines: the broken pipe is no failure.
+  QIVO_DISPLAY=none "$bin/dirmove" SRC DST | head -n 8 || true
   echo "SRC now holds: $(ls SRC | tr '\n' ' ')"
   echo "DST now holds: $(ls DST | tr '\n' ' ')"
 fi
@@ -218,6 +219,6 @@ if [ -x "$bin/glyphvw" ]; then
   "$bin/glyphvw" TEXT.TXT TEXT.PNG /SIZE=24 /FACE=3
   cp A16.PNG A64.PNG YONGSONG.PNG YONGKAI.PNG TEXT.PNG "$out"/
   for f in A16 A64 YONGSONG YONGKAI TEXT; do
-    echo "$out/$f.PNG: $(pngtopnm "$out/$f.PNG" 2>/dev/null | head -2 | tail -1 || true)"
+    echo "$out/$f.PNG: $(pngtopnm "$out/$f.PNG" 2>/dev/null | pnmfile 2>/dev/null | sed "s/^stdin:[[:space:]]*//" || true)"
   done
 fi
