@@ -9,7 +9,10 @@ namespace cnsys {
 namespace {
 
 constexpr int GLYPH_BYTES = 32;
-constexpr std::size_t FULL_LAYOUT_BYTES = 94 * 94 * GLYPH_BYTES;
+// The three HZK16 layouts, told apart by their length as the font service
+// tells them: without rows AA-AF, with every row, or without row AA alone.
+constexpr std::size_t SHORT_LAYOUT_UP_TO = 243488;
+constexpr std::size_t ONE_ROW_LESS = 258688;
 constexpr std::size_t MAX_LIBRARY_BYTES = 1u << 20;
 constexpr std::size_t READ_CHUNK = 16384;
 
@@ -34,10 +37,11 @@ const uint8_t* StandInFont::glyph_of(uint16_t code) const {
   int hi = code >> 8;
   const int lo = code & 0xFF;
   if (hi < 0xA1 || hi > 0xFE || lo < 0xA1 || lo > 0xFE) return nullptr;
-  // A library without the empty rows AA-AF has the Chinese rows six lower.
-  if (library_.size() < FULL_LAYOUT_BYTES && hi > 0xA9) {
+  if (hi > 0xA9 && library_.size() <= SHORT_LAYOUT_UP_TO) {
     if (hi < 0xB0) return nullptr;
     hi -= 6;
+  } else if (hi > 0xA9 && library_.size() == ONE_ROW_LESS) {
+    hi -= 1;
   }
   const std::size_t at = (static_cast<std::size_t>(hi - 0xA1) * 94 + (lo - 0xA1)) * GLYPH_BYTES;
   if (at + GLYPH_BYTES > library_.size()) return nullptr;
