@@ -301,4 +301,96 @@ TEST_F(SystemFonts, ChaoxiangBandsThatMakeNoSenseDrawNothing) {
   }
 }
 
+// A PDOS of the test: found through interrupt 16h DB00h, its font list with
+// the outline font at `outline_at`, and glyphs of a stroke down pixel column
+// 3 in the client's row length; faces other than 0 refused when asked.
+struct PdosStandIn {
+  int outline_at = 1;
+  bool refuse_faces = false;
+  std::vector<std::pair<int, int>> asked;  // face and code page per glyph call
+
+  void install(pc::Machine& m) {
+    m.hook_interrupt(0x16, [](pc::Regs& r, const pc::InterruptChain&) {
+      if (r.ax != 0xDB00) return pc::HookResult::pass_on;
+      r.ax = 0;
+      return pc::HookResult::handled;
+    });
+    m.hook_interrupt(0x16, [&m](pc::Regs& r, const pc::InterruptChain& next) {
+      if (r.ax != 0xDB00) return pc::HookResult::pass_on;
+      m.memory().write_string(pc::FarPtr{r.es, r.bx} + 2, "PH", false);
+      next(r);
+      return pc::HookResult::handled;
+    });
+    m.hook_interrupt(0x10, [this, &m](pc::Regs& r, const pc::InterruptChain&) {
+      if (r.ax != 0xDB01) return pc::HookResult::pass_on;
+      const pc::FarPtr at{r.es, r.bx};
+      switch (r.cx) {
+        case 0x0101:
+          r.ax = 0;
+          r.dx = 3;
+          break;
+        case 0x0102:
+          for (int i = 0; i < 3; ++i) m.memory().poke16(at + 2 * i, static_cast<uint16_t>(40 + i));
+          r.ax = 0;
+          break;
+        case 0x0201:
+          m.memory().write_string(at + 6, r.dx == 40 + outline_at ? "HZFOUTLINE" : "HZ16DOT");
+          r.ax = 0;
+          break;
+        case 0x0301: {
+          const int face = m.memory().peek16(at + 16);
+          const int page = m.memory().peek16(at + 18);
+          asked.emplace_back(face, page);
+          if (refuse_faces && (face != 0 || page != 936)) {
+            r.ax = 0xC202;
+            break;
+          }
+          const int h = m.memory().peek16(at + 6);
+          const int row_bytes = m.memory().peek16(at + 32) / 8;
+          const pc::FarPtr out{m.memory().peek16(at + 14), m.memory().peek16(at + 12)};
+          for (int y = 0; y < h; ++y) m.memory().poke8(out + y * row_bytes, 0x10);
+          r.ax = 0;
+          break;
+        }
+        default:
+          r.ax = 0;
+          break;
+      }
+      return pc::HookResult::handled;
+    });
+  }
+};
+
+TEST_F(SystemFonts, PdosWithItsOutlineFontFirstCountsAsAbsent) {
+  configure([](FontSettings& s) { s.use_pdos = "1"; });
+  PdosStandIn pdos;
+  pdos.outline_at = 0;
+  ASSERT_EQ(request({}, SONG_A, 0, 16, 16, [&](pc::Machine& m) { pdos.install(m); }), 0);
+  EXPECT_FALSE(result_.state.system_font.in_use());
+}
+
+TEST_F(SystemFonts, PdosGlyphInTheClientsRowLength) {
+  configure([](FontSettings& s) { s.use_pdos = "1"; });
+  PdosStandIn pdos;
+  pdos.outline_at = 2;
+  ASSERT_EQ(request({}, SONG_A, 8, 20, 20, [&](pc::Machine& m) { pdos.install(m); }), 0);
+  EXPECT_EQ(result_.state.system_font.kind, font::SystemFontKind::pdos);
+  EXPECT_EQ(result_.state.system_font.value, 2);
+  // Typeface 8: PDOS face 2 of the GB code page.
+  EXPECT_EQ(pdos.asked, (std::vector<std::pair<int, int>>{{2, 936}}));
+  for (int y = 0; y < 20; ++y) EXPECT_EQ(inked(y), "3 ") << "row " << y;
+}
+
+TEST_F(SystemFonts, PdosRefusedFacesFallBackAndAreNotAskedAgain) {
+  configure([](FontSettings& s) { s.use_pdos = "1"; });
+  PdosStandIn pdos;
+  pdos.refuse_faces = true;
+  // Typeface 14: face 6 of code page 938; then 936, then face 0.
+  ASSERT_EQ(request({}, SONG_A, 14, 20, 20, [&](pc::Machine& m) { pdos.install(m); }), 0);
+  EXPECT_EQ(pdos.asked, (std::vector<std::pair<int, int>>{{6, 938}, {6, 936}, {0, 936}}));
+  EXPECT_EQ(result_.state.system_faces[14], '0');
+  EXPECT_EQ(result_.state.system_faces[13], '1');
+  for (int y = 0; y < 20; ++y) EXPECT_EQ(inked(y), "3 ") << "row " << y;
+}
+
 }  // namespace
