@@ -131,6 +131,7 @@ void register_standins(pc::ProgramRegistry& registry) {
   register_legend(registry);
   register_chaoxiang(registry);
   register_china_dragon(registry);
+  register_pdos(registry);
 }
 
 }  // namespace cnsys

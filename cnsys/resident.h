@@ -51,6 +51,7 @@ void register_tianhui(pc::ProgramRegistry& registry);
 void register_legend(pc::ProgramRegistry& registry);
 void register_chaoxiang(pc::ProgramRegistry& registry);
 void register_china_dragon(pc::ProgramRegistry& registry);
+void register_pdos(pc::ProgramRegistry& registry);
 void register_standins(pc::ProgramRegistry& registry);
 std::unique_ptr<pc::Program> make_tianhui_standin();
 

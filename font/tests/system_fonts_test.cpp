@@ -393,4 +393,12 @@ TEST_F(SystemFonts, PdosRefusedFacesFallBackAndAreNotAskedAgain) {
   for (int y = 0; y < 20; ++y) EXPECT_EQ(inked(y), "3 ") << "row " << y;
 }
 
+TEST_F(SystemFonts, PdosStandInServesAGlyph) {
+  configure([](FontSettings& s) { s.use_pdos = "1"; });
+  ASSERT_EQ(request({"PDOS.COM"}, SONG_A, 0, 32, 32), 0);
+  EXPECT_EQ(result_.state.system_font.kind, font::SystemFontKind::pdos);
+  EXPECT_EQ(result_.state.system_font.value, 1);
+  for (int y = 0; y < 32; ++y) EXPECT_EQ(inked(y), "6 7 ") << "row " << y;
+}
+
 }  // namespace
