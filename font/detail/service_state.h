@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,8 @@ class Machine;
 }
 
 namespace font {
+
+struct OutlineWork;
 
 constexpr int OUTLINE_TYPEFACES = 25;  // 0-23, and 24 = the symbol rows
 constexpr int SYMBOL_OUTLINE_TYPEFACE = 24;
@@ -159,6 +162,9 @@ struct ServiceState {
   uint8_t saved_video_mode = NO_VIDEO_MODE;
   GlyphCacheMemory cache;
   CacheResult last_cache_result;
+
+  // The outline route's buffers, made at its first glyph.
+  std::shared_ptr<OutlineWork> outline_work;
 
   bool initialised = false;
   GlyphRoute last_route;  // of the latest glyph request
