@@ -58,7 +58,8 @@ OutlineWork& outline_work(ServiceState& state) {
 FillChoice choose_fill_method(const FontSettings& settings, bool vector, char overlap) {
   FillChoice choice;
   if (vector) {
-    choice.method = settings.vector_fill == FILL_AUTOMATIC ? FILL_CLOSED_FLOW : settings.vector_fill;
+    choice.method =
+        settings.vector_fill == FILL_AUTOMATIC ? FILL_CLOSED_FLOW : settings.vector_fill;
     return choice;
   }
   choice.method =
@@ -84,7 +85,8 @@ int fill_outline(ServiceState& state, FontRequestBlock& block, const OutlineGlyp
       transform_vector_points(work.vector_list, glyph.unit, placement, work.points);
     else if (has_odd_vector_frame(unit))
       unit = kReportedUnit;
-    if (hi != 0) block.set(field::flags, static_cast<uint16_t>(hi << 8 | kRawFlagVector | (unit & 0xFF)));
+    if (hi != 0)
+      block.set(field::flags, static_cast<uint16_t>(hi << 8 | kRawFlagVector | (unit & 0xFF)));
   } else {
     if (hi < kUntransformedData) transform_curve_points(work.points, placement);
     if (hi != 0) block.set(field::flags, static_cast<uint16_t>(hi << 8 | kRawFlagCurve));

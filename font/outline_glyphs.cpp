@@ -125,7 +125,8 @@ std::optional<GlyphData> vector_entry(ServiceState& state, int index) {
 int load_vector_points(OutlineWork& work, std::span<const uint8_t> data, bool point_list) {
   if (point_list) {
     std::size_t words = std::min(data.size() / 2, work.vector_list.size() - 1);
-    for (std::size_t i = 0; i < words; ++i) work.vector_list[i] = static_cast<uint16_t>(le16(&data[2 * i]));
+    for (std::size_t i = 0; i < words; ++i)
+      work.vector_list[i] = static_cast<uint16_t>(le16(&data[2 * i]));
     work.vector_list[words] = 0;
     return static_cast<int>(words + 1);
   }
@@ -282,7 +283,8 @@ int read_wps_glyph(ServiceState& state, FontRequestBlock& block, int t, int inde
   } else {
     if (symbols && f.king) index += kKingSymbolIndexShift;
     uint32_t base = wps_file_base(f, library);
-    std::optional<GlyphData> where = wps_entry(state, base, base + 3 * static_cast<uint32_t>(index));
+    std::optional<GlyphData> where =
+        wps_entry(state, base, base + 3 * static_cast<uint32_t>(index));
     if (!where) return OUTLINE_MISSING;
     length = decode_wps_at(state, f.handle, *where, work.stream, false);
     if (length == 0) return OUTLINE_BAD_DATA;
@@ -299,7 +301,8 @@ int read_row_ad_glyph(ServiceState& state, FontRequestBlock& block) {
   if (lo < kFirstRow || lo > ROW_AD_LAST_TRAIL) return OUTLINE_INDEX_RANGE;
   std::array<uint8_t, 3> e{};
   uint32_t position = DAT_ROW_AD_OUTLINES + 3 * static_cast<uint32_t>(lo - kFirstRow);
-  if (read_font_file_at(dos_of(state), *state.font_data, position, e) < 3) return OUTLINE_FILE_ERROR;
+  if (read_font_file_at(dos_of(state), *state.font_data, position, e) < 3)
+    return OUTLINE_FILE_ERROR;
   GlyphData where{DAT_ROW_AD_OUTLINES + le16(e.data()), e[2]};
   if (where.length == 0 || where.offset + where.length > DAT_ROW_AD_END) return OUTLINE_MISSING;
   OutlineWork& work = outline_work(state);
@@ -363,9 +366,11 @@ bool draw_table_line_glyph(ServiceState& state, FontRequestBlock& block) {
   if (read_font_file_at(dos_of(state), *state.font_data, position, e) < 6) return false;
   GlyphData where{le24(e.data()), 0};
   uint32_t next = le24(e.data() + 3);
-  if (where.offset == 0 || next <= where.offset || next - where.offset > kMaxGlyphBytes) return false;
+  if (where.offset == 0 || next <= where.offset || next - where.offset > kMaxGlyphBytes)
+    return false;
   where.length = next - where.offset;
-  std::optional<std::span<uint8_t>> data = read_data(state, *state.font_data, where, kMaxGlyphBytes);
+  std::optional<std::span<uint8_t>> data =
+      read_data(state, *state.font_data, where, kMaxGlyphBytes);
   if (!data) return false;
   OutlineWork& work = outline_work(state);
   if (load_vector_points(work, *data, false) <= 0) return false;
@@ -415,7 +420,8 @@ int read_single_byte_outline(ServiceState& state, FontRequestBlock& block, int c
   CurveScale scale = curve_scale(block, DAT_OUTLINE_UNIT);
   if (face.monospaced) {
     if (w < 64)
-      block.set(field::shift_x, static_cast<uint16_t>(shift_x + round_div((64 - w) / 2, width, 128)));
+      block.set(field::shift_x,
+                static_cast<uint16_t>(shift_x + round_div((64 - w) / 2, width, 128)));
     scale.x_scale = scale.x_scale * 63 / std::max(w, 64);
     block.set(field::width, static_cast<uint16_t>(width / 2));
     block.set(field::advance, 0);

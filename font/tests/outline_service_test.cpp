@@ -1,0 +1,186 @@
+// Outline glyphs through the whole service: the libraries the build wrote
+// into build/dos, read by QIVOFONT in a machine for a stand-in client, and
+// held against FreeType's rendering of the face they were built from.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "font/detail/font_config.h"
+#include "font/detail/service_state.h"
+#include "font/fontreq.h"
+#include "font/qivofont.h"
+#include "fontclient/font_client.h"
+#include "tests/harness/harness.h"
+#include "tools/outline/outline_glyphs.h"
+#include "tools/outline/reference_render.h"
+
+namespace {
+
+namespace field = font::field;
+namespace ob = outline_build;
+using fontclient::FontClient;
+
+std::filesystem::path program_files() {
+  const char* b = std::getenv("QIVO_BINARY_DIR");
+  return std::filesystem::path(b ? b : "build") / "dos";
+}
+
+// QIVOFONT.CFG with the 33 lines of a set of settings.
+std::string config_text(const font::FontSettings& s) {
+  std::vector<std::string> values;
+  for (const font::StringSetting& setting : font::STRING_SETTINGS)
+    values.push_back(s.*setting.value);
+  values.push_back(s.curve_first ? "P" : "S");
+  auto fill = [](int m) {
+    return m == font::FILL_AUTOMATIC ? std::string("A") : std::to_string(m);
+  };
+  values.push_back(fill(s.vector_fill));
+  values.push_back(fill(s.curve_fill));
+  values.push_back(std::string(1, s.cache_mode));
+  std::string text;
+  for (const std::string& v : values) text += v + " line\r\n";
+  return text + "\x1a";
+}
+
+enum class Kind { vector, ucdos, wps };
+
+struct Library {
+  const char* name;
+  Kind kind;
+  int typeface;
+  const char* face;
+};
+
+const Library kLibraries[] = {
+    {"vector Song", Kind::vector, 0, ob::SONG_FACE}, {"vector Kai", Kind::vector, 2, ob::KAI_FACE},
+    {"vector Hei", Kind::vector, 3, ob::HEI_FACE},   {"UCDOS Song", Kind::ucdos, 0, ob::SONG_FACE},
+    {"UCDOS Kai", Kind::ucdos, 2, ob::KAI_FACE},     {"UCDOS Hei", Kind::ucdos, 3, ob::HEI_FACE},
+    {"WPS Song", Kind::wps, 0, ob::SONG_FACE},       {"WPS Kai", Kind::wps, 2, ob::KAI_FACE},
+    {"WPS King Hei", Kind::wps, 3, ob::HEI_FACE},
+};
+
+// A machine whose program directory holds the built libraries of one kind
+// and a configuration that makes the service use them.
+class OutlineService : public ::testing::Test {
+ protected:
+  void install(Kind kind, font::FontSettings s = {}) {
+    tm.add_programs([](pc::ProgramRegistry& r) { font::register_qivofont(r); });
+    std::filesystem::path q = tm.host_dir('Q');
+    auto copy = [&](const std::string& rel) {
+      std::filesystem::create_directories((q / rel).parent_path());
+      std::filesystem::copy_file(program_files() / rel, q / rel,
+                                 std::filesystem::copy_options::overwrite_existing);
+    };
+    if (kind == Kind::vector) {
+      for (const char* f : {"HZKSLSTJ", "HZKSLKTJ", "HZKSLHTJ", "HZKSLT"}) copy(f);
+    } else if (kind == Kind::ucdos) {
+      for (const char* f : {"HZKPSSTJ", "HZKPSKTJ", "HZKPSHTJ", "HZKPST"})
+        copy(std::string("UCDOS/") + f);
+      s.vector_name_head = "_";
+      s.symbol_vector_file = "_";
+      s.ucdos_curve_dir = "Q:\\UCDOS";
+    } else {
+      for (const char* f : {"STDOT.PS", "KTDOT.PS", "HTDOT.PS", "FHDOT.PS"})
+        copy(std::string("WPS/") + f);
+      s.vector_name_head = "_";
+      s.symbol_vector_file = "_";
+      s.ucdos_curve_dir = "_";
+      s.wps6_dir = "Q:\\WPS";
+      s.wps_nt_file = "_";
+    }
+    tm.write_file("QIVOFONT.CFG", config_text(s), 'Q');
+  }
+
+  // Draws one glyph into a fresh bitmap of width x height; the bitmap, or
+  // nothing when the service reported the glyph unreadable.
+  std::optional<std::vector<uint8_t>> draw(
+      uint16_t code, int typeface, int width, int height,
+      const std::function<void(font::FontRequestBlock&)>& set = {}) {
+    std::optional<std::vector<uint8_t>> bits;
+    int row_bytes = (width + 7) / 8;
+    int code_run = tm.run([&](pc::Process& p) {
+      FontClient c(p, static_cast<uint16_t>(row_bytes), static_cast<uint16_t>(height + 3));
+      if (!c.start()) return 1;
+      c.call(font::REQ_INIT);
+      font::FontRequestBlock b = c.block();
+      // Init said 1 when QIVOFONT.DAT is missing; a glyph request only sets it.
+      b.set(field::status, 0);
+      if (set) set(b);
+      c.request_glyph(code, static_cast<uint16_t>(typeface), static_cast<uint16_t>(width),
+                      static_cast<uint16_t>(height));
+      if (b.get(field::status) == 0) {
+        bits = std::vector<uint8_t>(static_cast<std::size_t>(row_bytes * height));
+        p.machine().memory().read(c.bitmap(), *bits);
+      }
+      c.call(font::REQ_CLOSE);
+      return 0;
+    });
+    EXPECT_EQ(code_run, 0) << "the service did not sign on";
+    return bits;
+  }
+
+  qivo_test::TestMachine tm;
+};
+
+constexpr uint16_t kAh = 0xB0A1;  // 啊
+
+class BuiltLibrary : public OutlineService, public ::testing::WithParamInterface<Library> {};
+
+// The ink of each size against FreeType's, with the fill methods that
+// cover a glyph's edge pixels differently: method 0 leaves the right edge
+// column out, 1 adds the outline, 3 takes both ends of every span. Every
+// method takes the pixels an edge touches, where FreeType takes those it
+// covers by half: the difference is about one pixel along each edge, which
+// weighs most at small sizes. QIVO_OUTLINE_PNG names a host directory for
+// the pictures (FreeType left, the service right).
+TEST_P(BuiltLibrary, MatchesFreeTypeAt64And128And560Pixels) {
+  const Library& lib = GetParam();
+  ob::Face face(lib.face);
+  ASSERT_TRUE(face.ok());
+  struct SizeLimit {
+    int size;
+    double percent_of_pixels;
+  };
+  for (int method : {0, 1, 3}) {
+    font::FontSettings s;
+    s.vector_fill = method;
+    s.curve_fill = method;
+    install(lib.kind, s);
+    for (SizeLimit limit : {SizeLimit{64, 15}, SizeLimit{128, 8}, SizeLimit{560, 3.5}}) {
+      int size = limit.size;
+      SCOPED_TRACE(std::to_string(size) + " pixels, method " + std::to_string(method));
+      std::optional<std::vector<uint8_t>> bits = draw(kAh, lib.typeface, size, size);
+      ASSERT_TRUE(bits) << "the service could not read the glyph";
+      ob::PixelImage ours = ob::from_bitmap(*bits, (size + 7) / 8, size, size);
+      ob::PixelImage reference = ob::freetype_render(face, U'啊', size, size);
+      ob::InkDifference d = ob::compare(reference, ours);
+      std::printf("%-14s method %d %3d px: %5.2f%% of the pixels, %5.2f%% of FreeType's ink\n",
+                  lib.name, method, size, d.of_pixels(), d.of_ink());
+      EXPECT_GT(d.ink, size * size / 20);
+      EXPECT_LT(d.of_pixels(), limit.percent_of_pixels);
+      if (const char* dir = std::getenv("QIVO_OUTLINE_PNG")) {
+        std::string name = std::string(dir) + "/" + lib.name + "-m" + std::to_string(method) + "-" +
+                           std::to_string(size) + ".png";
+        for (char& ch : name)
+          if (ch == ' ') ch = '_';
+        ob::write_side_by_side_png(name.c_str(), reference, ours);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outline, BuiltLibrary, ::testing::ValuesIn(kLibraries),
+                         [](const ::testing::TestParamInfo<Library>& param) {
+                           std::string n = param.param.name;
+                           for (char& ch : n)
+                             if (ch == ' ') ch = '_';
+                           return n;
+                         });
+
+}  // namespace
