@@ -271,7 +271,7 @@ int read_wps_glyph(ServiceState& state, FontRequestBlock& block, int t, int inde
   const OutlineLibraryFile& f = state.outline_file;
   bool symbols = t == SYMBOL_OUTLINE_TYPEFACE;
   if (index < 0 || index > (symbols ? kLastWpsSymbolIndex : kLastWpsIndex))
-    return OUTLINE_INDEX_RANGE;
+    return OUTLINE_OUT_OF_RANGE;
   const CurveStyle& style = state.curve_style[static_cast<std::size_t>(t)];
   int library = symbols ? 1 : t + 2;
   OutlineWork& work = outline_work(state);
@@ -298,7 +298,7 @@ int read_wps_glyph(ServiceState& state, FontRequestBlock& block, int t, int inde
 int read_row_ad_glyph(ServiceState& state, FontRequestBlock& block) {
   if (!state.font_data) return OUTLINE_MISSING;
   int lo = block.get(field::char_code) & 0xFF;
-  if (lo < kFirstRow || lo > ROW_AD_LAST_TRAIL) return OUTLINE_INDEX_RANGE;
+  if (lo < kFirstRow || lo > ROW_AD_LAST_TRAIL) return OUTLINE_OUT_OF_RANGE;
   std::array<uint8_t, 3> e{};
   uint32_t position = DAT_ROW_AD_OUTLINES + 3 * static_cast<uint32_t>(lo - kFirstRow);
   if (read_font_file_at(dos_of(state), *state.font_data, position, e) < 3)
@@ -340,7 +340,7 @@ int draw_outline_glyph(ServiceState& state, FontRequestBlock& block, int t) {
   if (t < 0 || t >= OUTLINE_TYPEFACES) return OUTLINE_MISSING;
   if (state.current_outline != t && !open_outline_library(state, t)) return OUTLINE_FILE_ERROR;
   int index = glyph_index_of(code);
-  if (index < 0) return OUTLINE_INDEX_RANGE;
+  if (index < 0) return OUTLINE_OUT_OF_RANGE;
   int result = OUTLINE_MISSING;
   switch (state.outline_kind[static_cast<std::size_t>(t)]) {
     case OUTLINE_UCDOS_CURVE:
@@ -380,7 +380,7 @@ bool draw_table_line_glyph(ServiceState& state, FontRequestBlock& block) {
 
 int read_single_byte_outline(ServiceState& state, FontRequestBlock& block, int c) {
   if (!state.font_data) return OUTLINE_MISSING;
-  if (c < 0x21 || c >= 0x21 + DAT_SINGLE_BYTE_CHARS) return OUTLINE_INDEX_RANGE;
+  if (c < 0x21 || c >= 0x21 + DAT_SINGLE_BYTE_CHARS) return OUTLINE_OUT_OF_RANGE;
   int typeface = block.get(field::typeface);
   SingleByteFace face = single_byte_face(typeface);
   OutlineWork& work = outline_work(state);

@@ -8,6 +8,8 @@
 #include <functional>
 #include <span>
 
+#include "font/outline/outline_errors.h"
+
 namespace font {
 
 // The points area: the contour list, and what the raw output copies.
@@ -21,12 +23,6 @@ constexpr std::size_t VECTOR_CONTOUR_WORDS = 998;
 constexpr uint16_t VECTOR_MARK = 0x8B40;
 constexpr int16_t RECTANGLE_COUNT = -4;
 
-// Failures of the outline readers (any of them leaves the glyph undrawn).
-constexpr int OUTLINE_MISSING = -1;
-constexpr int OUTLINE_FILE_ERROR = -2;
-constexpr int OUTLINE_BAD_DATA = -3;
-constexpr int OUTLINE_TOO_LARGE = -5;
-constexpr int OUTLINE_INDEX_RANGE = -9;
 
 // How curve coordinates become output pixels: x × x_scale / x_unit and
 // y × y_scale / y_unit, rounded half up.
