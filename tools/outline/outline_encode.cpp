@@ -311,6 +311,70 @@ std::vector<Polygon> flatten(const Glyph& glyph, double tolerance, int limit) {
   return out;
 }
 
+namespace {
+
+double distance_to_line(Point p, Point a, Point b) {
+  double dx = b.x - a.x, dy = b.y - a.y;
+  double length = std::hypot(dx, dy);
+  if (length == 0) return std::hypot(p.x - a.x, p.y - a.y);
+  return std::abs((p.x - a.x) * dy - (p.y - a.y) * dx) / length;
+}
+
+// Douglas-Peucker over points[first..last], marking the ones to keep.
+void keep_points(const std::vector<Point>& points, std::size_t first, std::size_t last,
+                 double tolerance, std::vector<bool>& keep) {
+  if (last <= first + 1) return;
+  double worst = 0;
+  std::size_t at = first;
+  for (std::size_t i = first + 1; i < last; ++i) {
+    double d = distance_to_line(points[i], points[first], points[last]);
+    if (d > worst) worst = d, at = i;
+  }
+  if (worst <= tolerance) return;
+  keep[at] = true;
+  keep_points(points, first, at, tolerance, keep);
+  keep_points(points, at, last, tolerance, keep);
+}
+
+}  // namespace
+
+Glyph simplified(const Glyph& glyph, double tolerance) {
+  Glyph out;
+  for (const Contour& c : glyph) {
+    Contour r{c.start, {}};
+    Point cur = c.start;
+    std::vector<Point> run{cur};
+    auto flush = [&] {
+      if (run.size() < 2) return;
+      std::vector<bool> keep(run.size(), false);
+      keep.front() = keep.back() = true;
+      keep_points(run, 0, run.size() - 1, tolerance, keep);
+      for (std::size_t i = 1; i < run.size(); ++i)
+        if (keep[i]) r.segments.push_back(Segment{Segment::line, {run[i]}});
+      run.erase(run.begin(), run.end() - 1);
+    };
+    for (const Segment& s : c.segments) {
+      bool straight = s.kind == Segment::line;
+      if (s.kind == Segment::quadratic)
+        straight = distance_to_line(s.p[0], cur, s.p[1]) < tolerance;
+      else if (s.kind == Segment::cubic)
+        straight = distance_to_line(s.p[0], cur, s.p[2]) < tolerance &&
+                   distance_to_line(s.p[1], cur, s.p[2]) < tolerance;
+      if (straight) {
+        run.push_back(s.end());
+      } else {
+        flush();
+        r.segments.push_back(s);
+        run = {s.end()};
+      }
+      cur = s.end();
+    }
+    flush();
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
 Bytes vector_strokes(const std::vector<Polygon>& polygons) {
   Bytes out;
   for (const Polygon& poly : polygons) {

@@ -27,6 +27,11 @@ Bytes ucdos_nibbles(std::span<const uint8_t> commands);
 // (127 for strokes, whose starts have seven bits; 255 for point lists).
 using Polygon = std::vector<std::pair<int, int>>;
 std::vector<Polygon> flatten(const Glyph& glyph, double tolerance, int limit = 127);
+// The glyph with fewer segments: curves that stray less than `tolerance`
+// units from their chord become lines, and runs of lines lose the points
+// that lie within `tolerance` of the line that replaces them.
+Glyph simplified(const Glyph& glyph, double tolerance);
+
 // Vector stroke bytes of polygons.
 Bytes vector_strokes(const std::vector<Polygon>& polygons);
 // A vector point list (count word, point words, 0) as little-endian bytes.
