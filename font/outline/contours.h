@@ -23,7 +23,6 @@ constexpr std::size_t VECTOR_CONTOUR_WORDS = 998;
 constexpr uint16_t VECTOR_MARK = 0x8B40;
 constexpr int16_t RECTANGLE_COUNT = -4;
 
-
 // How curve coordinates become output pixels: x × x_scale / x_unit and
 // y × y_scale / y_unit, rounded half up.
 struct CurveScale {

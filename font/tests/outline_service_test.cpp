@@ -14,9 +14,11 @@
 #include "font/detail/font_config.h"
 #include "font/detail/service_state.h"
 #include "font/fontreq.h"
+#include "font/outline/contours.h"
 #include "font/qivofont.h"
 #include "fontclient/font_client.h"
 #include "tests/harness/harness.h"
+#include "tools/outline/font_data_outlines.h"
 #include "tools/outline/outline_glyphs.h"
 #include "tools/outline/reference_render.h"
 
@@ -101,7 +103,7 @@ class OutlineService : public ::testing::Test {
   // nothing when the service reported the glyph unreadable.
   std::optional<std::vector<uint8_t>> draw(
       uint16_t code, int typeface, int width, int height,
-      const std::function<void(font::FontRequestBlock&)>& set = {}) {
+      const std::function<void(font::FontRequestBlock&)>& set = {}, uint16_t* advance = nullptr) {
     std::optional<std::vector<uint8_t>> bits;
     int row_bytes = (width + 7) / 8;
     int code_run = tm.run([&](pc::Process& p) {
@@ -114,6 +116,7 @@ class OutlineService : public ::testing::Test {
       if (set) set(b);
       c.request_glyph(code, static_cast<uint16_t>(typeface), static_cast<uint16_t>(width),
                       static_cast<uint16_t>(height));
+      if (advance) *advance = b.get(field::advance);
       if (b.get(field::status) == 0) {
         bits = std::vector<uint8_t>(static_cast<std::size_t>(row_bytes * height));
         p.machine().memory().read(c.bitmap(), *bits);
@@ -182,5 +185,169 @@ INSTANTIATE_TEST_SUITE_P(Outline, BuiltLibrary, ::testing::ValuesIn(kLibraries),
                              if (ch == ' ') ch = '_';
                            return n;
                          });
+
+}  // namespace
+
+namespace {
+
+class FontDataOutlines : public OutlineService {
+ protected:
+  void SetUp() override {
+    install(Kind::vector);
+    std::filesystem::copy_file(program_files() / "QIVOFONT.DAT",
+                               std::filesystem::path(tm.host_dir('Q')) / "QIVOFONT.DAT",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+};
+
+int ink_of(const std::vector<uint8_t>& bits) {
+  int n = 0;
+  for (uint8_t b : bits) n += __builtin_popcount(b);
+  return n;
+}
+
+TEST_F(FontDataOutlines, ProportionalLetterMatchesItsFaceAndSetsTheAdvance) {
+  uint16_t advance = 0;
+  std::optional<std::vector<uint8_t>> bits = draw('A', 0, 64, 64, {}, &advance);
+  ASSERT_TRUE(bits);
+  ob::Face face(ob::SINGLE_BYTE_FACE_0);
+  ob::PixelImage reference = ob::freetype_render(face, U'A', 64, 64);
+  ob::InkDifference d = ob::compare(reference, ob::from_bitmap(*bits, 8, 64, 64));
+  if (const char* dir = std::getenv("QIVO_OUTLINE_PNG"))
+    ob::write_side_by_side_png((std::string(dir) + "/single-byte-A-64.png").c_str(), reference,
+                               ob::from_bitmap(*bits, 8, 64, 64));
+  std::printf("single-byte A, face 0, 64 px: %.2f%% of the pixels, %.2f%% of FreeType's ink\n",
+              d.of_pixels(), d.of_ink());
+  // The automatic method of curve glyphs adds the outline: a pixel along
+  // every edge of strokes that are five pixels wide here.
+  EXPECT_LT(d.of_pixels(), 10.0);
+  // Liberation Serif's A is 0.722 em wide: 92 of 128 units, 46 pixels of 64.
+  EXPECT_NEAR(advance, 46, 1);
+}
+
+TEST_F(FontDataOutlines, DollarOfTheProportionalFacesIsTheSharedOne) {
+  uint16_t advance = 0;
+  std::optional<std::vector<uint8_t>> bits = draw('$', 3, 64, 64, {}, &advance);
+  ASSERT_TRUE(bits);
+  EXPECT_GT(ink_of(*bits), 200);
+  EXPECT_EQ(advance, 36);  // 72 of 128 units
+}
+
+TEST_F(FontDataOutlines, MonospacedFaceStaysInTheHalfCell) {
+  uint16_t advance = 99;
+  std::optional<std::vector<uint8_t>> bits = draw('W', 11, 64, 64, {}, &advance);
+  ASSERT_TRUE(bits);
+  EXPECT_GT(ink_of(*bits), 200);
+  EXPECT_EQ(advance, 0);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 33; x < 64; ++x)
+      EXPECT_EQ(((*bits)[static_cast<size_t>(y * 8 + x / 8)] >> (7 - x % 8)) & 1, 0)
+          << x << "," << y;
+}
+
+TEST_F(FontDataOutlines, RowAdSymbolsAndTableLines) {
+  std::optional<std::vector<uint8_t>> arrow = draw(0xADA1, 0, 64, 64);
+  ASSERT_TRUE(arrow);
+  EXPECT_GT(ink_of(*arrow), 100);
+  // ─ : a horizontal bar across the whole cell, nothing at the top.
+  std::optional<std::vector<uint8_t>> bar = draw(0xA9A4, 0, 64, 64);
+  ASSERT_TRUE(bar);
+  EXPECT_GT(ink_of(*bar), 64);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ((*bar)[static_cast<size_t>(x)], 0);
+}
+
+TEST_F(OutlineService, RawOutputOfAVectorGlyphIsItsContourList) {
+  install(Kind::vector);
+  uint16_t flags = 0;
+  std::vector<uint8_t> raw;
+  tm.run([&](pc::Process& p) {
+    FontClient c(p, 80, 60);
+    if (!c.start()) return 1;
+    c.call(font::REQ_INIT);
+    font::FontRequestBlock b = c.block();
+    b.set(field::flags, 0x0100);
+    c.request_glyph(kAh, 0, 40, 40);
+    flags = b.get(field::flags);
+    raw.resize(font::RAW_OUTPUT_BYTES);
+    p.machine().memory().read(c.bitmap(), raw);
+    c.call(font::REQ_CLOSE);
+    return 0;
+  });
+  EXPECT_EQ(flags, 0x0100 | 96);
+  // The first contour: a count, then that many points inside the 40 x 40 glyph.
+  int count = raw[0] | raw[1] << 8;
+  ASSERT_GT(count, 2);
+  for (int i = 0; i < count; ++i) {
+    int x = raw[2 + 4 * i] | raw[3 + 4 * i] << 8, y = raw[4 + 4 * i] | raw[5 + 4 * i] << 8;
+    EXPECT_LT(x, 40);
+    EXPECT_LT(y, 40);
+  }
+}
+
+TEST_F(OutlineService, WithoutTheDrawKeyNothingIsWrittenButTheFlagsAre) {
+  install(Kind::ucdos);
+  uint16_t flags = 0;
+  std::vector<uint8_t> raw(font::RAW_OUTPUT_BYTES);
+  tm.run([&](pc::Process& p) {
+    FontClient c(p, 80, 60);
+    if (!c.start()) return 1;
+    c.call(font::REQ_INIT);
+    font::FontRequestBlock b = c.block();
+    b.set(field::flags, 0x0100);
+    b.set(field::char_code, kAh);
+    b.set(field::width, 40);
+    b.set(field::height, 40);
+    b.set(field::draw_key, 0);
+    c.call(font::REQ_GLYPH);
+    flags = b.get(field::flags);
+    p.machine().memory().read(c.bitmap(), raw);
+    c.call(font::REQ_CLOSE);
+    return 0;
+  });
+  EXPECT_EQ(flags, 0x0300);
+  EXPECT_EQ(ink_of(raw), 0);
+}
+
+// A band request (negative shift_y) is the glyph rows from -shift_y on, as
+// many as the bitmap has; its height is held to 560 only, not to the
+// bitmap's rows. The first band cannot be asked for as a band (a shift_y of
+// 0 is an ordinary request, held to out_rows - 3), so the bands from row 100
+// on are compared here, and the first 100 rows of a band from row 0 come
+// from the one-piece glyph's own first rows.
+TEST_F(OutlineService, BandsOf100RowsMakeUpThe560PixelGlyph) {
+  install(Kind::ucdos);
+  std::vector<uint8_t> bands(70 * 560);
+  int code = tm.run([&](pc::Process& p) {
+    FontClient c(p, 70, 100);
+    if (!c.start()) return 1;
+    c.call(font::REQ_INIT);
+    font::FontRequestBlock b = c.block();
+    for (int first = 100; first < 560; first += 100) {
+      p.machine().memory().fill(c.bitmap(), 0, 70 * 100);
+      b.set(field::shift_y, static_cast<uint16_t>(-first));
+      c.request_glyph(kAh, 0, 560, 560);
+      EXPECT_EQ(b.get(field::width), 560);
+      EXPECT_EQ(b.get(field::height), 560);
+      std::vector<uint8_t> band(70 * 100);
+      p.machine().memory().read(c.bitmap(), band);
+      int rows = std::min(100, 560 - first);
+      std::copy_n(band.begin(), 70 * rows, bands.begin() + 70 * first);
+    }
+    c.call(font::REQ_CLOSE);
+    return 0;
+  });
+  ASSERT_EQ(code, 0);
+  font::FontSettings s;
+  s.vector_name_head = "_";
+  s.symbol_vector_file = "_";
+  s.ucdos_curve_dir = "Q:\\UCDOS";
+  s.curve_fill = 3;  // a band is always filled by the closed flow
+  tm.write_file("QIVOFONT.CFG", config_text(s), 'Q');
+  std::optional<std::vector<uint8_t>> whole = draw(kAh, 0, 560, 560);
+  ASSERT_TRUE(whole);
+  std::copy_n(whole->begin(), 70 * 100, bands.begin());
+  EXPECT_GT(ink_of(*whole), 10000);
+  EXPECT_EQ(bands, *whole);
+}
 
 }  // namespace

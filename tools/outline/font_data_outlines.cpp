@@ -29,20 +29,21 @@ namespace {
 
 constexpr const char* kSymbolFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kUnit = font::DAT_OUTLINE_UNIT;
-constexpr uint32_t kDataStart =
-    font::DAT_SINGLE_BYTE_OUTLINES + 3 * (font::DAT_SINGLE_BYTE_FACES * font::DAT_SINGLE_BYTE_CHARS + 1);
+constexpr uint32_t kDataStart = font::DAT_SINGLE_BYTE_OUTLINES +
+                                3 * (font::DAT_SINGLE_BYTE_FACES * font::DAT_SINGLE_BYTE_CHARS + 1);
 constexpr uint32_t kDataEnd = font::DAT_COMPONENT_ENTRIES;
 constexpr uint32_t kRowAdGlyphs = font::ROW_AD_LAST_TRAIL - 0xA1 + 1;
-constexpr uint32_t kTableLineEntriesEnd = font::DAT_TABLE_LINE_INDEX + 3 * (font::TABLE_LINE_LAST_TRAIL + 2);
+constexpr uint32_t kTableLineEntriesEnd =
+    font::DAT_TABLE_LINE_INDEX + 3 * (font::TABLE_LINE_LAST_TRAIL + 2);
 
 // The symbols of row 0xAD: shapes GB2312 does not have, from DejaVu Sans.
 constexpr char32_t kRowAdSymbols[kRowAdGlyphs] = {
-    U'←', U'↑', U'→', U'↓', U'↔', U'↕', U'↖', U'↗', U'↘', U'↙', U'⇐', U'⇑', U'⇒', U'⇓', U'⇔', U'⇕',
-    U'■', U'□', U'▢', U'▣', U'▪', U'▫', U'▬', U'▭', U'▮', U'▯', U'▰', U'▱', U'▲', U'△', U'▴', U'▵',
-    U'▶', U'▷', U'▸', U'▹', U'►', U'▻', U'▼', U'▽', U'▾', U'▿', U'◀', U'◁', U'◂', U'◃', U'◄', U'◅',
-    U'◆', U'◇', U'◈', U'◉', U'◊', U'○', U'◌', U'◍', U'◎', U'●', U'◐', U'◑', U'◒', U'◓', U'◔', U'◕',
-    U'◖', U'◗', U'◘', U'◙', U'◢', U'◣', U'◤', U'◥', U'◦', U'◧', U'◨', U'◩', U'◪', U'◫', U'◬', U'◭',
-    U'♠', U'♣', U'♥', U'♦', U'♤', U'♧', U'♡', U'♢',
+    U'←', U'↑', U'→', U'↓', U'↔', U'↕', U'↖', U'↗', U'↘', U'↙', U'⇐', U'⇑', U'⇒', U'⇓', U'⇔',
+    U'⇕', U'■', U'□', U'▢', U'▣', U'▪', U'▫', U'▬', U'▭', U'▮', U'▯', U'▰', U'▱', U'▲', U'△',
+    U'▴', U'▵', U'▶', U'▷', U'▸', U'▹', U'►', U'▻', U'▼', U'▽', U'▾', U'▿', U'◀', U'◁', U'◂',
+    U'◃', U'◄', U'◅', U'◆', U'◇', U'◈', U'◉', U'◊', U'○', U'◌', U'◍', U'◎', U'●', U'◐', U'◑',
+    U'◒', U'◓', U'◔', U'◕', U'◖', U'◗', U'◘', U'◙', U'◢', U'◣', U'◤', U'◥', U'◦', U'◧', U'◨',
+    U'◩', U'◪', U'◫', U'◬', U'◭', U'♠', U'♣', U'♥', U'♦', U'♤', U'♧', U'♡', U'♢',
 };
 
 void put16(std::vector<uint8_t>& f, uint32_t at, uint32_t v) {
@@ -63,7 +64,7 @@ void scrambled_copy(std::vector<uint8_t>& f, uint32_t at, const Bytes& bytes) {
 // the origin, and the glyph raised by what the service lowers it.
 UnitMapping cell_mapping(const Face& face, int lowering) {
   UnitMapping m = face.em_mapping(kUnit);
-  m.top += lowering / m.scale_y;
+  m.top -= lowering / m.scale_y;
   return m;
 }
 
@@ -82,8 +83,8 @@ Bytes fitted(const Glyph& g, std::size_t limit, bool nibbles) {
     return nibbles ? wps_nibbles(commands) : commands;
   };
   Bytes bytes = encode(g);
-  for (double tolerance = 0.5; bytes.size() > limit && tolerance <= 16; tolerance *= 1.5)
-    bytes = encode(polygon_glyph(flatten(g, tolerance, 255)));
+  for (double tolerance = 0.25; bytes.size() > limit && tolerance <= 16; tolerance *= 1.25)
+    bytes = encode(simplified(g, tolerance));
   return bytes.size() <= limit ? bytes : Bytes{};
 }
 
@@ -106,8 +107,11 @@ bool write_single_byte_faces(std::vector<uint8_t>& f, std::string& error) {
     for (int c = 0x21; c <= 0x7E; ++c) {
       UnitMapping m = cell_mapping(face, lowering_of(c));
       SingleByteGlyph& g = glyphs[static_cast<std::size_t>(c - 0x21)];
-      if (std::optional<Glyph> outline = face.glyph(static_cast<char32_t>(c), m)) g.glyph = *outline;
-      g.width = std::clamp(static_cast<int>(std::lround(face.advance(static_cast<char32_t>(c)) * m.scale_x)), 0, 255);
+      if (std::optional<Glyph> outline = face.glyph(static_cast<char32_t>(c), m))
+        g.glyph = *outline;
+      g.width = std::clamp(
+          static_cast<int>(std::lround(face.advance(static_cast<char32_t>(c)) * m.scale_x)), 0,
+          255);
     }
     faces.push_back(std::move(glyphs));
   }
@@ -130,7 +134,8 @@ bool write_single_byte_faces(std::vector<uint8_t>& f, std::string& error) {
       uint32_t entry = font::DAT_SINGLE_BYTE_OUTLINES + 3 * static_cast<uint32_t>(i);
       put16(f, entry, at - font::DAT_SINGLE_BYTE_OUTLINES);
       if (i == encoded.size()) break;
-      const SingleByteGlyph& g = faces[i / font::DAT_SINGLE_BYTE_CHARS][i % font::DAT_SINGLE_BYTE_CHARS];
+      const SingleByteGlyph& g =
+          faces[i / font::DAT_SINGLE_BYTE_CHARS][i % font::DAT_SINGLE_BYTE_CHARS];
       f[entry + 2] = static_cast<uint8_t>(g.width);
       scrambled_copy(f, at, encoded[i]);
       at += static_cast<uint32_t>(encoded[i].size());

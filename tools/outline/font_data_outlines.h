@@ -9,6 +9,8 @@
 
 namespace outline_build {
 
+constexpr const char* SINGLE_BYTE_FACE_0 =
+    "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
 // The faces of the single-byte outlines, face 0 first.
 extern const char* const SINGLE_BYTE_FACES[10];
 
