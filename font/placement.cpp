@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "pc/machine/machine.h"
 
@@ -11,6 +12,29 @@ namespace {
 constexpr int kRotateLeft = 90;
 constexpr int kRotateHalf = 180;
 constexpr int kRotateRight = 270;
+
+// One past FFFF:FFFF, the last byte a far pointer reaches.
+constexpr uint32_t kEndOfMemory = 0xFFFF0 + 0x10000;
+
+// A far pointer to a linear address whose offset is as small as it can be,
+// so that a row from it does not wrap inside its segment.
+pc::FarPtr normalised(uint32_t linear) {
+  uint16_t segment = static_cast<uint16_t>(std::min<uint32_t>(linear >> 4, 0xFFFF));
+  return {segment, static_cast<uint16_t>(linear - uint32_t{segment} * 16)};
+}
+
+// to[i] |= from[i], eight bytes at a time.
+void or_bytes(uint8_t* to, const uint8_t* from, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, to + i, 8);
+    std::memcpy(&b, from + i, 8);
+    a |= b;
+    std::memcpy(to + i, &a, 8);
+  }
+  for (; i < n; ++i) to[i] |= from[i];
+}
 
 int byte_width(int pixels) {
   return (pixels + 7) / 8;
@@ -439,7 +463,7 @@ void place_glyph(ServiceState& state, FontRequestBlock& block, const DotGlyph& g
   if (W == 0 || H == 0 || out_row_bytes == 0) return;
   uint32_t start = block.out_bitmap().linear();
   uint64_t size = uint64_t{static_cast<uint32_t>(H)} * static_cast<uint32_t>(out_row_bytes);
-  if (start + size > pc::Memory::kSize) return;
+  if (start + size > kEndOfMemory) return;
 
   SourceBitmap source{state.work_area, glyph.row_bytes, glyph.width, glyph.height};
   if (glyph.orientation != GlyphOrientation::horizontal) std::swap(source.width, source.height);
@@ -463,16 +487,12 @@ void place_glyph(ServiceState& state, FontRequestBlock& block, const DotGlyph& g
   pc::Memory& memory = state.machine->memory();
   std::vector<uint8_t> row(static_cast<std::size_t>(dest.stride));
   for (int y = 0; y < H; ++y) {
-    uint32_t at = start + static_cast<uint32_t>(y * out_row_bytes);
-    pc::FarPtr p{static_cast<uint16_t>(at >> 4), static_cast<uint16_t>(at & 0xF)};
-    memory.read(p, row);
     const uint8_t* glyph_row = rows.data() + static_cast<std::size_t>(y) * dest.stride;
-    bool any = false;
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      any = any || glyph_row[i] != 0;
-      row[i] |= glyph_row[i];
-    }
-    if (any) memory.write(p, row);
+    if (std::all_of(glyph_row, glyph_row + dest.stride, [](uint8_t b) { return b == 0; })) continue;
+    pc::FarPtr p = normalised(start + static_cast<uint32_t>(y * out_row_bytes));
+    memory.read(p, row);
+    or_bytes(row.data(), glyph_row, row.size());
+    memory.write(p, row);
   }
 }
 

@@ -3,7 +3,6 @@
 // fallbacks, and the typefaces told apart.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -29,8 +28,7 @@ constexpr uint16_t kA = 0xB0A1;     // 啊
 constexpr uint16_t kYong = 0xD3C0;  // 永
 
 std::string built(const std::string& name) {
-  const char* dir = std::getenv("QIVO_BINARY_DIR");
-  std::ifstream in(std::string(dir ? dir : "build") + "/dos/" + name, std::ios::binary);
+  std::ifstream in(std::string(QIVO_BINARY_DIR) + "/dos/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -231,6 +229,41 @@ TEST_F(BuiltLibrariesTest, SingleByteGlyphsOfQivofontDat) {
     for (const std::string& row : p[i])
       EXPECT_EQ(row.find('#', row.size() / 2 + 1), std::string::npos) << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BuiltLibrariesTest, ABitmapRunningPastTheEndOfMemoryIsRefused) {
+  copy({"QIVOFONT.CFG", "HZK16"});
+  // Below the bitmap's segment, where a wrapped write would land.
+  std::vector<uint8_t> low_before(0x1000), low_after(0x1000), high(0x10000);
+  int code = tm.run([&](pc::Process& p) {
+    FontClient c(p, 80, 120);
+    if (!c.start()) return 1;
+    c.call(font::REQ_INIT);
+    pc::Memory& m = p.machine().memory();
+    m.read({0x0FFF, 0}, low_before);
+    font::FontRequestBlock b = c.block();
+    // 16 rows of 80 bytes from FFFF:FF00 would end past FFFF:FFFF.
+    b.set(field::out_segment, 0xFFFF);
+    b.set(field::out_offset, 0xFF00);
+    b.set(field::out_rows, 100);
+    c.request_glyph(kA, 0, 16, 16);
+    m.read({0xFFFF, 0}, high);
+    m.read({0x0FFF, 0}, low_after);
+    // The same glyph at FFFF:F000, where it fits, is drawn.
+    b.set(field::out_offset, 0xF000);
+    c.request_glyph(kA, 0, 16, 16);
+    std::vector<uint8_t> fitted(0x1000);
+    m.read({0xFFFF, 0xF000}, fitted);
+    c.call(font::REQ_CLOSE);
+    return std::count(fitted.begin(), fitted.end(), 0) < 0x1000 ? 0 : 3;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(std::count(high.begin(), high.end(), 0), 0x10000);
+  EXPECT_EQ(low_before, low_after);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,8 +16,7 @@
 namespace {
 
 std::string built(const std::string& name) {
-  const char* dir = std::getenv("QIVO_BINARY_DIR");
-  std::ifstream in(std::string(dir ? dir : "build") + "/dos/" + name, std::ios::binary);
+  std::ifstream in(std::string(QIVO_BINARY_DIR) + "/dos/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

@@ -9,7 +9,6 @@
 #include <iconv.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,8 +21,7 @@
 namespace {
 
 std::vector<uint8_t> built(const std::string& name) {
-  const char* dir = std::getenv("QIVO_BINARY_DIR");
-  std::ifstream in(std::string(dir ? dir : "build") + "/dos/" + name, std::ios::binary);
+  std::ifstream in(std::string(QIVO_BINARY_DIR) + "/dos/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
