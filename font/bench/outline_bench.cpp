@@ -25,8 +25,7 @@ namespace field = font::field;
 constexpr uint16_t kAh = 0xB0A1;
 
 std::filesystem::path program_files() {
-  const char* b = std::getenv("QIVO_BINARY_DIR");
-  return std::filesystem::path(b ? b : QIVO_BENCH_BINARY_DIR) / "dos";
+  return std::filesystem::path(QIVO_BENCH_BINARY_DIR) / "dos";
 }
 
 void copy_into(qivo_test::TestMachine& tm, const std::string& rel) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,8 +30,7 @@ namespace ob = outline_build;
 using fontclient::FontClient;
 
 std::filesystem::path program_files() {
-  const char* b = std::getenv("QIVO_BINARY_DIR");
-  return std::filesystem::path(b ? b : "build") / "dos";
+  return std::filesystem::path(QIVO_BINARY_DIR) / "dos";
 }
 
 // QIVOFONT.CFG with the 33 lines of a set of settings.
@@ -58,6 +58,11 @@ struct Library {
   int typeface;
   const char* face;
 };
+
+// Test names carry the library's name, not the bytes of its pointers.
+void PrintTo(const Library& library, std::ostream* os) {
+  *os << library.name;
+}
 
 const Library kLibraries[] = {
     {"vector Song", Kind::vector, 0, ob::SONG_FACE}, {"vector Kai", Kind::vector, 2, ob::KAI_FACE},
