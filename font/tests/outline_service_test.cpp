@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -353,6 +353,59 @@ TEST_F(OutlineService, BandsOf100RowsMakeUpThe560PixelGlyph) {
   std::copy_n(whole->begin(), 70 * 100, bands.begin());
   EXPECT_GT(ink_of(*whole), 10000);
   EXPECT_EQ(bands, *whole);
+}
+
+}  // namespace
+
+namespace {
+
+// A vector library written by the builders' writer: only 啊 in it.
+std::vector<uint8_t> one_glyph_library(const ob::Bytes& glyph, bool three_byte_index) {
+  ob::GlyphTable table(ob::CHINESE_GLYPHS);
+  table[0] = glyph;
+  return ob::vector_library(table, three_byte_index);
+}
+
+std::string as_string(const std::vector<uint8_t>& b) {
+  return std::string(b.begin(), b.end());
+}
+
+// The two other vector layouts: 3-byte index entries ("\VL...LIB" names)
+// and the point lists of the typefaces whose code is 21 and up (17 = XY,
+// unit 256), both against FreeType.
+TEST_F(OutlineService, ThreeByteIndexAndPointListVectorLibraries) {
+  install(Kind::vector);
+  ob::Face song(ob::SONG_FACE);
+  std::optional<ob::Glyph> at96 = ob::unit_glyph(song, kAh, 96);
+  std::optional<ob::Glyph> at256 = ob::unit_glyph(song, kAh, 256);
+  ASSERT_TRUE(at96 && at256);
+  tm.write_file("VLSTJ.LIB",
+                as_string(one_glyph_library(ob::vector_strokes(ob::flatten(*at96, 0.3)), true)),
+                'Q');
+  tm.write_file(
+      "HZKSLXYF",
+      as_string(one_glyph_library(ob::vector_point_list(ob::flatten(*at256, 0.3, 255)), false)),
+      'Q');
+  ob::PixelImage reference = ob::freetype_render(song, U'啊', 128, 128);
+  struct Case {
+    const char* name;
+    int typeface;
+    font::FontSettings settings;
+  };
+  font::FontSettings three_byte;
+  three_byte.vector_name_head = "Q:\\VL";
+  three_byte.vector_tail_simplified = "J.LIB";
+  three_byte.symbol_vector_file = "Q:\\HZKSLT";
+  const Case cases[] = {{"3-byte index", 0, three_byte}, {"point list", 17, font::FontSettings{}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tm.write_file("QIVOFONT.CFG", config_text(c.settings), 'Q');
+    std::optional<std::vector<uint8_t>> bits = draw(kAh, c.typeface, 128, 128);
+    ASSERT_TRUE(bits);
+    ob::InkDifference d = ob::compare(reference, ob::from_bitmap(*bits, 16, 128, 128));
+    std::printf("vector %-12s 128 px: %5.2f%% of the pixels\n", c.name, d.of_pixels());
+    EXPECT_LT(d.of_pixels(), 8.0);
+  }
 }
 
 }  // namespace
