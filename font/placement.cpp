@@ -9,12 +9,12 @@
 namespace font {
 namespace {
 
-constexpr int kRotateLeft = 90;
-constexpr int kRotateHalf = 180;
-constexpr int kRotateRight = 270;
+constexpr int ROTATE_LEFT = 90;
+constexpr int ROTATE_HALF = 180;
+constexpr int ROTATE_RIGHT = 270;
 
 // One past FFFF:FFFF, the last byte a far pointer reaches.
-constexpr uint32_t kEndOfMemory = 0xFFFF0 + 0x10000;
+constexpr uint32_t END_OF_MEMORY = 0xFFFF0 + 0x10000;
 
 // A far pointer to a linear address whose offset is as small as it can be,
 // so that a row from it does not wrap inside its segment.
@@ -106,7 +106,7 @@ void reverse_row_order(SourceBitmap& s) {
 
 void shift_row_right(uint8_t* row, int bytes, int bits) {
   for (int i = bytes - 1; i >= 0; --i) {
-    uint8_t carry = i > 0 ? static_cast<uint8_t>(row[i - 1] << (8 - bits)) : 0;
+    uint8_t carry = i > 0 ? static_cast<uint8_t>(row[i - 1] << (8 - bits)) : uint8_t{0};
     row[i] = static_cast<uint8_t>(row[i] >> bits | carry);
   }
 }
@@ -219,10 +219,10 @@ Run overlapping_from_right(const RunList& list, int a, int b) {
   return {list.start[found], list.end[found]};
 }
 
-constexpr int kFlagLeftOut = 1;
-constexpr int kFlagLeftIn = 2;
-constexpr int kFlagRightOut = 4;
-constexpr int kFlagRightIn = 8;
+constexpr int FLAG_LEFT_OUT = 1;
+constexpr int FLAG_LEFT_IN = 2;
+constexpr int FLAG_RIGHT_OUT = 4;
+constexpr int FLAG_RIGHT_IN = 8;
 
 struct Neighbours {
   int K, Ek, Sp, J;  // left side
@@ -263,11 +263,11 @@ int left_target(int H, int M, const Neighbours& n, int& flags) {
     if (J == 0 || (d >= -2 && 2 * std::abs(d) >= K - H) || (Sp != 0 && Sp < H)) L = K;
   } else {
     L = K;
-    if (K > H && J == K) flags |= kFlagLeftIn;
-    if (K < H && Sp == H) flags |= kFlagLeftOut;
+    if (K > H && J == K) flags |= FLAG_LEFT_IN;
+    if (K < H && Sp == H) flags |= FLAG_LEFT_OUT;
     if (K == H) {
-      if (J != 0 && J + 1 == K) flags |= kFlagLeftIn;
-      if (Sp != 0 && H == Sp + 1) flags |= kFlagLeftOut;
+      if (J != 0 && J + 1 == K) flags |= FLAG_LEFT_IN;
+      if (Sp != 0 && H == Sp + 1) flags |= FLAG_LEFT_OUT;
     }
   }
   return L;
@@ -295,11 +295,11 @@ int right_target(int G, int M, const Neighbours& n, int& flags) {
     }
   } else {
     R = O;
-    if (O > G && Ep == G) flags |= kFlagRightOut;
-    if (O < G && N == O) flags |= kFlagRightIn;
+    if (O > G && Ep == G) flags |= FLAG_RIGHT_OUT;
+    if (O < G && N == O) flags |= FLAG_RIGHT_IN;
     if (O == G) {
-      if (N == O + 1) flags |= kFlagRightIn;
-      if (Ep == G + 1) flags |= kFlagRightOut;
+      if (N == O + 1) flags |= FLAG_RIGHT_IN;
+      if (Ep == G + 1) flags |= FLAG_RIGHT_OUT;
     }
   }
   return R;
@@ -318,21 +318,21 @@ void interpolate_run(int H, int G, const SmoothRows& rows, DestBitmap& d, int y0
   int R = std::clamp(right_target(G, M, nb, flags), 1, w);
   auto X = [&](int v) { return round_div(v, W, w); };
   int a0 = X(H - 1);
-  if (flags & kFlagLeftOut) {
+  if (flags & FLAG_LEFT_OUT) {
     int outer = (a0 + X(H - 2)) / 2;
     set_span(d, y0, outer, a0);
     a0 = outer;
   }
   int a1 = X(L - 1);
-  if (flags & kFlagLeftIn) a1 = (a1 + X(L - 2)) / 2;
+  if (flags & FLAG_LEFT_IN) a1 = (a1 + X(L - 2)) / 2;
   int b0 = X(G);
-  if (flags & kFlagRightOut) {
+  if (flags & FLAG_RIGHT_OUT) {
     int outer = (b0 + X(G + 1)) / 2;
     set_span(d, y0, b0 - 1, outer - 1);
     b0 = outer;
   }
   int b1 = X(R);
-  if (flags & kFlagRightIn) b1 = (b1 + X(R + 1)) / 2;
+  if (flags & FLAG_RIGHT_IN) b1 = (b1 + X(R + 1)) / 2;
   for (int i = 1; i < n; ++i) {
     int left = a0 + round_div(i, a1 - a0, n);
     int right = std::min(round_div(i, b1 - b0, n) + b0 - 1, W - 1);
@@ -375,11 +375,11 @@ void prepare_source(SourceBitmap& s, int orientation, int rotation, int mirror) 
   bool transpose = false;
   bool reverse = false;
   bool mirrored = false;
-  if (rotation == kRotateLeft) {
+  if (rotation == ROTATE_LEFT) {
     transpose = reverse = true;
-  } else if (rotation == kRotateRight) {
+  } else if (rotation == ROTATE_RIGHT) {
     transpose = mirrored = true;
-  } else if (rotation == kRotateHalf) {
+  } else if (rotation == ROTATE_HALF) {
     reverse = mirrored = true;
   }
   if (mirror == 1)
@@ -463,7 +463,7 @@ void place_glyph(ServiceState& state, FontRequestBlock& block, const DotGlyph& g
   if (W == 0 || H == 0 || out_row_bytes == 0) return;
   uint32_t start = block.out_bitmap().linear();
   uint64_t size = uint64_t{static_cast<uint32_t>(H)} * static_cast<uint32_t>(out_row_bytes);
-  if (start + size > kEndOfMemory) return;
+  if (start + size > END_OF_MEMORY) return;
 
   SourceBitmap source{state.work_area, glyph.row_bytes, glyph.width, glyph.height};
   if (glyph.orientation != GlyphOrientation::horizontal) std::swap(source.width, source.height);

@@ -14,7 +14,7 @@ struct DotCatalogueEntry {
 };
 
 // Libraries 9-28 appear twice: the opener tells which names found them.
-constexpr DotCatalogueEntry kDotCatalogue[] = {
+constexpr DotCatalogueEntry DOT_CATALOGUE[] = {
     {0, 0, DotFamily::plain, wps_full_reader},   {1, 1, DotFamily::plain, wps_nt_reader},
     {2, 2, DotFamily::plain, clib40_reader},     {3, 6, DotFamily::plain, clib24_reader},
     {7, 8, DotFamily::plain, hzk16_reader},      {9, 28, DotFamily::ucdos, ucdos_reader},
@@ -27,7 +27,7 @@ struct OutlineCatalogueEntry {
   const OutlineReader& (*reader)();
 };
 
-constexpr OutlineCatalogueEntry kOutlineCatalogue[] = {
+constexpr OutlineCatalogueEntry OUTLINE_CATALOGUE[] = {
     {OUTLINE_VECTOR, no_outline_reader},    {OUTLINE_UCDOS_CURVE, no_outline_reader},
     {OUTLINE_WPS_CURVE, no_outline_reader}, {OUTLINE_WPS_NT, no_outline_reader},
     {OUTLINE_FONT_DATA, no_outline_reader},
@@ -48,7 +48,7 @@ const OutlineReader& no_outline_reader() {
 }
 
 const DotReader* dot_reader_for(int library, DotFamily family) {
-  for (const DotCatalogueEntry& e : kDotCatalogue) {
+  for (const DotCatalogueEntry& e : DOT_CATALOGUE) {
     if (library >= e.first_library && library <= e.last_library && family == e.family)
       return &e.reader();
   }
@@ -56,7 +56,7 @@ const DotReader* dot_reader_for(int library, DotFamily family) {
 }
 
 const OutlineReader& outline_reader_for(char kind) {
-  for (const OutlineCatalogueEntry& e : kOutlineCatalogue) {
+  for (const OutlineCatalogueEntry& e : OUTLINE_CATALOGUE) {
     if (e.kind == kind) return e.reader();
   }
   return no_outline_reader();

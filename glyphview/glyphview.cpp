@@ -21,7 +21,7 @@ namespace {
 
 namespace field = font::field;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view USAGE =
     "GLYPHVW 文本文件 图片文件 [选项]  用 QIVOFONT 把文本画成 PNG 图片\n"
     "  /SIZE=n    字的宽和高(点), 缺省 16; /W=n /H=n 分别给出\n"
     "  /FACE=n    字体号 (0 宋 1 仿宋 2 楷 3 黑 ...), 缺省 0\n"
@@ -33,13 +33,13 @@ constexpr std::string_view kUsage =
     "  /CURVE=n   1 = 曲线字库优先, 0 = 矢量字库优先 (缺省: 按 QIVOFONT.CFG)\n"
     "  /GB /UTF8  文本的编码 (缺省: 自动判断)\n";
 
-constexpr int kExitUsage = 1;
-constexpr int kExitFile = 2;
-constexpr int kExitService = 3;
-constexpr int kMaxSide = 560;
-constexpr int kMaxZoom = 16;
-constexpr uint16_t kFirstDotSingleByteTypeface = 10;
-constexpr uint16_t kChunk = 32768;
+constexpr int EXIT_USAGE = 1;
+constexpr int EXIT_FILE = 2;
+constexpr int EXIT_SERVICE = 3;
+constexpr int MAX_SIDE = 560;
+constexpr int MAX_ZOOM = 16;
+constexpr uint16_t FIRST_DOT_SINGLE_BYTE_TYPEFACE = 10;
+constexpr uint16_t CHUNK = 32768;
 
 struct Options {
   std::string text_file;
@@ -94,9 +94,9 @@ bool apply_option(std::string_view argument, Options& o) {
     int low, high;
   };
   const Setting settings[] = {
-      {"SIZE", nullptr, 1, kMaxSide}, {"W", &o.width, 1, kMaxSide},   {"H", &o.height, 1, kMaxSide},
+      {"SIZE", nullptr, 1, MAX_SIDE}, {"W", &o.width, 1, MAX_SIDE},   {"H", &o.height, 1, MAX_SIDE},
       {"FACE", &o.typeface, 0, 99},   {"TURN", &o.rotation, 0, 270},  {"MIRROR", &o.mirror, 0, 9},
-      {"SMOOTH", &o.smooth, 0, 9},    {"ZOOM", &o.zoom, 1, kMaxZoom}, {"FILL", &o.fill, 0, 4},
+      {"SMOOTH", &o.smooth, 0, 9},    {"ZOOM", &o.zoom, 1, MAX_ZOOM}, {"FILL", &o.fill, 0, 4},
       {"CURVE", &o.curve, 0, 1},
   };
   for (const Setting& s : settings) {
@@ -134,7 +134,7 @@ std::optional<std::string> read_whole_file(pc::Dos& dos, const std::string& name
   pc::DosResult<uint16_t> opened = dos.open(name, pc::OpenMode::read);
   if (!opened.ok()) return std::nullopt;
   std::string text;
-  std::vector<uint8_t> chunk(kChunk);
+  std::vector<uint8_t> chunk(CHUNK);
   for (;;) {
     pc::DosResult<uint16_t> got = dos.read(opened.value, chunk);
     if (!got.ok()) {
@@ -152,8 +152,8 @@ bool write_whole_file(pc::Dos& dos, const std::string& name, const std::vector<u
   pc::DosResult<uint16_t> created = dos.create(name);
   if (!created.ok()) return false;
   bool ok = true;
-  for (std::size_t at = 0; at < bytes.size() && ok; at += kChunk) {
-    std::size_t n = std::min<std::size_t>(kChunk, bytes.size() - at);
+  for (std::size_t at = 0; at < bytes.size() && ok; at += CHUNK) {
+    std::size_t n = std::min<std::size_t>(CHUNK, bytes.size() - at);
     pc::DosResult<uint16_t> put = dos.write(created.value, std::span(bytes).subspan(at, n));
     ok = put.ok() && put.value == n;
   }
@@ -197,9 +197,9 @@ std::vector<std::vector<uint16_t>> lines_of(std::string_view gb) {
 
 // The lines of QIVOFONT.CFG that say which outline libraries come first
 // and how vector and curve glyphs are filled.
-constexpr std::size_t kCurveFirstLine = 29;
-constexpr std::size_t kVectorFillLine = 30;
-constexpr std::size_t kCurveFillLine = 31;
+constexpr std::size_t CURVE_FIRST_LINE = 29;
+constexpr std::size_t VECTOR_FILL_LINE = 30;
+constexpr std::size_t CURVE_FILL_LINE = 31;
 
 // QIVOFONT.CFG with the outline choices of the options in place of its own.
 std::string with_outline_choices(const std::string& config, const Options& o) {
@@ -217,10 +217,10 @@ std::string with_outline_choices(const std::string& config, const Options& o) {
     std::size_t blank = l.find(' ');
     l = value + (blank == std::string::npos ? std::string(" \r\n") : l.substr(blank));
   };
-  if (o.curve >= 0) replace_value(kCurveFirstLine, o.curve ? "P" : "S");
+  if (o.curve >= 0) replace_value(CURVE_FIRST_LINE, o.curve ? "P" : "S");
   if (o.fill >= 0) {
-    replace_value(kVectorFillLine, std::to_string(o.fill));
-    replace_value(kCurveFillLine, std::to_string(o.fill));
+    replace_value(VECTOR_FILL_LINE, std::to_string(o.fill));
+    replace_value(CURVE_FILL_LINE, std::to_string(o.fill));
   }
   std::string out;
   for (const std::string& l : lines) out += l;
@@ -267,13 +267,13 @@ int GlyphView::run(pc::Process& process) {
   pc::Dos& dos = process.machine().dos();
   std::optional<Options> options = parse(process.arguments());
   if (!options) {
-    say(dos, kUsage);
-    return kExitUsage;
+    say(dos, USAGE);
+    return EXIT_USAGE;
   }
   std::optional<std::string> text = read_whole_file(dos, options->text_file);
   if (!text) {
     say(dos, "读不出文本文件 " + pc::utf8(options->text_file) + "\n");
-    return kExitFile;
+    return EXIT_FILE;
   }
   bool utf8 = options->encoding == Options::Encoding::utf8 ||
               (options->encoding == Options::Encoding::automatic && looks_like_utf8(*text));
@@ -290,17 +290,17 @@ int GlyphView::draw(pc::Process& process, const Options& o,
   fontclient::FontClient client(process, row_bytes, rows);
   if (!client.start()) {
     say(dos, "字库接口程序 QIVOFONT 没有启动\n");
-    return kExitService;
+    return EXIT_SERVICE;
   }
   if (!init_service(process, o, client)) {
     say(dos, "QIVOFONT.CFG 读写不成, 不能选择轮廓字库或填充方法\n");
     client.call(font::REQ_CLOSE);
-    return kExitFile;
+    return EXIT_FILE;
   }
   if (client.block().get(field::status) != 0) {
     say(dos, "QIVOFONT 不能使用: 没有 QIVOFONT.DAT\n");
     client.call(font::REQ_CLOSE);
-    return kExitService;
+    return EXIT_SERVICE;
   }
   int half = std::max(o.width / 2, 1);
   int page_width = 1;
@@ -320,8 +320,8 @@ int GlyphView::draw(pc::Process& process, const Options& o,
       b.set(field::mirror, static_cast<uint16_t>(o.mirror));
       b.set(field::smooth, static_cast<uint16_t>(o.smooth));
       b.set(field::advance, 0);
-      uint16_t face =
-          static_cast<uint16_t>(c >= 0x100 ? o.typeface : o.typeface + kFirstDotSingleByteTypeface);
+      uint16_t face = static_cast<uint16_t>(
+          c >= 0x100 ? o.typeface : o.typeface + FIRST_DOT_SINGLE_BYTE_TYPEFACE);
       client.request_glyph(c, face, static_cast<uint16_t>(o.width),
                            static_cast<uint16_t>(o.height));
       machine.memory().read(client.bitmap(), bitmap);
@@ -338,7 +338,7 @@ int GlyphView::draw(pc::Process& process, const Options& o,
   std::optional<std::vector<uint8_t>> png = page.png(o.zoom);
   if (!png || !write_whole_file(dos, o.png_file, *png)) {
     say(dos, "写不成图片文件 " + pc::utf8(o.png_file) + "\n");
-    return kExitFile;
+    return EXIT_FILE;
   }
   return 0;
 }

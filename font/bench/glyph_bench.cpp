@@ -19,8 +19,8 @@ namespace {
 
 namespace field = font::field;
 
-constexpr uint16_t kYong = 0xD3C0;  // 永
-constexpr char32_t kYongUnicode = 0x6C38;
+constexpr uint16_t YONG = 0xD3C0;  // 永
+constexpr char32_t YONG_UNICODE = 0x6C38;
 const char* const kSong = "/usr/share/fonts/truetype/arphic-gbsn00lp/gbsn00lp.ttf";
 const char* const kBitmapSong = "/usr/share/fonts/X11/misc/wenquanyi_12pt.pcf";
 
@@ -41,7 +41,7 @@ void glyph_requests(benchmark::State& state, const char* library, int size, bool
     c.call(font::REQ_INIT);
     for (auto _ : state) {
       c.block().set(field::smooth, smooth ? 1 : 0);
-      c.request_glyph(kYong, 0, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
+      c.request_glyph(YONG, 0, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
     }
     c.call(font::REQ_CLOSE);
     return 0;
@@ -59,7 +59,7 @@ void freetype_render(benchmark::State& state, const char* path, int size) {
   }
   FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
   for (auto _ : state) {
-    FT_Load_Char(face, kYongUnicode, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME);
+    FT_Load_Char(face, YONG_UNICODE, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME);
     benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
   }
   FT_Done_Face(face);

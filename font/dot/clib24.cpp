@@ -6,19 +6,19 @@
 namespace font {
 namespace {
 
-constexpr WpsStyleLayout kLayout = {.rows_absent_24 = 0,
-                                    .base_24 = 0,
-                                    .vertical_24 = true,
-                                    .strips = false,
-                                    .large_base = 0,
-                                    .kind_bases = true,
-                                    .three_byte_index = false};
+constexpr WpsStyleLayout LAYOUT = {.rows_absent_24 = 0,
+                                   .base_24 = 0,
+                                   .vertical_24 = true,
+                                   .strips = false,
+                                   .large_base = 0,
+                                   .kind_bases = true,
+                                   .three_byte_index = false};
 
 class Reader : public DotReader {
  public:
   std::optional<DotGlyph> read(DotSource& source, const DotReadRequest& request,
                                std::span<uint8_t> work) const override {
-    return read_wps_style_glyph(kLayout, source, request, work);
+    return read_wps_style_glyph(LAYOUT, source, request, work);
   }
 };
 

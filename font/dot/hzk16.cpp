@@ -8,11 +8,11 @@
 namespace font {
 namespace {
 
-constexpr int kLastSymbolLead = 0xA9;
-constexpr int kGlyphBytes = 32;
+constexpr int LAST_SYMBOL_LEAD = 0xA9;
+constexpr int GLYPH_BYTES = 32;
 
 int lead_in_variant(int lead, int variant) {
-  if (lead <= kLastSymbolLead) return lead;
+  if (lead <= LAST_SYMBOL_LEAD) return lead;
   if (variant == 0) return lead - 6;
   if (variant == 2) return lead - 1;
   return lead;
@@ -23,7 +23,7 @@ class Reader : public DotReader {
   std::optional<DotGlyph> read(DotSource& source, const DotReadRequest& request,
                                std::span<uint8_t> work) const override {
     int lead = lead_in_variant(request.char_code >> 8, source.open.hzk16_variant);
-    read_plain_library_glyph(source, lead, request.char_code & 0xFF, kGlyphBytes, work);
+    read_plain_library_glyph(source, lead, request.char_code & 0xFF, GLYPH_BYTES, work);
     return DotGlyph{16, 16, 2, GlyphOrientation::horizontal, 0};
   }
 };

@@ -9,45 +9,45 @@
 namespace font {
 namespace {
 
-constexpr uint16_t kCrtcIndex = 0x3D4;
-constexpr uint16_t kCrtcData = 0x3D5;
-constexpr uint8_t kStartHigh = 0x0C;
-constexpr uint8_t kStartLow = 0x0D;
-constexpr uint8_t kVideoInterrupt = 0x10;
-constexpr uint8_t kSetCursor = 0x02;
-constexpr uint8_t kWriteCharacter = 0x09;
-constexpr uint8_t kBrightWhite = 0x0F;
-constexpr uint8_t kProbeCharacter = 0x5F;  // '_': its stroke shows where glyphs sit
-constexpr int kBytesPerLine = 80;
-constexpr int kFirstProbeLine = 8;
-constexpr int kLastProbeLine = 19;
-constexpr int kBaselineLine = 13;
-constexpr int kGlyphRows = 16;
+constexpr uint16_t CRTC_INDEX = 0x3D4;
+constexpr uint16_t CRTC_DATA = 0x3D5;
+constexpr uint8_t START_HIGH = 0x0C;
+constexpr uint8_t START_LOW = 0x0D;
+constexpr uint8_t VIDEO_INTERRUPT = 0x10;
+constexpr uint8_t SET_CURSOR = 0x02;
+constexpr uint8_t WRITE_CHARACTER = 0x09;
+constexpr uint8_t BRIGHT_WHITE = 0x0F;
+constexpr uint8_t PROBE_CHARACTER = 0x5F;  // '_': its stroke shows where glyphs sit
+constexpr int BYTES_PER_LINE = 80;
+constexpr int FIRST_PROBE_LINE = 8;
+constexpr int LAST_PROBE_LINE = 19;
+constexpr int BASELINE_LINE = 13;
+constexpr int GLYPH_ROWS = 16;
 
 void set_cursor(pc::Machine& m, int row, int column) {
   pc::Regs r;
-  r.set_ah(kSetCursor);
+  r.set_ah(SET_CURSOR);
   r.set_bh(0);
   r.set_dh(static_cast<uint8_t>(row));
   r.set_dl(static_cast<uint8_t>(column));
-  m.interrupt(kVideoInterrupt, r);
+  m.interrupt(VIDEO_INTERRUPT, r);
 }
 
 void write_character(pc::Machine& m, uint8_t character) {
   pc::Regs r;
-  r.set_ah(kWriteCharacter);
+  r.set_ah(WRITE_CHARACTER);
   r.set_al(character);
   r.set_bh(0);
-  r.set_bl(kBrightWhite);
+  r.set_bl(BRIGHT_WHITE);
   r.cx = 1;
-  m.interrupt(kVideoInterrupt, r);
+  m.interrupt(VIDEO_INTERRUPT, r);
 }
 
 uint16_t display_start(pc::Machine& m) {
-  m.out(kCrtcIndex, kStartHigh);
-  uint8_t high = m.in(kCrtcData);
-  m.out(kCrtcIndex, kStartLow);
-  uint8_t low = m.in(kCrtcData);
+  m.out(CRTC_INDEX, START_HIGH);
+  uint8_t high = m.in(CRTC_DATA);
+  m.out(CRTC_INDEX, START_LOW);
+  uint8_t low = m.in(CRTC_DATA);
   return static_cast<uint16_t>(high << 8 | low);
 }
 
@@ -57,10 +57,10 @@ uint8_t screen_byte(pc::Machine& m, int offset) {
 
 int find_row_offset(pc::Machine& m) {
   set_cursor(m, 0, 0);
-  write_character(m, kProbeCharacter);
-  int line = kFirstProbeLine;
-  while (line <= kLastProbeLine && screen_byte(m, kBytesPerLine * line) == 0) ++line;
-  return (line - kBaselineLine) * kBytesPerLine;
+  write_character(m, PROBE_CHARACTER);
+  int line = FIRST_PROBE_LINE;
+  while (line <= LAST_PROBE_LINE && screen_byte(m, BYTES_PER_LINE * line) == 0) ++line;
+  return (line - BASELINE_LINE) * BYTES_PER_LINE;
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ std::optional<DotGlyph> capture_screen_glyph(ServiceState& state, uint16_t char_
   std::span<uint8_t> work(state.work_area);
   std::fill_n(work.begin(), MAX_DOT_GLYPH_BYTES, uint8_t{0});
   int at = start + *state.capture_row_offset;
-  for (int row = 0; row < kGlyphRows; ++row, at += kBytesPerLine) {
+  for (int row = 0; row < GLYPH_ROWS; ++row, at += BYTES_PER_LINE) {
     work[static_cast<std::size_t>(2 * row)] = screen_byte(m, at);
     work[static_cast<std::size_t>(2 * row + 1)] = screen_byte(m, at + 1);
   }

@@ -6,7 +6,7 @@
 namespace font {
 namespace {
 
-constexpr int kPlainFrom = 60;
+constexpr int PLAIN_FROM = 60;
 
 class Reader : public DotReader {
  public:
@@ -14,7 +14,7 @@ class Reader : public DotReader {
                                std::span<uint8_t> work) const override {
     int size = glyph_bytes(request.size_class);
     int lead = request.char_code >> 8;
-    if (size > kPlainFrom) lead = lead_in_sized_file(lead);
+    if (size > PLAIN_FROM) lead = lead_in_sized_file(lead);
     read_plain_library_glyph(source, lead, request.char_code & 0xFF, size, work);
     int pixels = glyph_pixels(request.size_class);
     return DotGlyph{pixels, pixels, glyph_row_bytes(request.size_class),

@@ -8,15 +8,15 @@
 namespace font {
 namespace {
 
-constexpr int kFirstChineseLead = 0xB0;
-constexpr int kFirstAbsentLead = 0xAA;
-constexpr int kRowsAbsent16 = 6;
-constexpr int kRowsBeforeChinese = 15;
-constexpr int kCompressedFrom = 80;
-constexpr uint32_t kCodeTableBytes = 256;
-constexpr std::size_t kClearedForDecoding = 4930;
+constexpr int FIRST_CHINESE_LEAD = 0xB0;
+constexpr int FIRST_ABSENT_LEAD = 0xAA;
+constexpr int ROWS_ABSENT_16 = 6;
+constexpr int ROWS_BEFORE_CHINESE = 15;
+constexpr int COMPRESSED_FROM = 80;
+constexpr uint32_t CODE_TABLE_BYTES = 256;
+constexpr std::size_t CLEARED_FOR_DECODING = 4930;
 
-constexpr std::array<uint32_t, 6> kKindBase = {0, 0, 2021989, 1330983, 40340, 739924};
+constexpr std::array<uint32_t, 6> KIND_BASE = {0, 0, 2021989, 1330983, 40340, 739924};
 
 struct Placed {
   int lead;
@@ -26,19 +26,19 @@ struct Placed {
 
 Placed place_16(const DotReadRequest& r) {
   int lead = r.char_code >> 8;
-  if (lead >= kFirstChineseLead) lead -= kRowsAbsent16;
+  if (lead >= FIRST_CHINESE_LEAD) lead -= ROWS_ABSENT_16;
   return {lead, 0, false};
 }
 
 Placed place_24(const WpsStyleLayout& layout, const DotReadRequest& r) {
   int lead = r.char_code >> 8;
-  if (lead >= kFirstChineseLead) lead -= layout.rows_absent_24;
+  if (lead >= FIRST_CHINESE_LEAD) lead -= layout.rows_absent_24;
   return {lead, layout.base_24, layout.vertical_24};
 }
 
 int lead_of_large(int lead) {
-  if (lead >= kFirstChineseLead) return lead - kRowsBeforeChinese;
-  if (lead >= kFirstAbsentLead) return lead - kRowsAbsent16;
+  if (lead >= FIRST_CHINESE_LEAD) return lead - ROWS_BEFORE_CHINESE;
+  if (lead >= FIRST_ABSENT_LEAD) return lead - ROWS_ABSENT_16;
   return lead;
 }
 
@@ -58,18 +58,18 @@ CompressedEntry find_compressed(const WpsStyleLayout& layout, FontFile& file, ui
                                 int kind, int index) {
   if (layout.three_byte_index) {
     std::array<uint8_t, 6> entries{};
-    if (file.read_at(kCodeTableBytes + 3u * static_cast<uint32_t>(index), entries) < 6) return {};
+    if (file.read_at(CODE_TABLE_BYTES + 3u * static_cast<uint32_t>(index), entries) < 6) return {};
     uint32_t here = read_le(std::span(entries).first(3));
     uint32_t next = read_le(std::span(entries).subspan(3, 3));
     if (next <= here) return {};
     return {here, next - here};
   }
   std::array<uint8_t, 4> entry{};
-  if (file.read_at(base + kCodeTableBytes + 4u * static_cast<uint32_t>(index), entry) < 4)
+  if (file.read_at(base + CODE_TABLE_BYTES + 4u * static_cast<uint32_t>(index), entry) < 4)
     return {};
   uint32_t index_bytes = 4u * (kind == 1 ? SYMBOL_INDEX_ENTRIES : CHINESE_INDEX_ENTRIES);
   uint32_t offset = read_le(std::span(entry).first(3));
-  return {int64_t{base} + kCodeTableBytes + offset + index_bytes, entry[3]};
+  return {int64_t{base} + CODE_TABLE_BYTES + offset + index_bytes, entry[3]};
 }
 
 void load_code_table(DotSource& source, uint32_t base, int kind) {
@@ -82,7 +82,7 @@ void load_code_table(DotSource& source, uint32_t base, int kind) {
 void read_compressed(const WpsStyleLayout& layout, DotSource& source, uint32_t base, int kind,
                      int index, std::span<uint8_t> work, std::size_t glyph_size) {
   load_code_table(source, base, kind);
-  std::fill_n(work.begin(), kClearedForDecoding, uint8_t{0});
+  std::fill_n(work.begin(), CLEARED_FOR_DECODING, uint8_t{0});
   CompressedEntry entry = find_compressed(layout, source.file, base, kind, index);
   uint32_t length = std::min<uint32_t>(entry.length, MAX_COMPRESSED_BYTES);
   if (length == 0 || entry.offset > UINT32_MAX) return;
@@ -96,12 +96,12 @@ void read_compressed(const WpsStyleLayout& layout, DotSource& source, uint32_t b
 }  // namespace
 
 int code_table_kind(int lead, int typeface) {
-  if (lead < kFirstChineseLead) return 1;
+  if (lead < FIRST_CHINESE_LEAD) return 1;
   return 2 + std::clamp(typeface, 0, 3);
 }
 
 uint32_t code_table_base(int kind) {
-  return kKindBase[static_cast<std::size_t>(std::clamp(kind, 0, 5))];
+  return KIND_BASE[static_cast<std::size_t>(std::clamp(kind, 0, 5))];
 }
 
 std::optional<DotGlyph> read_wps_style_glyph(const WpsStyleLayout& layout, DotSource& source,
@@ -113,7 +113,7 @@ std::optional<DotGlyph> read_wps_style_glyph(const WpsStyleLayout& layout, DotSo
   int trail = request.char_code & 0xFF;
   bool vertical = false;
   bool strips = layout.strips;
-  if (size < kCompressedFrom) {
+  if (size < COMPRESSED_FROM) {
     Placed p = request.size_class == 0 ? place_16(request) : place_24(layout, request);
     vertical = p.vertical;
     int64_t offset =

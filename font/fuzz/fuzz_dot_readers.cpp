@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr std::size_t kParameters = 12;
+constexpr std::size_t PARAMETERS = 12;
 
 class RepeatingFile : public font::FontFile {
  public:
@@ -37,25 +37,25 @@ class RepeatingFile : public font::FontFile {
   uint32_t length_;
 };
 
-constexpr font::DotFamily kFamilies[] = {font::DotFamily::plain, font::DotFamily::ucdos,
-                                         font::DotFamily::tianhui, font::DotFamily::wmdos,
-                                         font::DotFamily::wps6};
-constexpr int kRotations[] = {0, 90, 180, 270};
+constexpr font::DotFamily FAMILIES[] = {font::DotFamily::plain, font::DotFamily::ucdos,
+                                        font::DotFamily::tianhui, font::DotFamily::wmdos,
+                                        font::DotFamily::wps6};
+constexpr int ROTATIONS[] = {0, 90, 180, 270};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  if (size < kParameters) return 0;
+  if (size < PARAMETERS) return 0;
   int library = data[0] % 48;
   font::DotLibraryFile open;
-  open.family = kFamilies[data[1] % 5];
+  open.family = FAMILIES[data[1] % 5];
   open.layout_213 = (data[1] & 0x10) != 0;
   open.hzk16_variant = data[2] % 3;
   uint16_t code = static_cast<uint16_t>(data[3] << 8 | data[4]);
   int size_class = data[5] % 5;
   int typeface = data[6] % 6;
   uint32_t length = (uint32_t{data[7]} << 16 | uint32_t{data[8]} << 8) % 4000000u;
-  int rotation = kRotations[data[9] % 4];
+  int rotation = ROTATIONS[data[9] % 4];
   int mirror = (data[9] >> 2) % 3;
   bool smooth = (data[9] & 0x10) != 0;
   int W = 1 + data[10] % 96;
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const font::DotReader* reader = font::dot_reader_for(library, open.family);
   if (!reader) return 0;
-  RepeatingFile file(std::span(data + kParameters, size - kParameters), length);
+  RepeatingFile file(std::span(data + PARAMETERS, size - PARAMETERS), length);
   font::DotSource source{file, open};
   font::DotReadRequest request{code, typeface, library, size_class};
   std::vector<uint8_t> work(font::WORK_AREA_SIZE);

@@ -24,8 +24,8 @@ using font::FontSettings;
 using font::ServiceState;
 using fontclient::FontClient;
 
-constexpr uint16_t kA = 0xB0A1;     // 啊
-constexpr uint16_t kYong = 0xD3C0;  // 永
+constexpr uint16_t A = 0xB0A1;     // 啊
+constexpr uint16_t YONG = 0xD3C0;  // 永
 
 std::string built(const std::string& name) {
   std::ifstream in(std::string(QIVO_BINARY_DIR) + "/dos/" + name, std::ios::binary);
@@ -119,7 +119,7 @@ Picture hzk16_glyph(uint16_t code) {
 TEST_F(BuiltLibrariesTest, TheConfigurationTheBuildWroteNamesEveryLibrary) {
   std::string cfg = built("QIVOFONT.CFG");
   copy({"QIVOFONT.CFG", "HZK16", "HZK24S", "HZK48S", "HZK48K", "CLIB40J.YS"});
-  std::vector<Picture> p = draw({{kA, 0, 16}, {kYong, 0, 48}, {kYong, 2, 48}});
+  std::vector<Picture> p = draw({{A, 0, 16}, {YONG, 0, 48}, {YONG, 2, 48}});
   ASSERT_EQ(routes.size(), 3u);
   EXPECT_EQ(routes[0].library, font::HZK16_LIBRARY);
   // CLIB40J.YS comes first and holds 48-dot Song: HZK48S, offering nothing
@@ -137,8 +137,8 @@ TEST_F(BuiltLibrariesTest, Hzk16AtSixteenIsTheLibrarysGlyph) {
   s.hzk16_file = "Q:\\HZK16";
   tm.write_file("QIVOFONT.CFG", font_test::config_text(s), 'Q');
   copy({"HZK16"});
-  std::vector<Picture> p = draw({{kA, 0, 16}});
-  EXPECT_EQ(p[0], hzk16_glyph(kA));
+  std::vector<Picture> p = draw({{A, 0, 16}});
+  EXPECT_EQ(p[0], hzk16_glyph(A));
 }
 
 TEST_F(BuiltLibrariesTest, OnlyHzk16ScalesTheSixteenDotGlyphToTwentyFour) {
@@ -146,11 +146,11 @@ TEST_F(BuiltLibrariesTest, OnlyHzk16ScalesTheSixteenDotGlyphToTwentyFour) {
   s.hzk16_file = "Q:\\HZK16";
   tm.write_file("QIVOFONT.CFG", font_test::config_text(s), 'Q');
   copy({"HZK16"});
-  std::vector<Picture> p = draw({{kA, 0, 24}});
+  std::vector<Picture> p = draw({{A, 0, 24}});
   ASSERT_EQ(routes[0].glyph_size, 16);
   // Unsmoothed enlarging: source pixel (x, y) covers the destination
   // pixels from its start, rounded, to the next one's.
-  Picture source = hzk16_glyph(kA);
+  Picture source = hzk16_glyph(A);
   auto start = [](int v) { return (v * 24 + 8) / 16; };
   Picture expected(24, std::string(24, '.'));
   for (int y = 0; y < 16; ++y)
@@ -170,11 +170,11 @@ TEST_F(BuiltLibrariesTest, EachBuiltFamilyFoundThroughTheConfiguration) {
     int library;
   };
   const Case cases[] = {
-      {"HZK16", {"HZK16"}, [](FontSettings& s) { s.hzk16_file = "Q:\\HZK16"; }, {kA, 0, 16}, 7},
+      {"HZK16", {"HZK16"}, [](FontSettings& s) { s.hzk16_file = "Q:\\HZK16"; }, {A, 0, 16}, 7},
       {"UCDOS 32-dot Song",
        {"HZK32S"},
        [](FontSettings& s) { s.ucdos_name_head = "Q:\\HZK"; },
-       {kYong, 0, 32},
+       {YONG, 0, 32},
        15},
       {"UCDOS 24-dot symbols",
        {"HZK24T"},
@@ -184,7 +184,7 @@ TEST_F(BuiltLibrariesTest, EachBuiltFamilyFoundThroughTheConfiguration) {
       {"compressed 40-dot Hei",
        {"CLIB40J.YS"},
        [](FontSettings& s) { s.clib40_file = "Q:\\CLIB40J.YS"; },
-       {kYong, 3, 40},
+       {YONG, 3, 40},
        2},
   };
   for (const Case& c : cases) {
@@ -207,11 +207,11 @@ TEST_F(BuiltLibrariesTest, CompressedAndPlainLibrariesOfOneFaceAgree) {
   clib.clib40_file = "Q:\\CLIB40J.YS";
   tm.write_file("QIVOFONT.CFG", font_test::config_text(clib), 'Q');
   copy({"CLIB40J.YS", "HZK40K"});
-  std::vector<Picture> from_clib = draw({{kYong, 2, 40}, {0xF7FE, 2, 40}});
+  std::vector<Picture> from_clib = draw({{YONG, 2, 40}, {0xF7FE, 2, 40}});
   FontSettings ucdos;
   ucdos.ucdos_name_head = "HZK";
   tm.write_file("QIVOFONT.CFG", font_test::config_text(ucdos), 'Q');
-  std::vector<Picture> from_ucdos = draw({{kYong, 2, 40}, {0xF7FE, 2, 40}});
+  std::vector<Picture> from_ucdos = draw({{YONG, 2, 40}, {0xF7FE, 2, 40}});
   ASSERT_EQ(routes.size(), 4u);
   EXPECT_EQ(routes[0].library, 2);
   EXPECT_EQ(routes[2].library, 9 + 13);  // HZK40K
@@ -250,12 +250,12 @@ TEST_F(BuiltLibrariesTest, ABitmapRunningPastTheEndOfMemoryIsRefused) {
     b.set(field::out_segment, 0xFFFF);
     b.set(field::out_offset, 0xFF00);
     b.set(field::out_rows, 100);
-    c.request_glyph(kA, 0, 16, 16);
+    c.request_glyph(A, 0, 16, 16);
     m.read({0xFFFF, 0}, high);
     m.read({0x0FFF, 0}, low_after);
     // The same glyph at FFFF:F000, where it fits, is drawn.
     b.set(field::out_offset, 0xF000);
-    c.request_glyph(kA, 0, 16, 16);
+    c.request_glyph(A, 0, 16, 16);
     std::vector<uint8_t> fitted(0x1000);
     m.read({0xFFFF, 0xF000}, fitted);
     c.call(font::REQ_CLOSE);
@@ -264,6 +264,73 @@ TEST_F(BuiltLibrariesTest, ABitmapRunningPastTheEndOfMemoryIsRefused) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(std::count(high.begin(), high.end(), 0), 0x10000);
   EXPECT_EQ(low_before, low_after);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BuiltLibrariesTest, Hzk16fAloneIsNoCandidateForTheScreensSlots) {
+  // Slots A and F start as screen capture, and only HZK16 is opened
+  // whatever its slots hold: HZK16F alone leaves them to the screen.
+  FontSettings s;
+  s.hzk16_file = "_";
+  s.hzk16f_file = "Q:\\HZK16F";
+  tm.write_file("QIVOFONT.CFG", font_test::config_text(s), 'Q');
+  copy({"HZK16F"});
+  draw({{A, 0, 16}});
+  ASSERT_EQ(routes.size(), 1u);
+  EXPECT_EQ(routes[0].library, font::SCREEN_CAPTURE_LIBRARY);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BuiltLibrariesTest, ScreenCaptureCopiesWhatTheResidentSystemDraws) {
+  // No library at all: the BIOS, holding a 16 x 16 font as a resident
+  // Chinese system would, draws the character and the service copies it.
+  tm.write_file("CHINESE.FNT", built("HZK16"));
+  tm.set_variable("QIVO_HZK16", tm.host_dir('C') + "/CHINESE.FNT");
+  FontSettings s;
+  tm.write_file("QIVOFONT.CFG", font_test::config_text(s), 'Q');
+  std::vector<Picture> p = draw({{A, 0, 16}, {YONG, 0, 32}});
+  ASSERT_EQ(routes.size(), 2u);
+  EXPECT_EQ(routes[0].library, font::SCREEN_CAPTURE_LIBRARY);
+  EXPECT_EQ(p[0], hzk16_glyph(A));
+  EXPECT_EQ(routes[1].glyph_size, 16);
+  EXPECT_GT(ink(p[1]), 50);
+}
+
+TEST_F(BuiltLibrariesTest, DrawKeyAndOutRowsBoundTheDrawing) {
+  copy({"QIVOFONT.CFG", "HZK16", "HZK48S"});
+  int code = tm.run([&](pc::Process& p) {
+    FontClient c(p, 80, 120);
+    if (!c.start()) return 1;
+    c.call(font::REQ_INIT);
+    pc::Memory& m = p.machine().memory();
+    font::FontRequestBlock b = c.block();
+    // Without the draw key nothing is drawn.
+    b.set(field::char_code, A);
+    b.set(field::width, 16);
+    b.set(field::height, 16);
+    b.set(field::draw_key, 0);
+    c.call(font::REQ_GLYPH);
+    std::vector<uint8_t> bitmap(80 * 120);
+    m.read(c.bitmap(), bitmap);
+    if (std::count(bitmap.begin(), bitmap.end(), 0) != 80 * 120) return 2;
+    // Taken as given, a height above out_rows draws out_rows rows, scaled
+    // to them: the glyph squeezed into 20 rows.
+    b.set(field::out_rows, 20);
+    b.set(field::flags, font::FLAG_EXACT_SIZE);
+    c.request_glyph(YONG, 0, 48, 96);
+    m.read(c.bitmap(), bitmap);
+    c.call(font::REQ_CLOSE);
+    bool below = std::count(bitmap.begin() + 80 * 20, bitmap.end(), 0) == 80 * 100;
+    bool inked = std::count(bitmap.begin(), bitmap.begin() + 80 * 20, 0) < 80 * 20;
+    return below && inked ? 0 : 3;
+  });
+  EXPECT_EQ(code, 0);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@ namespace {
 using dot_test::Library;
 using dot_test::pattern;
 
-constexpr int kUcdos24S = 10;
-constexpr int kUcdos40S = 20;
+constexpr int UCDOS_24_S = 10;
+constexpr int UCDOS_40_S = 20;
 
 TEST(UcdosReader, RowsAndOrientationBySize) {
   struct Case {
@@ -31,7 +31,7 @@ TEST(UcdosReader, RowsAndOrientationBySize) {
             pattern(static_cast<std::size_t>(size), 3));
     font::DotLibraryFile open;
     open.family = font::DotFamily::ucdos;
-    dot_test::ReadResult r = dot_test::read(lib, open, kUcdos24S, c.code, c.size_class);
+    dot_test::ReadResult r = dot_test::read(lib, open, UCDOS_24_S, c.code, c.size_class);
     ASSERT_TRUE(r.glyph);
     EXPECT_EQ(r.glyph->width, 16 + 8 * c.size_class);
     EXPECT_EQ(r.glyph->orientation_code(), c.orientation) << c.size_class;
@@ -54,7 +54,7 @@ TEST(UcdosReader, Layout213JoinsTheColumnTails) {
   font::DotLibraryFile open;
   open.family = font::DotFamily::ucdos;
   open.layout_213 = true;
-  dot_test::ReadResult r = dot_test::read(lib, open, kUcdos24S, 0xB0A1, 2);
+  dot_test::ReadResult r = dot_test::read(lib, open, UCDOS_24_S, 0xB0A1, 2);
   ASSERT_TRUE(r.glyph);
   EXPECT_EQ(r.glyph->orientation_code(), 1);
   EXPECT_EQ(r.work[0], 1);
@@ -72,7 +72,7 @@ TEST(UcdosReader, Layout213FortyDotsAreThirtySixColumnsWithFourRowsDropped) {
   font::DotLibraryFile open;
   open.family = font::DotFamily::ucdos;
   open.layout_213 = true;
-  dot_test::ReadResult r = dot_test::read(lib, open, kUcdos40S, 0xB0A2, 3);
+  dot_test::ReadResult r = dot_test::read(lib, open, UCDOS_40_S, 0xB0A2, 3);
   ASSERT_TRUE(r.glyph);
   EXPECT_EQ(r.glyph->width, 36);
   EXPECT_EQ(r.glyph->height, 40);

@@ -8,14 +8,14 @@
 namespace fontbuild {
 namespace {
 
-constexpr std::size_t kValueField = 34;
+constexpr std::size_t VALUE_FIELD = 34;
 
 struct ConfigRow {
   std::string_view value;  // with the fixed text some rows keep in the field
   std::string_view description;
 };
 
-constexpr std::array<ConfigRow, 33> kConfigRows = {{
+constexpr std::array<ConfigRow, 33> CONFIG_ROWS = {{
     {"_", "矢量字库文件名首部共同部分(中间夹ST,FS,KT,HT等)"},
     {"J", "简体矢量字库文件名尾部共同部分"},
     {"F", "繁体矢量字库文件名尾部共同部分"},
@@ -62,7 +62,7 @@ constexpr std::array<ConfigRow, 33> kConfigRows = {{
      "N=无需缓存  A=可用所有方式缓存  B=用EMS或XMS   X=只用XMS   E=只用EMS"},
 }};
 
-constexpr std::string_view kClosingRule = "━━━━━━━━━━━━━━━━━┷━━━┷━━━━━━━━━━━━━━━━━";
+constexpr std::string_view CLOSING_RULE = "━━━━━━━━━━━━━━━━━┷━━━┷━━━━━━━━━━━━━━━━━";
 
 std::string two_digits(int n) {
   return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
@@ -72,17 +72,17 @@ std::string two_digits(int n) {
 
 std::string font_config_text(const std::map<int, std::string>& values) {
   std::string text;
-  for (int row = 1; row <= static_cast<int>(kConfigRows.size()); ++row) {
-    const ConfigRow& r = kConfigRows[static_cast<std::size_t>(row - 1)];
+  for (int row = 1; row <= static_cast<int>(CONFIG_ROWS.size()); ++row) {
+    const ConfigRow& r = CONFIG_ROWS[static_cast<std::size_t>(row - 1)];
     std::string field = pc::gb(r.value);
     auto given = values.find(row);
     if (given != values.end()) field = given->second;
     // A value longer than the field runs on over the marker, as it would.
-    if (field.size() < kValueField) field.resize(kValueField, ' ');
+    if (field.size() < VALUE_FIELD) field.resize(VALUE_FIELD, ' ');
     text +=
         field + pc::gb("│第") + two_digits(row) + pc::gb("行│") + pc::gb(r.description) + "\r\n";
   }
-  text += pc::gb(kClosingRule) + "\r\n";
+  text += pc::gb(CLOSING_RULE) + "\r\n";
   return text + "\x1a";
 }
 

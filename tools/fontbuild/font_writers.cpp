@@ -13,14 +13,14 @@
 namespace fontbuild {
 namespace {
 
-constexpr int kFirstByte = 0xA1;
-constexpr int kLastTrail = 0xFE;
-constexpr int kLastHzk16Lead = 0xF7;
-constexpr int kLastSymbolLead = 0xAF;
-constexpr int kFirstChineseLead = 0xB0;
-constexpr int kLastChineseLead = 0xF7;
-constexpr std::size_t kCodeTableBytes = 256;
-constexpr std::size_t kMaxStoredLength = 255;  // the index keeps it in one byte
+constexpr int FIRST_BYTE = 0xA1;
+constexpr int LAST_TRAIL = 0xFE;
+constexpr int LAST_HZK_16_LEAD = 0xF7;
+constexpr int LAST_SYMBOL_LEAD = 0xAF;
+constexpr int FIRST_CHINESE_LEAD = 0xB0;
+constexpr int LAST_CHINESE_LEAD = 0xF7;
+constexpr std::size_t CODE_TABLE_BYTES = 256;
+constexpr std::size_t MAX_STORED_LENGTH = 255;  // the index keeps it in one byte
 
 void append(std::vector<uint8_t>& to, const std::vector<uint8_t>& bytes) {
   to.insert(to.end(), bytes.begin(), bytes.end());
@@ -58,7 +58,7 @@ void put_le(std::vector<uint8_t>& file, std::size_t at, uint32_t value, int byte
 std::vector<uint16_t> codes_of_rows(int first_lead, int last_lead) {
   std::vector<uint16_t> codes;
   for (int hi = first_lead; hi <= last_lead; ++hi)
-    for (int lo = kFirstByte; lo <= kLastTrail; ++lo)
+    for (int lo = FIRST_BYTE; lo <= LAST_TRAIL; ++lo)
       codes.push_back(static_cast<uint16_t>(hi << 8 | lo));
   return codes;
 }
@@ -85,7 +85,7 @@ std::vector<uint8_t> glyph_columns(const GlyphBitmap& g, int column_bytes, int c
 
 std::vector<uint8_t> write_hzk16(const GlyphSource& glyphs) {
   std::vector<uint8_t> file;
-  for (uint16_t code : codes_of_rows(kFirstByte, kLastHzk16Lead))
+  for (uint16_t code : codes_of_rows(FIRST_BYTE, LAST_HZK_16_LEAD))
     append(file, glyph_rows(glyphs(code), 2, 16));
   return file;
 }
@@ -95,8 +95,8 @@ std::vector<uint8_t> write_ucdos_library(char kind, int size_class, const GlyphS
   int row_bytes = font::glyph_row_bytes(size_class);
   bool symbols = kind == 'T';
   std::vector<uint8_t> file;
-  for (uint16_t code : codes_of_rows(symbols ? kFirstByte : kFirstChineseLead,
-                                     symbols ? kLastSymbolLead : kLastChineseLead)) {
+  for (uint16_t code : codes_of_rows(symbols ? FIRST_BYTE : FIRST_CHINESE_LEAD,
+                                     symbols ? LAST_SYMBOL_LEAD : LAST_CHINESE_LEAD)) {
     GlyphBitmap g = glyphs(code);
     append(file, size_class == 1 ? glyph_columns(g, row_bytes, pixels)
                                  : glyph_rows(g, row_bytes, pixels));
@@ -151,7 +151,7 @@ std::array<uint8_t, 256> make_code_table(const std::vector<std::vector<uint8_t>>
 
 namespace {
 
-constexpr std::array<int, 5> kKindsInFileOrder = {1, 4, 5, 3, 2};
+constexpr std::array<int, 5> KINDS_IN_FILE_ORDER = {1, 4, 5, 3, 2};
 
 uint32_t index_entries_of(int kind) {
   return kind == 1 ? font::SYMBOL_INDEX_ENTRIES : font::CHINESE_INDEX_ENTRIES;
@@ -159,7 +159,7 @@ uint32_t index_entries_of(int kind) {
 
 // Where a kind's code table and index end and its data offsets count from.
 std::size_t data_origin(int kind) {
-  return font::code_table_base(kind) + kCodeTableBytes + 4u * index_entries_of(kind);
+  return font::code_table_base(kind) + CODE_TABLE_BYTES + 4u * index_entries_of(kind);
 }
 
 // The next place for `length` bytes of glyph data at or after `position`
@@ -167,7 +167,7 @@ std::size_t data_origin(int kind) {
 std::size_t free_place(std::size_t position, std::size_t length) {
   for (bool moved = true; moved;) {
     moved = false;
-    for (int kind : kKindsInFileOrder) {
+    for (int kind : KINDS_IN_FILE_ORDER) {
       std::size_t start = font::code_table_base(kind);
       std::size_t end = data_origin(kind);
       if (position < end && position + length > start) {
@@ -203,23 +203,23 @@ std::vector<uint8_t> write_clib40(const std::vector<KindSource>& kinds, std::str
   // Every kind's code table and index lie at fixed places; the glyph data
   // of all kinds follow one another around them (the index offsets may
   // point anywhere), so a kind may use the room an empty kind leaves.
-  std::vector<uint8_t> file(data_origin(kKindsInFileOrder.back()), 0);
+  std::vector<uint8_t> file(data_origin(KINDS_IN_FILE_ORDER.back()), 0);
   std::size_t position = 0;
-  for (int kind : kKindsInFileOrder) {
+  for (int kind : KINDS_IN_FILE_ORDER) {
     auto source = std::find_if(kinds.begin(), kinds.end(),
                                [&](const KindSource& k) { return k.kind == kind; });
     if (source == kinds.end()) continue;
     uint32_t base = font::code_table_base(kind);
     std::size_t origin = data_origin(kind);
     position = std::max(position, origin);
-    std::vector<uint16_t> codes = kind == 1 ? codes_of_rows(kFirstByte, 0xA9)
-                                            : codes_of_rows(kFirstChineseLead, kLastChineseLead);
+    std::vector<uint16_t> codes = kind == 1 ? codes_of_rows(FIRST_BYTE, 0xA9)
+                                            : codes_of_rows(FIRST_CHINESE_LEAD, LAST_CHINESE_LEAD);
     std::vector<std::vector<uint8_t>> strips = strips_of(*source, codes);
     std::array<uint8_t, 256> table = make_code_table(strips);
     std::copy(table.begin(), table.end(), file.begin() + base);
     for (std::size_t i = 0; i < strips.size(); ++i) {
       std::vector<uint8_t> data = encode_compressed_glyph(strips[i], table);
-      if (data.size() > kMaxStoredLength) {
+      if (data.size() > MAX_STORED_LENGTH) {
         error = "glyph " + std::to_string(codes[i]) + " needs " + std::to_string(data.size()) +
                 " bytes";
         return {};
@@ -228,7 +228,7 @@ std::vector<uint8_t> write_clib40(const std::vector<KindSource>& kinds, std::str
       if (file.size() < position + data.size()) file.resize(position + data.size(), 0);
       std::copy(data.begin(), data.end(), file.begin() + static_cast<std::ptrdiff_t>(position));
       uint32_t offset = static_cast<uint32_t>(position - origin);
-      put_le(file, base + kCodeTableBytes + 4 * i,
+      put_le(file, base + CODE_TABLE_BYTES + 4 * i,
              offset | static_cast<uint32_t>(data.size()) << 24, 4);
       position += data.size();
     }

@@ -138,4 +138,22 @@ TEST(FreetypeCrosscheck, BuiltGlyphsAreFreetypesGlyphs) {
   }
 }
 
+TEST(FreetypeCrosscheck, Hzk16fHoldsTheTraditionalForms) {
+  std::vector<uint8_t> file = built("HZK16F");
+  if (file.empty()) GTEST_SKIP() << "HZK16F is not built (no opencc)";
+  const std::string face = "/usr/share/fonts/X11/misc/wenquanyi_12pt.pcf";
+  font::DotLibraryFile open;
+  open.hzk16_variant = font::hzk16_variant(static_cast<uint32_t>(file.size()));
+  struct Case {
+    uint16_t code;
+    char32_t form;
+  };
+  // 爱 as 愛, 发 as 發, 啊 unchanged, a symbol unchanged.
+  for (const Case& c :
+       {Case{0xB0AE, 0x611B}, Case{0xB7A2, 0x767C}, Case{0xB0A1, 0x554A}, Case{0xA3C1, 0xFF21}}) {
+    EXPECT_EQ(library_cell(file, open, 8, c.code, 0, 0), freetype_cell(face, 16, c.form))
+        << std::hex << c.code;
+  }
+}
+
 }  // namespace
