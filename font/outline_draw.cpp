@@ -8,10 +8,10 @@
 namespace font {
 namespace {
 
-constexpr int kRawFlagVector = 0x100;
-constexpr int kRawFlagCurve = 0x200;
-constexpr int kUntransformedData = 0x20;
-constexpr int kReportedUnit = 128;
+constexpr int RAW_FLAG_VECTOR = 0x100;
+constexpr int RAW_FLAG_CURVE = 0x200;
+constexpr int UNTRANSFORMED_DATA = 0x20;
+constexpr int REPORTED_UNIT = 128;
 
 bool has_odd_vector_frame(int unit) {
   return unit == 111 || unit == 115;
@@ -28,7 +28,7 @@ void copy_raw_output(ServiceState& state, FontRequestBlock& block, const Outline
       bytes[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
     }
   };
-  if (hi < kUntransformedData)
+  if (hi < UNTRANSFORMED_DATA)
     words_to_bytes(work.points);
   else if (glyph.vector)
     words_to_bytes(work.vector_list);
@@ -81,15 +81,15 @@ int fill_outline(ServiceState& state, FontRequestBlock& block, const OutlineGlyp
   FillChoice choice = choose_fill_method(state.settings, glyph.vector, glyph.overlap);
   if (glyph.vector) {
     int unit = glyph.unit;
-    if (hi < kUntransformedData)
+    if (hi < UNTRANSFORMED_DATA)
       transform_vector_points(work.vector_list, glyph.unit, placement, work.points);
     else if (has_odd_vector_frame(unit))
-      unit = kReportedUnit;
+      unit = REPORTED_UNIT;
     if (hi != 0)
-      block.set(field::flags, static_cast<uint16_t>(hi << 8 | kRawFlagVector | (unit & 0xFF)));
+      block.set(field::flags, static_cast<uint16_t>(hi << 8 | RAW_FLAG_VECTOR | (unit & 0xFF)));
   } else {
-    if (hi < kUntransformedData) transform_curve_points(work.points, placement);
-    if (hi != 0) block.set(field::flags, static_cast<uint16_t>(hi << 8 | kRawFlagCurve));
+    if (hi < UNTRANSFORMED_DATA) transform_curve_points(work.points, placement);
+    if (hi != 0) block.set(field::flags, static_cast<uint16_t>(hi << 8 | RAW_FLAG_CURVE));
   }
 
   int band_first = 0;

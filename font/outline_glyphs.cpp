@@ -17,27 +17,27 @@
 namespace font {
 namespace {
 
-constexpr uint32_t kMinDataOffset = 2538;
-constexpr uint32_t kVectorOffsetLimit = 4000000;
-constexpr uint32_t kWpsOffsetLimit = 5000000;
-constexpr uint32_t kMaxGlyphBytes = 998;
-constexpr uint32_t kUcdosOffsetMask = 0x0FFFFFFF;
-constexpr int kFirstPointListCode = 21;
-constexpr int kLastWpsIndex = 6767;
-constexpr int kLastWpsSymbolIndex = 831;
-constexpr int kKingSymbolIndexShift = 940;
-constexpr uint32_t kKingBase = 48;
-constexpr int kRowGlyphs = 94;
-constexpr uint8_t kFirstChineseRow = 0xB0;
-constexpr uint8_t kFirstRow = 0xA1;
-constexpr uint8_t kRowAd = 0xAD;
-constexpr int kLastComponentLibrary = 5;
+constexpr uint32_t MIN_DATA_OFFSET = 2538;
+constexpr uint32_t VECTOR_OFFSET_LIMIT = 4000000;
+constexpr uint32_t WPS_OFFSET_LIMIT = 5000000;
+constexpr uint32_t MAX_GLYPH_BYTES = 998;
+constexpr uint32_t UCDOS_OFFSET_MASK = 0x0FFFFFFF;
+constexpr int FIRST_POINT_LIST_CODE = 21;
+constexpr int LAST_WPS_INDEX = 6767;
+constexpr int LAST_WPS_SYMBOL_INDEX = 831;
+constexpr int KING_SYMBOL_INDEX_SHIFT = 940;
+constexpr uint32_t KING_BASE = 48;
+constexpr int ROW_GLYPHS = 94;
+constexpr uint8_t FIRST_CHINESE_ROW = 0xB0;
+constexpr uint8_t FIRST_ROW = 0xA1;
+constexpr uint8_t ROW_AD = 0xAD;
+constexpr int LAST_COMPONENT_LIBRARY = 5;
 
 // The WPS NT library's glyph tables by library number (1 = symbols).
-constexpr uint32_t kNtBases[6] = {0, 2097152, 2180949, 2758294, 3475745, 4196849};
+constexpr uint32_t NT_BASES[6] = {0, 2097152, 2180949, 2758294, 3475745, 4196849};
 // Component tables by table entry (library number, or + 4 for WPS NT and
 // King files above the symbols).
-constexpr uint32_t kComponentBases[10] = {49117,  25325,  482818, 602543, 599124,
+constexpr uint32_t COMPONENT_BASES[10] = {49117,  25325,  482818, 602543, 599124,
                                           395367, 498799, 602543, 599136, 395402};
 
 uint32_t le16(const uint8_t* p) {
@@ -74,9 +74,9 @@ pc::Dos& dos_of(ServiceState& state) {
 // from row 0xA1 for the symbols.
 int glyph_index_of(uint16_t code) {
   int hi = code >> 8, lo = code & 0xFF;
-  if (lo < kFirstRow || lo > 0xFE || hi < kFirstRow) return -1;
-  int first = hi >= kFirstChineseRow ? kFirstChineseRow : kFirstRow;
-  return (hi - first) * kRowGlyphs + (lo - kFirstRow);
+  if (lo < FIRST_ROW || lo > 0xFE || hi < FIRST_ROW) return -1;
+  int first = hi >= FIRST_CHINESE_ROW ? FIRST_CHINESE_ROW : FIRST_ROW;
+  return (hi - first) * ROW_GLYPHS + (lo - FIRST_ROW);
 }
 
 CurveScale curve_scale(const FontRequestBlock& block, int unit) {
@@ -115,8 +115,8 @@ std::optional<GlyphData> vector_entry(ServiceState& state, int index) {
     g.offset = le32(e.data());
     g.length = le16(e.data() + 4);
   }
-  if (g.length < 1 || g.length > kMaxGlyphBytes || g.offset < kMinDataOffset ||
-      g.offset >= kVectorOffsetLimit)
+  if (g.length < 1 || g.length > MAX_GLYPH_BYTES || g.offset < MIN_DATA_OFFSET ||
+      g.offset >= VECTOR_OFFSET_LIMIT)
     return std::nullopt;
   return g;
 }
@@ -147,11 +147,11 @@ int read_vector_glyph(ServiceState& state, FontRequestBlock& block, int t, int i
   std::optional<GlyphData> where = vector_entry(state, index);
   if (!where) return OUTLINE_MISSING;
   std::optional<std::span<uint8_t>> data =
-      read_data(state, state.outline_file.handle, *where, kMaxGlyphBytes);
+      read_data(state, state.outline_file.handle, *where, MAX_GLYPH_BYTES);
   if (!data) return OUTLINE_FILE_ERROR;
   const OutlineTypeface& face = OUTLINE_TYPEFACE_TABLE[static_cast<std::size_t>(t)];
   OutlineWork& work = outline_work(state);
-  int words = load_vector_points(work, *data, face.code >= kFirstPointListCode);
+  int words = load_vector_points(work, *data, face.code >= FIRST_POINT_LIST_CODE);
   if (words <= 0) return words;
   int overlap = state.curve_style[static_cast<std::size_t>(t)].overlap;
   int drawn = draw_vector_points(state, block, face.unit, static_cast<char>(overlap), 0);
@@ -178,7 +178,7 @@ int read_ucdos_glyph(ServiceState& state, FontRequestBlock& block, int t, int in
   std::array<uint8_t, 6> e{};
   if (read_font_file_at(dos_of(state), f.handle, static_cast<uint32_t>(index) * 6, e) < 6)
     return OUTLINE_MISSING;
-  GlyphData where{le32(e.data()) & kUcdosOffsetMask, le16(e.data() + 4)};
+  GlyphData where{le32(e.data()) & UCDOS_OFFSET_MASK, le16(e.data() + 4)};
   OutlineWork& work = outline_work(state);
   std::size_t length = 0;
   if (where.length != 0) {
@@ -194,8 +194,8 @@ int read_ucdos_glyph(ServiceState& state, FontRequestBlock& block, int t, int in
 // Where a WPS file's tables start: 0, 48 past the King signature, or the
 // WPS NT library's table of this library number.
 uint32_t wps_file_base(const OutlineLibraryFile& f, int library) {
-  if (f.king) return kKingBase;
-  if (f.wps_nt) return kNtBases[std::clamp(library, 1, 5)];
+  if (f.king) return KING_BASE;
+  if (f.wps_nt) return NT_BASES[std::clamp(library, 1, 5)];
   return 0;
 }
 
@@ -216,8 +216,8 @@ std::optional<GlyphData> wps_entry(ServiceState& state, uint32_t file_base, uint
   uint32_t here = wps_entry_value(f, e.data(), position);
   uint32_t next = wps_entry_value(f, e.data() + 3, position + 3);
   GlyphData g{file_base + here, next > here ? next - here : 0};
-  if (g.length < 1 || g.length > kMaxGlyphBytes || g.offset < kMinDataOffset ||
-      g.offset >= kWpsOffsetLimit)
+  if (g.length < 1 || g.length > MAX_GLYPH_BYTES || g.offset < MIN_DATA_OFFSET ||
+      g.offset >= WPS_OFFSET_LIMIT)
     return std::nullopt;
   return g;
 }
@@ -225,7 +225,7 @@ std::optional<GlyphData> wps_entry(ServiceState& state, uint32_t file_base, uint
 // Decodes a WPS glyph's data into the command stream at `out`.
 std::size_t decode_wps_at(ServiceState& state, uint16_t handle, const GlyphData& where,
                           std::span<uint8_t> out, bool scrambled) {
-  std::optional<std::span<uint8_t>> data = read_data(state, handle, where, kMaxGlyphBytes);
+  std::optional<std::span<uint8_t>> data = read_data(state, handle, where, MAX_GLYPH_BYTES);
   if (!data) return 0;
   if (scrambled) unscramble(*data);
   return decode_wps_curve(*data, out).written;
@@ -239,7 +239,7 @@ std::size_t font_data_component(ServiceState& state, int n, std::span<uint8_t> o
   if (read_font_file_at(dos_of(state), *state.font_data, position, e) < 6) return 0;
   unscramble(e);
   uint32_t here = le16(e.data()), next = le16(e.data() + 3);
-  if (next <= here || next - here > kMaxGlyphBytes) return 0;
+  if (next <= here || next - here > MAX_GLYPH_BYTES) return 0;
   GlyphData where{DAT_SINGLE_BYTE_OUTLINES + here, next - here};
   return decode_wps_at(state, *state.font_data, where, out, true);
 }
@@ -250,14 +250,14 @@ std::size_t wps_component(ServiceState& state, int library, int n, std::span<uin
   if (n < 0) return 0;
   int entry = library > 1 && (f.wps_nt || f.king) ? library + 4 : library;
   uint32_t base = wps_file_base(f, library);
-  uint32_t position = base + kComponentBases[entry] + 3 * static_cast<uint32_t>(n);
+  uint32_t position = base + COMPONENT_BASES[entry] + 3 * static_cast<uint32_t>(n);
   std::optional<GlyphData> where = wps_entry(state, base, position);
   if (!where) return 0;
   return decode_wps_at(state, f.handle, *where, out, false);
 }
 
 ComponentSource wps_components(ServiceState& state, int library) {
-  if (library < 1 || library > kLastComponentLibrary) return {};
+  if (library < 1 || library > LAST_COMPONENT_LIBRARY) return {};
   return [&state, library](int n, std::span<uint8_t> out) {
     return wps_component(state, library, n, out);
   };
@@ -270,7 +270,7 @@ ComponentSource font_data_components(ServiceState& state) {
 int read_wps_glyph(ServiceState& state, FontRequestBlock& block, int t, int index) {
   const OutlineLibraryFile& f = state.outline_file;
   bool symbols = t == SYMBOL_OUTLINE_TYPEFACE;
-  if (index < 0 || index > (symbols ? kLastWpsSymbolIndex : kLastWpsIndex))
+  if (index < 0 || index > (symbols ? LAST_WPS_SYMBOL_INDEX : LAST_WPS_INDEX))
     return OUTLINE_OUT_OF_RANGE;
   const CurveStyle& style = state.curve_style[static_cast<std::size_t>(t)];
   int library = symbols ? 1 : t + 2;
@@ -281,7 +281,7 @@ int read_wps_glyph(ServiceState& state, FontRequestBlock& block, int t, int inde
     GlyphData where{DAT_REPLACEMENT_GLYPH, DAT_REPLACEMENT_BYTES};
     length = decode_wps_at(state, *state.font_data, where, work.stream, false);
   } else {
-    if (symbols && f.king) index += kKingSymbolIndexShift;
+    if (symbols && f.king) index += KING_SYMBOL_INDEX_SHIFT;
     uint32_t base = wps_file_base(f, library);
     std::optional<GlyphData> where =
         wps_entry(state, base, base + 3 * static_cast<uint32_t>(index));
@@ -298,9 +298,9 @@ int read_wps_glyph(ServiceState& state, FontRequestBlock& block, int t, int inde
 int read_row_ad_glyph(ServiceState& state, FontRequestBlock& block) {
   if (!state.font_data) return OUTLINE_MISSING;
   int lo = block.get(field::char_code) & 0xFF;
-  if (lo < kFirstRow || lo > ROW_AD_LAST_TRAIL) return OUTLINE_OUT_OF_RANGE;
+  if (lo < FIRST_ROW || lo > ROW_AD_LAST_TRAIL) return OUTLINE_OUT_OF_RANGE;
   std::array<uint8_t, 3> e{};
-  uint32_t position = DAT_ROW_AD_OUTLINES + 3 * static_cast<uint32_t>(lo - kFirstRow);
+  uint32_t position = DAT_ROW_AD_OUTLINES + 3 * static_cast<uint32_t>(lo - FIRST_ROW);
   if (read_font_file_at(dos_of(state), *state.font_data, position, e) < 3)
     return OUTLINE_FILE_ERROR;
   GlyphData where{DAT_ROW_AD_OUTLINES + le16(e.data()), e[2]};
@@ -366,11 +366,11 @@ bool draw_table_line_glyph(ServiceState& state, FontRequestBlock& block) {
   if (read_font_file_at(dos_of(state), *state.font_data, position, e) < 6) return false;
   GlyphData where{le24(e.data()), 0};
   uint32_t next = le24(e.data() + 3);
-  if (where.offset == 0 || next <= where.offset || next - where.offset > kMaxGlyphBytes)
+  if (where.offset == 0 || next <= where.offset || next - where.offset > MAX_GLYPH_BYTES)
     return false;
   where.length = next - where.offset;
   std::optional<std::span<uint8_t>> data =
-      read_data(state, *state.font_data, where, kMaxGlyphBytes);
+      read_data(state, *state.font_data, where, MAX_GLYPH_BYTES);
   if (!data) return false;
   OutlineWork& work = outline_work(state);
   if (load_vector_points(work, *data, false) <= 0) return false;
@@ -400,7 +400,7 @@ int read_single_byte_outline(ServiceState& state, FontRequestBlock& block, int c
       return OUTLINE_FILE_ERROR;
     uint32_t here = le16(e.data()), next = le16(e.data() + 3);
     w = e[2];
-    if (next < here || next - here > kMaxGlyphBytes) return OUTLINE_MISSING;
+    if (next < here || next - here > MAX_GLYPH_BYTES) return OUTLINE_MISSING;
     if (next > here) {
       GlyphData where{DAT_SINGLE_BYTE_OUTLINES + here, next - here};
       length = decode_wps_at(state, handle, where, work.stream, true);

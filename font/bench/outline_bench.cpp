@@ -22,7 +22,7 @@
 namespace {
 
 namespace field = font::field;
-constexpr uint16_t kAh = 0xB0A1;
+constexpr uint16_t AH = 0xB0A1;
 
 std::filesystem::path program_files() {
   return std::filesystem::path(QIVO_BENCH_BINARY_DIR) / "dos";
@@ -65,7 +65,7 @@ void service_glyph(benchmark::State& state, bool curve) {
     font::FontRequestBlock b = c.block();
     for (auto _ : state) {
       b.set(field::status, 0);
-      c.request_glyph(kAh, 0, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
+      c.request_glyph(AH, 0, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
       if (b.get(field::status) != 0) state.SkipWithError("the glyph could not be read");
     }
     c.call(font::REQ_CLOSE);

@@ -13,12 +13,12 @@
 
 namespace {
 
-constexpr std::size_t kGuard = 64;
-constexpr uint8_t kGuardByte = 0xA5;
+constexpr std::size_t GUARD = 64;
+constexpr uint8_t GUARD_BYTE = 0xA5;
 
 void fill_all_methods(std::span<const uint16_t> contours, int stride, int rows, int band_first) {
-  std::vector<uint8_t> out(static_cast<std::size_t>(stride * rows) + kGuard, kGuardByte);
-  std::vector<uint8_t> work(static_cast<std::size_t>(stride * rows) + kGuard, kGuardByte);
+  std::vector<uint8_t> out(static_cast<std::size_t>(stride * rows) + GUARD, GUARD_BYTE);
+  std::vector<uint8_t> work(static_cast<std::size_t>(stride * rows) + GUARD, GUARD_BYTE);
   std::fill_n(out.begin(), stride * rows, 0);
   font::BitPlane o{out.data(), stride, rows}, w{work.data(), stride, rows};
   static font::CrossingStack stack;
@@ -27,7 +27,7 @@ void fill_all_methods(std::span<const uint16_t> contours, int stride, int rows, 
     font::fill_contours(contours, plan, o, w, stack);
   }
   for (std::size_t i = static_cast<std::size_t>(stride * rows); i < out.size(); ++i)
-    if (out[i] != kGuardByte || work[i] != kGuardByte) std::abort();
+    if (out[i] != GUARD_BYTE || work[i] != GUARD_BYTE) std::abort();
 }
 
 }  // namespace
@@ -35,13 +35,14 @@ void fill_all_methods(std::span<const uint16_t> contours, int stride, int rows, 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
   int kind = data[0] % 3;
-  int width = 1 + data[1] * 2;    // 1 .. 511
+  int width = 1 + data[1] * 2;  // 1 .. 511
   int height = 1 + data[2] * 2;
   int unit = 1 + data[3];
   std::span<const uint8_t> glyph(data + 4, size - 4);
   std::vector<uint16_t> points(font::POINTS_AREA_WORDS);
-  font::OutlinePlacement place{width, height, (data[1] & 3) * 90, data[2] & 1,
-                               static_cast<int8_t>(data[3]) / 8, data[2] >> 5};
+  font::OutlinePlacement place{
+      width,       height, (data[1] & 3) * 90, data[2] & 1, static_cast<int8_t>(data[3]) / 8,
+      data[2] >> 5};
   int stride = (width + 7) / 8;
   int rows = std::min(height, 200);
 
@@ -55,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     return 0;
   }
   std::vector<uint8_t> stream(8192);
-  font::DecodeResult r = kind == 1 ? font::decode_ucdos_curve(glyph, stream)
-                                   : font::decode_wps_curve(glyph, stream);
+  font::DecodeResult r =
+      kind == 1 ? font::decode_ucdos_curve(glyph, stream) : font::decode_wps_curve(glyph, stream);
   if (r.written > stream.size()) std::abort();
   // Component n: the WPS decoding of the input from byte n on.
   font::ComponentSource components = [&](int n, std::span<uint8_t> out) -> std::size_t {

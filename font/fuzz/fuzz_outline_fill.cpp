@@ -21,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // Keep most coordinates near the bitmap so the fills have work to do.
     words.push_back(static_cast<int16_t>(w) > 1000 ? static_cast<uint16_t>(w % 700) : w);
   }
-  constexpr std::size_t kGuard = 64;
-  constexpr uint8_t kGuardByte = 0x5A;
+  constexpr std::size_t GUARD = 64;
+  constexpr uint8_t GUARD_BYTE = 0x5A;
   std::size_t bytes = static_cast<std::size_t>(stride * rows);
-  std::vector<uint8_t> out(bytes + kGuard, kGuardByte), work(bytes + kGuard, kGuardByte);
+  std::vector<uint8_t> out(bytes + GUARD, GUARD_BYTE), work(bytes + GUARD, GUARD_BYTE);
   std::fill_n(out.begin(), bytes, 0);
   font::BitPlane o{out.data(), stride, rows}, w{work.data(), stride, rows};
   static font::CrossingStack stack;
@@ -34,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (stack.size > font::CLOSED_FLOW_STACK_ENTRIES) std::abort();
   font::flip_rows(o, data[0]);
   for (std::size_t i = bytes; i < out.size(); ++i)
-    if (out[i] != kGuardByte || work[i] != kGuardByte) std::abort();
+    if (out[i] != GUARD_BYTE || work[i] != GUARD_BYTE) std::abort();
   return 0;
 }

@@ -10,17 +10,17 @@
 namespace font {
 namespace {
 
-constexpr std::size_t kMinFreeWords = 12;
-constexpr int kMaxRectangles = 64;
+constexpr std::size_t MIN_FREE_WORDS = 12;
+constexpr int MAX_RECTANGLES = 64;
 // Components may name components; past this many the glyph is taken as
 // it stands (a loop of components would otherwise fill all the room).
-constexpr int kMaxComponents = 64;
-constexpr double kMaxCoordinate = 32767.0;
-constexpr int kStepLength = 4;
-constexpr int kMinSteps = 3;
-constexpr int kPlacementBytes = 4;
-constexpr int kComponent254Base = 246;
-constexpr int kComponent255Base = 502;
+constexpr int MAX_COMPONENTS = 64;
+constexpr double MAX_COORDINATE = 32767.0;
+constexpr int STEP_LENGTH = 4;
+constexpr int MIN_STEPS = 3;
+constexpr int PLACEMENT_BYTES = 4;
+constexpr int COMPONENT254_BASE = 246;
+constexpr int COMPONENT255_BASE = 502;
 
 struct PixelPoint {
   int x = 0;
@@ -46,7 +46,7 @@ class ContourWriter {
   void point(PixelPoint p) {
     current_ = p;
     if (too_large_) return;
-    if (free_words() < kMinFreeWords) {
+    if (free_words() < MIN_FREE_WORDS) {
       too_large_ = true;
       return;
     }
@@ -61,7 +61,7 @@ class ContourWriter {
   }
 
   void rectangle(PixelPoint a, PixelPoint b) {
-    if (rectangles_ == kMaxRectangles) {
+    if (rectangles_ == MAX_RECTANGLES) {
       too_large_ = true;
       return;
     }
@@ -78,7 +78,7 @@ class ContourWriter {
       length += std::max(std::abs(c.x - from.x), std::abs(c.y - from.y));
       from = c;
     }
-    int steps = std::max(length / kStepLength, kMinSteps);
+    int steps = std::max(length / STEP_LENGTH, MIN_STEPS);
     bool cubic = controls.size() == 3;
     double fx[4], fy[4];
     forward_differences(start.x, controls, steps, cubic, fx, true);
@@ -135,7 +135,7 @@ class ContourWriter {
   }
 
   static int pixel_of(double v) {
-    return static_cast<int>(std::floor(std::clamp(v, 0.0, kMaxCoordinate) + 0.5));
+    return static_cast<int>(std::floor(std::clamp(v, 0.0, MAX_COORDINATE) + 0.5));
   }
 
   // The value and the forward differences of one coordinate of the curve
@@ -171,7 +171,7 @@ class ContourWriter {
   bool open_ = false;
   bool too_large_ = false;
   PixelPoint current_;
-  std::array<Rectangle, kMaxRectangles> rects_{};
+  std::array<Rectangle, MAX_RECTANGLES> rects_{};
   int rectangles_ = 0;
 };
 
@@ -188,7 +188,7 @@ uint8_t placed(uint8_t v, uint8_t offset, uint8_t percent) {
 // Applies a component's placement bytes to the coordinates of the
 // commands appended at [first, end).
 void place_component(std::span<uint8_t> stream, std::size_t first, std::size_t end,
-                     const uint8_t placement[kPlacementBytes]) {
+                     const uint8_t placement[PLACEMENT_BYTES]) {
   std::size_t i = first;
   while (i < end) {
     uint8_t command = stream[i];
@@ -273,12 +273,12 @@ int interpret_curve_commands(std::span<uint8_t> stream, std::size_t length, cons
       case CURVE_IGNORED:
         break;
       default: {
-        if (!components || components_read == kMaxComponents) break;
+        if (!components || components_read == MAX_COMPONENTS) break;
         ++components_read;
         int number = command < CURVE_COMPONENT_254    ? command - CURVE_FIRST_COMPONENT
-                     : command == CURVE_COMPONENT_254 ? kComponent254Base + a[4]
-                                                      : kComponent255Base + a[4];
-        uint8_t placement[kPlacementBytes] = {a[0], a[1], a[2], a[3]};
+                     : command == CURVE_COMPONENT_254 ? COMPONENT254_BASE + a[4]
+                                                      : COMPONENT255_BASE + a[4];
+        uint8_t placement[PLACEMENT_BYTES] = {a[0], a[1], a[2], a[3]};
         std::size_t n = components(number, stream.subspan(length));
         n = std::min(n, stream.size() - length);
         place_component(stream, length, length + n, placement);

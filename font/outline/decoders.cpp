@@ -140,7 +140,7 @@ class UcdosDecoder {
   }
 
  private:
-  static constexpr int kArgumentNibbles[16] = {4, 2, 2, 4, 8, 12, 8, 3, 3, 2, 3, 4, 6, 6, 9, 4};
+  static constexpr int ARGUMENT_NIBBLES[16] = {4, 2, 2, 4, 8, 12, 8, 3, 3, 2, 3, 4, 6, 6, 9, 4};
 
   // A relative point of `bits`-bit sign-and-magnitude pairs.
   void relative(int bits, int& x, int& y) {
@@ -155,7 +155,7 @@ class UcdosDecoder {
   }
 
   bool command(unsigned op) {
-    if (!in_.has(static_cast<std::size_t>(kArgumentNibbles[op]))) return false;
+    if (!in_.has(static_cast<std::size_t>(ARGUMENT_NIBBLES[op]))) return false;
     switch (op) {
       case 0:
       case 3:
@@ -242,12 +242,12 @@ class UcdosDecoder {
 
 // WPS opcodes: how many argument bytes follow each, and the command byte
 // written before them (none for 7 and 8, whose arguments are commands).
-constexpr int kWpsArguments[16] = {2, 1, 1, 2, 4, 6, 4, 2, 5, 5, 5, 5, 5, 5, 5, 5};
-constexpr int kWpsNoCommand = -1;
+constexpr int WPS_ARGUMENTS[16] = {2, 1, 1, 2, 4, 6, 4, 2, 5, 5, 5, 5, 5, 5, 5, 5};
+constexpr int WPS_NO_COMMAND = -1;
 
 int wps_command_byte(unsigned op) {
   if (op <= 6) return static_cast<int>(op);
-  if (op == 7 || op == 8) return kWpsNoCommand;
+  if (op == 7 || op == 8) return WPS_NO_COMMAND;
   return op == 9 ? CURVE_COMPONENT_254 : CURVE_COMPONENT_255;
 }
 
@@ -317,10 +317,10 @@ DecodeResult decode_wps_curve(std::span<const uint8_t> data, std::span<uint8_t> 
   CommandWriter out(commands);
   while (in.has(1)) {
     unsigned op = in.next();
-    int arguments = kWpsArguments[op];
+    int arguments = WPS_ARGUMENTS[op];
     if (!in.has(2 * static_cast<std::size_t>(arguments))) break;
     int command = wps_command_byte(op);
-    if (command != kWpsNoCommand && !out.put({static_cast<uint8_t>(command)})) break;
+    if (command != WPS_NO_COMMAND && !out.put({static_cast<uint8_t>(command)})) break;
     bool ok = true;
     for (int k = 0; k < arguments && ok; ++k) ok = out.put({in.next_byte()});
     if (!ok) break;

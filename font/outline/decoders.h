@@ -27,8 +27,8 @@ enum CurveCommand : uint8_t {
 
 // The argument bytes that follow a command byte.
 constexpr int curve_command_arguments(uint8_t command) {
-  constexpr int kArguments[8] = {2, 1, 1, 2, 4, 6, 4, 2};
-  if (command < CURVE_FIRST_COMPONENT) return kArguments[command];
+  constexpr int ARGUMENTS[8] = {2, 1, 1, 2, 4, 6, 4, 2};
+  if (command < CURVE_FIRST_COMPONENT) return ARGUMENTS[command];
   return command >= CURVE_COMPONENT_254 ? 5 : 4;
 }
 

@@ -9,8 +9,8 @@
 namespace font {
 namespace {
 
-constexpr int16_t kRectangleCount = -4;
-constexpr int kRectanglePoints = 4;
+constexpr int16_t RECTANGLE_COUNT = -4;
+constexpr int RECTANGLE_POINTS = 4;
 
 struct Point {
   int x;
@@ -25,8 +25,8 @@ void for_each_contour(std::span<const uint16_t> words, Visit visit) {
   while (i < words.size()) {
     int16_t count = static_cast<int16_t>(words[i]);
     if (count == 0) return;
-    bool rectangle = count == kRectangleCount;
-    int points = rectangle ? kRectanglePoints : count;
+    bool rectangle = count == RECTANGLE_COUNT;
+    int points = rectangle ? RECTANGLE_POINTS : count;
     if (points < 0) return;
     std::size_t need = 1 + 2 * static_cast<std::size_t>(points);
     if (i + need > words.size()) return;
@@ -337,9 +337,9 @@ void draw_line(BitPlane& plane, int x0, int y0, int x1, int y1, int row_offset) 
 }
 
 void column_parity_fill(BitPlane& output) {
-  constexpr int kMaxStride = 0x10000;
-  static thread_local std::array<uint8_t, kMaxStride> parity;
-  int stride = std::min(output.stride, kMaxStride);
+  constexpr int MAX_STRIDE = 0x10000;
+  static thread_local std::array<uint8_t, MAX_STRIDE> parity;
+  int stride = std::min(output.stride, MAX_STRIDE);
   std::fill_n(parity.begin(), stride, uint8_t{0});
   for (int r = 0; r < output.rows; ++r) {
     uint8_t* row = output.row(r);
@@ -351,10 +351,10 @@ void column_parity_fill(BitPlane& output) {
 }
 
 void directed_flow(BitPlane& output, const BitPlane& walls, bool downward) {
-  constexpr int kMaxStride = 0x10000;
-  static thread_local std::array<uint8_t, kMaxStride> carried;
-  static thread_local std::array<uint8_t, kMaxStride> open;
-  int stride = std::min(output.stride, kMaxStride);
+  constexpr int MAX_STRIDE = 0x10000;
+  static thread_local std::array<uint8_t, MAX_STRIDE> carried;
+  static thread_local std::array<uint8_t, MAX_STRIDE> open;
+  int stride = std::min(output.stride, MAX_STRIDE);
   std::fill_n(carried.begin(), stride, uint8_t{0});
   std::fill_n(open.begin(), stride, uint8_t{0xFF});
   for (int i = 0; i < output.rows; ++i) {

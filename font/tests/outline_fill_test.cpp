@@ -63,20 +63,20 @@ std::string filled(const std::vector<uint16_t>& list, int method, int rows = 10,
 }
 
 // Outer contours run down their left side, as the libraries store them.
-const std::vector<uint16_t> kSquare = contour_list({{{0, 0}, {0, 9}, {9, 9}, {9, 0}}});
+const std::vector<uint16_t> SQUARE = contour_list({{{0, 0}, {0, 9}, {9, 9}, {9, 0}}});
 
 TEST(FillSquare, SingleScanLeavesTheRightColumnAndTheOutlineAddsIt) {
   std::string nine_columns(10 * 11, '.');
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x) nine_columns[y * 11 + x] = x < 9 ? '#' : '.';
   for (int y = 0; y < 10; ++y) nine_columns[y * 11 + 10] = '\n';
-  EXPECT_EQ(filled(kSquare, font::FILL_SINGLE_SCAN), nine_columns);
+  EXPECT_EQ(filled(SQUARE, font::FILL_SINGLE_SCAN), nine_columns);
   std::string full;
   for (int y = 0; y < 10; ++y) full += "##########\n";
-  EXPECT_EQ(filled(kSquare, font::FILL_SINGLE_SCAN_OUTLINE), full);
-  EXPECT_EQ(filled(kSquare, font::FILL_DOUBLE_SCAN), full);
-  EXPECT_EQ(filled(kSquare, font::FILL_CLOSED_FLOW), full);
-  EXPECT_EQ(filled(kSquare, font::FILL_CLOSED_FLOW_OUTLINE), full);
+  EXPECT_EQ(filled(SQUARE, font::FILL_SINGLE_SCAN_OUTLINE), full);
+  EXPECT_EQ(filled(SQUARE, font::FILL_DOUBLE_SCAN), full);
+  EXPECT_EQ(filled(SQUARE, font::FILL_CLOSED_FLOW), full);
+  EXPECT_EQ(filled(SQUARE, font::FILL_CLOSED_FLOW_OUTLINE), full);
 }
 
 TEST(FillSquare, ClosedFlowTakesAContourRunningTheOtherWayAsAHole) {
@@ -96,12 +96,12 @@ TEST(FillSquare, ClosedFlowTakesAContourRunningTheOtherWayAsAHole) {
             "##########\n");
 }
 
-const std::vector<uint16_t> kFrame = contour_list({
+const std::vector<uint16_t> FRAME = contour_list({
     {{0, 0}, {0, 9}, {9, 9}, {9, 0}},
     {{3, 3}, {6, 3}, {6, 6}, {3, 6}},
 });
 
-const std::vector<uint16_t> kCross = contour_list({
+const std::vector<uint16_t> CROSS = contour_list({
     {{0, 4}, {0, 6}, {9, 6}, {9, 4}},
     {{4, 0}, {4, 9}, {6, 9}, {6, 0}},
 });
@@ -116,41 +116,41 @@ struct ShapeCase {
 // The parity scan leaves the right column and the overlap of two strokes
 // empty (the outline adds a one-pixel line through the overlap); the double
 // scan and the closed flow fill the overlap. The hole stays open in all.
-const ShapeCase kShapes[] = {
-    {"frame single scan", &kFrame, 0,
+const ShapeCase SHAPES[] = {
+    {"frame single scan", &FRAME, 0,
      "#########. #########. #########. #########. ###...###. ###...###. #########. #########. "
      "#########. #########."},
-    {"frame with outline", &kFrame, 1,
+    {"frame with outline", &FRAME, 1,
      "########## ########## ########## ########## ####..#### ####..#### ########## ########## "
      "########## ##########"},
-    {"frame double scan", &kFrame, 2,
+    {"frame double scan", &FRAME, 2,
      "########## ########## ########## ########## ####..#### ####..#### ########## ########## "
      "########## ##########"},
-    {"frame closed flow", &kFrame, 3,
+    {"frame closed flow", &FRAME, 3,
      "########## ########## ########## ########## ####..#### ####..#### ########## ########## "
      "########## ##########"},
-    {"frame closed flow outline", &kFrame, 4,
+    {"frame closed flow outline", &FRAME, 4,
      "########## ########## ########## ########## ####..#### ####..#### ########## ########## "
      "########## ##########"},
-    {"cross single scan", &kCross, 0,
+    {"cross single scan", &CROSS, 0,
      "....##.... ....##.... ....##.... ....##.... #########. ####..###. #########. ....##.... "
      "....##.... ....##...."},
-    {"cross with outline", &kCross, 1,
+    {"cross with outline", &CROSS, 1,
      "....###... ....###... ....###... ....###... ########## #####.#### ########## ....###... "
      "....###... ....###..."},
-    {"cross double scan", &kCross, 2,
+    {"cross double scan", &CROSS, 2,
      "....###... ....###... ....###... ....###... ########## ########## ########## ....###... "
      "....###... ....###..."},
-    {"cross closed flow", &kCross, 3,
+    {"cross closed flow", &CROSS, 3,
      "....###... ....###... ....###... ....###... ########## ########## ########## ....###... "
      "....###... ....###..."},
-    {"cross closed flow outline", &kCross, 4,
+    {"cross closed flow outline", &CROSS, 4,
      "....###... ....###... ....###... ....###... ########## ########## ########## ....###... "
      "....###... ....###..."},
 };
 
 TEST(FillShapes, EachMethodOnAHoleAndOnCrossingStrokes) {
-  for (const ShapeCase& c : kShapes) {
+  for (const ShapeCase& c : SHAPES) {
     SCOPED_TRACE(c.name);
     std::string expected = c.rows;
     std::replace(expected.begin(), expected.end(), ' ', '\n');

@@ -64,7 +64,7 @@ void PrintTo(const Library& library, std::ostream* os) {
   *os << library.name;
 }
 
-const Library kLibraries[] = {
+const Library LIBRARIES[] = {
     {"vector Song", Kind::vector, 0, ob::SONG_FACE}, {"vector Kai", Kind::vector, 2, ob::KAI_FACE},
     {"vector Hei", Kind::vector, 3, ob::HEI_FACE},   {"UCDOS Song", Kind::ucdos, 0, ob::SONG_FACE},
     {"UCDOS Kai", Kind::ucdos, 2, ob::KAI_FACE},     {"UCDOS Hei", Kind::ucdos, 3, ob::HEI_FACE},
@@ -136,7 +136,7 @@ class OutlineService : public ::testing::Test {
   qivo_test::TestMachine tm;
 };
 
-constexpr uint16_t kAh = 0xB0A1;  // 啊
+constexpr uint16_t AH = 0xB0A1;  // 啊
 
 class BuiltLibrary : public OutlineService, public ::testing::WithParamInterface<Library> {};
 
@@ -163,7 +163,7 @@ TEST_P(BuiltLibrary, MatchesFreeTypeAt64And128And560Pixels) {
     for (SizeLimit limit : {SizeLimit{64, 15}, SizeLimit{128, 8}, SizeLimit{560, 3.5}}) {
       int size = limit.size;
       SCOPED_TRACE(std::to_string(size) + " pixels, method " + std::to_string(method));
-      std::optional<std::vector<uint8_t>> bits = draw(kAh, lib.typeface, size, size);
+      std::optional<std::vector<uint8_t>> bits = draw(AH, lib.typeface, size, size);
       ASSERT_TRUE(bits) << "the service could not read the glyph";
       ob::PixelImage ours = ob::from_bitmap(*bits, (size + 7) / 8, size, size);
       ob::PixelImage reference = ob::freetype_render(face, U'啊', size, size);
@@ -183,7 +183,7 @@ TEST_P(BuiltLibrary, MatchesFreeTypeAt64And128And560Pixels) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Outline, BuiltLibrary, ::testing::ValuesIn(kLibraries),
+INSTANTIATE_TEST_SUITE_P(Outline, BuiltLibrary, ::testing::ValuesIn(LIBRARIES),
                          [](const ::testing::TestParamInfo<Library>& param) {
                            std::string n = param.param.name;
                            for (char& ch : n)
@@ -271,7 +271,7 @@ TEST_F(OutlineService, RawOutputOfAVectorGlyphIsItsContourList) {
     c.call(font::REQ_INIT);
     font::FontRequestBlock b = c.block();
     b.set(field::flags, 0x0100);
-    c.request_glyph(kAh, 0, 40, 40);
+    c.request_glyph(AH, 0, 40, 40);
     flags = b.get(field::flags);
     raw.resize(font::RAW_OUTPUT_BYTES);
     p.machine().memory().read(c.bitmap(), raw);
@@ -299,7 +299,7 @@ TEST_F(OutlineService, WithoutTheDrawKeyNothingIsWrittenButTheFlagsAre) {
     c.call(font::REQ_INIT);
     font::FontRequestBlock b = c.block();
     b.set(field::flags, 0x0100);
-    b.set(field::char_code, kAh);
+    b.set(field::char_code, AH);
     b.set(field::width, 40);
     b.set(field::height, 40);
     b.set(field::draw_key, 0);
@@ -330,7 +330,7 @@ TEST_F(OutlineService, BandsOf100RowsMakeUpThe560PixelGlyph) {
     for (int first = 100; first < 560; first += 100) {
       p.machine().memory().fill(c.bitmap(), 0, 70 * 100);
       b.set(field::shift_y, static_cast<uint16_t>(-first));
-      c.request_glyph(kAh, 0, 560, 560);
+      c.request_glyph(AH, 0, 560, 560);
       EXPECT_EQ(b.get(field::width), 560);
       EXPECT_EQ(b.get(field::height), 560);
       std::vector<uint8_t> band(70 * 100);
@@ -348,7 +348,7 @@ TEST_F(OutlineService, BandsOf100RowsMakeUpThe560PixelGlyph) {
   s.ucdos_curve_dir = "Q:\\UCDOS";
   s.curve_fill = 3;  // a band is always filled by the closed flow
   tm.write_file("QIVOFONT.CFG", config_text(s), 'Q');
-  std::optional<std::vector<uint8_t>> whole = draw(kAh, 0, 560, 560);
+  std::optional<std::vector<uint8_t>> whole = draw(AH, 0, 560, 560);
   ASSERT_TRUE(whole);
   std::copy_n(whole->begin(), 70 * 100, bands.begin());
   EXPECT_GT(ink_of(*whole), 10000);
@@ -376,8 +376,8 @@ std::string as_string(const std::vector<uint8_t>& b) {
 TEST_F(OutlineService, ThreeByteIndexAndPointListVectorLibraries) {
   install(Kind::vector);
   ob::Face song(ob::SONG_FACE);
-  std::optional<ob::Glyph> at96 = ob::unit_glyph(song, kAh, 96);
-  std::optional<ob::Glyph> at256 = ob::unit_glyph(song, kAh, 256);
+  std::optional<ob::Glyph> at96 = ob::unit_glyph(song, AH, 96);
+  std::optional<ob::Glyph> at256 = ob::unit_glyph(song, AH, 256);
   ASSERT_TRUE(at96 && at256);
   tm.write_file("VLSTJ.LIB",
                 as_string(one_glyph_library(ob::vector_strokes(ob::flatten(*at96, 0.3)), true)),
@@ -400,7 +400,7 @@ TEST_F(OutlineService, ThreeByteIndexAndPointListVectorLibraries) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     tm.write_file("QIVOFONT.CFG", config_text(c.settings), 'Q');
-    std::optional<std::vector<uint8_t>> bits = draw(kAh, c.typeface, 128, 128);
+    std::optional<std::vector<uint8_t>> bits = draw(AH, c.typeface, 128, 128);
     ASSERT_TRUE(bits);
     ob::InkDifference d = ob::compare(reference, ob::from_bitmap(*bits, 16, 128, 128));
     std::printf("vector %-12s 128 px: %5.2f%% of the pixels\n", c.name, d.of_pixels());

@@ -27,17 +27,17 @@ const char* const SINGLE_BYTE_FACES[10] = {
 
 namespace {
 
-constexpr const char* kSymbolFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr int kUnit = font::DAT_OUTLINE_UNIT;
-constexpr uint32_t kDataStart = font::DAT_SINGLE_BYTE_OUTLINES +
+constexpr const char* SYMBOL_FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int UNIT = font::DAT_OUTLINE_UNIT;
+constexpr uint32_t DATA_START = font::DAT_SINGLE_BYTE_OUTLINES +
                                 3 * (font::DAT_SINGLE_BYTE_FACES * font::DAT_SINGLE_BYTE_CHARS + 1);
-constexpr uint32_t kDataEnd = font::DAT_COMPONENT_ENTRIES;
-constexpr uint32_t kRowAdGlyphs = font::ROW_AD_LAST_TRAIL - 0xA1 + 1;
-constexpr uint32_t kTableLineEntriesEnd =
+constexpr uint32_t DATA_END = font::DAT_COMPONENT_ENTRIES;
+constexpr uint32_t ROW_AD_GLYPHS = font::ROW_AD_LAST_TRAIL - 0xA1 + 1;
+constexpr uint32_t TABLE_LINE_ENTRIES_END =
     font::DAT_TABLE_LINE_INDEX + 3 * (font::TABLE_LINE_LAST_TRAIL + 2);
 
 // The symbols of row 0xAD: shapes GB2312 does not have, from DejaVu Sans.
-constexpr char32_t kRowAdSymbols[kRowAdGlyphs] = {
+constexpr char32_t ROW_AD_SYMBOLS[ROW_AD_GLYPHS] = {
     U'←', U'↑', U'→', U'↓', U'↔', U'↕', U'↖', U'↗', U'↘', U'↙', U'⇐', U'⇑', U'⇒', U'⇓', U'⇔',
     U'⇕', U'■', U'□', U'▢', U'▣', U'▪', U'▫', U'▬', U'▭', U'▮', U'▯', U'▰', U'▱', U'▲', U'△',
     U'▴', U'▵', U'▶', U'▷', U'▸', U'▹', U'►', U'▻', U'▼', U'▽', U'▾', U'▿', U'◀', U'◁', U'◂',
@@ -63,7 +63,7 @@ void scrambled_copy(std::vector<uint8_t>& f, uint32_t at, const Bytes& bytes) {
 // The cell of a single-byte glyph: the em square is 128 units high, x from
 // the origin, and the glyph raised by what the service lowers it.
 UnitMapping cell_mapping(const Face& face, int lowering) {
-  UnitMapping m = face.em_mapping(kUnit);
+  UnitMapping m = face.em_mapping(UNIT);
   m.top -= lowering / m.scale_y;
   return m;
 }
@@ -127,9 +127,9 @@ bool write_single_byte_faces(std::vector<uint8_t>& f, std::string& error) {
       }
     if (std::getenv("QIVO_BUILD_VERBOSE"))
       std::fprintf(stderr, "single-byte outlines at tolerance %.2f: %zu bytes of %u\n", tolerance,
-                   total, kDataEnd - kDataStart);
-    if (kDataStart + total > kDataEnd) continue;
-    uint32_t at = kDataStart;
+                   total, DATA_END - DATA_START);
+    if (DATA_START + total > DATA_END) continue;
+    uint32_t at = DATA_START;
     for (std::size_t i = 0; i <= encoded.size(); ++i) {
       uint32_t entry = font::DAT_SINGLE_BYTE_OUTLINES + 3 * static_cast<uint32_t>(i);
       put16(f, entry, at - font::DAT_SINGLE_BYTE_OUTLINES);
@@ -165,11 +165,11 @@ void write_replacement_glyph(std::vector<uint8_t>& f) {
 }
 
 void write_row_ad(std::vector<uint8_t>& f) {
-  Face face(kSymbolFace);
-  uint32_t at = font::DAT_ROW_AD_OUTLINES + 3 * kRowAdGlyphs;
-  for (uint32_t i = 0; i < kRowAdGlyphs; ++i) {
+  Face face(SYMBOL_FACE);
+  uint32_t at = font::DAT_ROW_AD_OUTLINES + 3 * ROW_AD_GLYPHS;
+  for (uint32_t i = 0; i < ROW_AD_GLYPHS; ++i) {
     uint32_t entry = font::DAT_ROW_AD_OUTLINES + 3 * i;
-    std::optional<Glyph> g = face.glyph(kRowAdSymbols[i], face.em_mapping(kUnit));
+    std::optional<Glyph> g = face.glyph(ROW_AD_SYMBOLS[i], face.em_mapping(UNIT));
     std::size_t room = std::min<std::size_t>(255, font::DAT_ROW_AD_END - at);
     Bytes data = g ? fitted(*g, room, true) : Bytes{};
     put16(f, entry, at - font::DAT_ROW_AD_OUTLINES);
@@ -181,7 +181,7 @@ void write_row_ad(std::vector<uint8_t>& f) {
 
 void write_table_lines(std::vector<uint8_t>& f) {
   Face song(SONG_FACE);
-  uint32_t at = kTableLineEntriesEnd;
+  uint32_t at = TABLE_LINE_ENTRIES_END;
   for (int lo = font::TABLE_LINE_FIRST_TRAIL; lo <= font::TABLE_LINE_LAST_TRAIL + 1; ++lo) {
     put24(f, font::DAT_TABLE_LINE_INDEX + 3 * static_cast<uint32_t>(lo), at);
     if (lo > font::TABLE_LINE_LAST_TRAIL) break;
@@ -196,7 +196,7 @@ void write_table_lines(std::vector<uint8_t>& f) {
 }  // namespace
 
 bool add_font_data_outlines(std::vector<uint8_t>& f, std::string& error) {
-  if (f.size() < kTableLineEntriesEnd) f.resize(kTableLineEntriesEnd);
+  if (f.size() < TABLE_LINE_ENTRIES_END) f.resize(TABLE_LINE_ENTRIES_END);
   if (!write_single_byte_faces(f, error)) return false;
   write_dollar(f);
   write_replacement_glyph(f);

@@ -5,10 +5,10 @@
 namespace outline_build {
 namespace {
 
-constexpr std::size_t kKingBase = 48;
-constexpr std::size_t kKingSymbolShift = 940;
-constexpr int kKingMaxWraps = 20;
-constexpr std::size_t kMinDataOffset = 2538;
+constexpr std::size_t KING_BASE = 48;
+constexpr std::size_t KING_SYMBOL_SHIFT = 940;
+constexpr int KING_MAX_WRAPS = 20;
+constexpr std::size_t MIN_DATA_OFFSET = 2538;
 
 void put(Bytes& out, std::size_t at, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i)
@@ -27,7 +27,7 @@ uint8_t rotr3(uint8_t b) {
 Bytes vector_library(const GlyphTable& glyphs, bool three_byte_index) {
   std::size_t entry = three_byte_index ? 3 : 6;
   std::size_t index_bytes = (glyphs.size() + (three_byte_index ? 1 : 0)) * entry;
-  Bytes out(std::max(index_bytes, kMinDataOffset), 0);
+  Bytes out(std::max(index_bytes, MIN_DATA_OFFSET), 0);
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     uint32_t offset = static_cast<uint32_t>(out.size());
     if (three_byte_index) {
@@ -43,7 +43,7 @@ Bytes vector_library(const GlyphTable& glyphs, bool three_byte_index) {
 }
 
 Bytes ucdos_library(const GlyphTable& glyphs) {
-  Bytes out(std::max(glyphs.size() * 6, kMinDataOffset), 0);
+  Bytes out(std::max(glyphs.size() * 6, MIN_DATA_OFFSET), 0);
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     put(out, i * 6, static_cast<uint32_t>(out.size()), 4);
     put(out, i * 6 + 4, static_cast<uint32_t>(glyphs[i].size()), 2);
@@ -53,10 +53,10 @@ Bytes ucdos_library(const GlyphTable& glyphs) {
 }
 
 Bytes wps_library(const GlyphTable& glyphs, bool king, bool symbols) {
-  std::size_t base = king ? kKingBase : 0;
-  std::size_t first = king && symbols ? kKingSymbolShift : 0;
+  std::size_t base = king ? KING_BASE : 0;
+  std::size_t first = king && symbols ? KING_SYMBOL_SHIFT : 0;
   std::size_t entries = first + glyphs.size() + 1;
-  Bytes out(std::max(base + entries * 3, kMinDataOffset), 0);
+  Bytes out(std::max(base + entries * 3, MIN_DATA_OFFSET), 0);
   if (king) {
     const char* sign = "King";
     for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<uint8_t>(sign[i]);
@@ -78,7 +78,7 @@ Bytes wps_library(const GlyphTable& glyphs, bool king, bool symbols) {
       continue;
     }
     if (i > 0 && (offsets[i] >> 16) != (offsets[i - 1] >> 16)) ++wraps;
-    if (wraps > kKingMaxWraps) return {};
+    if (wraps > KING_MAX_WRAPS) return {};
     uint16_t low = static_cast<uint16_t>(offsets[i] & 0xFFFF);
     out[at] = rotr3(static_cast<uint8_t>(low & 0xFF));
     out[at + 1] = rotl3(static_cast<uint8_t>(low >> 8));
