@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -16,6 +18,7 @@
 #include "font/detail/service_state.h"
 #include "font/fontreq.h"
 #include "font/outline/contours.h"
+#include "font/outline/font_data_layout.h"
 #include "font/qivofont.h"
 #include "fontclient/font_client.h"
 #include "tests/harness/harness.h"
@@ -406,6 +409,91 @@ TEST_F(OutlineService, ThreeByteIndexAndPointListVectorLibraries) {
     std::printf("vector %-12s 128 px: %5.2f%% of the pixels\n", c.name, d.of_pixels());
     EXPECT_LT(d.of_pixels(), 8.0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OutlineService, KaiGlyph241ComesFromQivofontDat) {
+  install(Kind::wps);
+  const uint16_t code = ob::chinese_code(font::REPLACED_GLYPH);
+  std::ifstream in(program_files() / "QIVOFONT.DAT", std::ios::binary);
+  std::string dat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_GT(dat.size(), font::DAT_REPLACEMENT_GLYPH + font::DAT_REPLACEMENT_BYTES);
+  tm.write_file("QIVOFONT.DAT", dat, 'Q');
+  std::optional<std::vector<uint8_t>> from_dat = draw(code, 2, 64, 64);
+  ASSERT_TRUE(from_dat);
+  EXPECT_GT(ink_of(*from_dat), 200);
+  // With the stand-in emptied the glyph is empty, though KTDOT.PS has it.
+  std::fill_n(dat.begin() + font::DAT_REPLACEMENT_GLYPH, font::DAT_REPLACEMENT_BYTES, '\0');
+  tm.write_file("QIVOFONT.DAT", dat, 'Q');
+  std::optional<std::vector<uint8_t>> emptied = draw(code, 2, 64, 64);
+  ASSERT_TRUE(emptied);
+  EXPECT_EQ(ink_of(*emptied), 0);
+  // Its neighbour still comes from the curve file.
+  std::optional<std::vector<uint8_t>> neighbour = draw(static_cast<uint16_t>(code + 1), 2, 64, 64);
+  ASSERT_TRUE(neighbour);
+  EXPECT_GT(ink_of(*neighbour), 200);
+}
+
+TEST_F(OutlineService, MirrorTopBottomTurnsTheRowsOver) {
+  install(Kind::ucdos);
+  std::optional<std::vector<uint8_t>> plain = draw(AH, 0, 64, 64);
+  std::optional<std::vector<uint8_t>> mirrored =
+      draw(AH, 0, 64, 64, [](font::FontRequestBlock& b) { b.set(field::mirror, 2); });
+  ASSERT_TRUE(plain && mirrored);
+  for (int y = 0; y < 64; ++y)
+    for (int b = 0; b < 8; ++b)
+      EXPECT_EQ((*mirrored)[static_cast<size_t>(y * 8 + b)],
+                (*plain)[static_cast<size_t>((63 - y) * 8 + b)])
+          << y;
+}
+
+// A WPS Song file of one glyph that is a component: placed at (20, 10) at
+// half size, it is the component's square drawn there.
+TEST_F(OutlineService, WpsComponentsArePlacedByTheirBytes) {
+  install(Kind::wps);
+  // Down the left side, along the bottom, up the right side, back.
+  ob::Bytes square = ob::wps_nibbles(std::vector<uint8_t>{0, 0, 0, 2, 100, 1, 100, 2, 0, 1, 0});
+  // A move to (0, 0), then opcode 8: the five bytes of a component command
+  // (component 0 at 20, 10, 50 % both ways), written as they stand.
+  ob::Bytes glyph = {0x00, 0x00, 0x08, 0x08, 0x14, 0x0A, 0x32, 0x32};
+  ob::GlyphTable table(ob::CHINESE_GLYPHS);
+  table[0] = glyph;
+  std::vector<uint8_t> file = ob::wps_library(table, false, false);
+  constexpr uint32_t SONG_COMPONENTS = 482818;  // table entry 2: the Song file's
+  uint32_t data_at = SONG_COMPONENTS + 16;
+  if (file.size() < data_at + square.size()) file.resize(data_at + square.size());
+  auto put24 = [&](uint32_t at, uint32_t v) {
+    for (uint32_t i = 0; i < 3; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  put24(SONG_COMPONENTS, data_at);
+  put24(SONG_COMPONENTS + 3, data_at + static_cast<uint32_t>(square.size()));
+  std::copy(square.begin(), square.end(), file.begin() + data_at);
+  tm.write_file("WPS/STDOT.PS", as_string(file), 'Q');
+  font::FontSettings s;
+  s.vector_name_head = "_";
+  s.symbol_vector_file = "_";
+  s.ucdos_curve_dir = "_";
+  s.wps6_dir = "Q:\\WPS";
+  s.wps_nt_file = "_";
+  s.curve_fill = 3;
+  tm.write_file("QIVOFONT.CFG", config_text(s), 'Q');
+  std::optional<std::vector<uint8_t>> bits = draw(AH, 0, 168, 168);
+  ASSERT_TRUE(bits);
+  // The square (0..100 at 50 %) lies at x 20..70, y 10..60.
+  int row_bytes = 21;
+  auto ink = [&](int x, int y) {
+    return ((*bits)[static_cast<size_t>(y * row_bytes + x / 8)] >> (7 - x % 8)) & 1;
+  };
+  EXPECT_EQ(ink(45, 35), 1);
+  EXPECT_EQ(ink(21, 11), 1);
+  EXPECT_EQ(ink(69, 59), 1);
+  EXPECT_EQ(ink(10, 35), 0);
+  EXPECT_EQ(ink(80, 35), 0);
+  EXPECT_EQ(ink(45, 70), 0);
+  EXPECT_EQ(ink_of(*bits), 51 * 51);
 }
 
 }  // namespace
