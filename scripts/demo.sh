@@ -59,8 +59,98 @@ if [ -x "$bin/glyphvw" ]; then
   "$bin/glyphvw" YONG.TXT YONGSONG.PNG /SIZE=48 /FACE=0 /ZOOM=4
   "$bin/glyphvw" YONG.TXT YONGKAI.PNG /SIZE=48 /FACE=2 /ZOOM=4
   "$bin/glyphvw" TEXT.TXT TEXT.PNG /SIZE=24 /FACE=3
-  cp A16.PNG A64.PNG YONGSONG.PNG YONGKAI.PNG TEXT.PNG "$out"/
-  for f in A16 A64 YONGSONG YONGKAI TEXT; do
+  # Outline glyphs: Kai from the curve and from the vector library.
+  "$bin/glyphvw" YONG.TXT CURVE.PNG /SIZE=128 /FACE=2 /CURVE=1 /FILL=3
+  "$bin/glyphvw" YONG.TXT VECTOR.PNG /SIZE=128 /FACE=2 /CURVE=0 /FILL=3
+  cp A16.PNG A64.PNG YONGSONG.PNG YONGKAI.PNG TEXT.PNG CURVE.PNG VECTOR.PNG "$out"/
+  for f in A16 A64 YONGSONG YONGKAI TEXT CURVE VECTOR; do
     echo "$out/$f.PNG: $(pngtopnm "$out/$f.PNG" 2>/dev/null | head -2 | tail -1 || true)"
   done
+fi
+
+# Prints a QIVO_SCREEN text dump: in colour on a terminal, otherwise with the
+# missing text of the second file as [-...-] and its extra text as {+...+}.
+show_screen() {
+  python3 - "$1" <<'PY'
+import sys, unicodedata
+colour = sys.stdout.isatty()
+ansi = [30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97]
+rows = open(sys.argv[1], encoding="utf-8").read().split("\n")[1:26]
+for row in rows:
+    text, attrs = row[:-162], row[-160:]
+    cells = [int(attrs[i:i + 2], 16) for i in range(0, 160, 2)]
+    out, cell, mark = [], 0, None
+    for ch in text:
+        a = cells[min(cell, 79)]
+        if colour:
+            out.append("\x1b[%d;%dm%s" % (ansi[a & 15], ansi[a >> 4] + 10, ch))
+        else:
+            want = "-" if a == 0x4E else "+" if a == 0x30 else None
+            if want != mark:
+                if mark:
+                    out.append("-]" if mark == "-" else "+}")
+                if want:
+                    out.append("[-" if want == "-" else "{+")
+                mark = want
+            out.append(ch)
+        cell += 2 if unicodedata.east_asian_width(ch) in "WF" else 1
+    if mark and not colour:
+        out.append("-]" if mark == "-" else "+}")
+        mark = None
+    print("".join(out).rstrip() + ("\x1b[0m" if colour else ""))
+PY
+}
+
+if [ -x "$bin/qivofc" ] && [ -f NOTE.TXT ] && [ -f NOTE.BAK ]; then
+  echo
+  echo "== QIVOFC: NOTE.TXT against NOTE.BAK, an earlier version with other line breaks"
+  QIVO_DISPLAY=none QIVO_CLOCK=virtual QIVO_KEYS='{Enter}' QIVO_SCREEN="$work/screens" \
+    "$bin/qivofc" NOTE.TXT
+  show_screen "$work/screens/0001.txt"
+fi
+
+if [ -x "$bin/dirmove" ] && [ -f NOTE.TXT ]; then
+  echo
+  echo "== DIRMOVE: SRC into DST; a new file moves, an identical one is deleted, a changed one stays"
+  mkdir -p SRC DST
+  cp NOTE.TXT HELLO.TXT SRC/
+  cp HELLO.TXT DST/
+  cp NOTE.BAK DST/NOTE.TXT
+  [ -f SAMPLE.TXT ] && cp SAMPLE.TXT SRC/
+  QIVO_DISPLAY=none "$bin/dirmove" SRC DST | head -n 8
+  echo "SRC now holds: $(ls SRC | tr '\n' ' ')"
+  echo "DST now holds: $(ls DST | tr '\n' ' ')"
+fi
+
+show_text() { tr -d '\032' < "$1" | iconv -f gb2312 -t utf-8; }
+
+if [ -x "$bin/qivolt" ]; then
+  echo
+  echo "== QIVOLT 2: the thin table lines of TRANS.TXT made thick, no question asked"
+  "$bin/qivolt" 2 1 3 TRANS.TXT THICK.TXT >/dev/null
+  show_text THICK.TXT
+  echo
+  echo "== QIVOLT 5: the table of TRANS.TXT transposed"
+  "$bin/qivolt" 5 TRANS.TXT TURNED.TXT >/dev/null
+  show_text TURNED.TXT
+  echo
+  echo "== QIVOLT 6: the tables of SALES1.TXT and SALES2.TXT added into TOTAL.TXT"
+  "$bin/qivolt" 6 TOTAL.TXT SALES1.TXT SALES2.TXT >/dev/null
+  show_text TOTAL.TXT
+fi
+
+if [ -x "$bin/pcxmono" ] && [ -f COLOURS.PCX ]; then
+  echo
+  echo "== PCXMONO: the 16-colour COLOURS.PCX as 4 x 4 dots in MONO.PCX"
+  "$bin/pcxmono" COLOURS.PCX MONO.PCX
+  if command -v pcxtoppm >/dev/null; then
+    pcxtoppm -verbose MONO.PCX 2>&1 >/dev/null | grep -E "Xmax|Planes" || true
+  fi
+  if [ -x "$bin/qivolt" ]; then
+    echo "== QIVOLT 8: MONO.PCX turned a quarter left, in place"
+    "$bin/qivolt" 8 MONO L >/dev/null
+    if command -v pcxtoppm >/dev/null; then
+      pcxtoppm -verbose MONO.PCX 2>&1 >/dev/null | grep -E "Xmax" || true
+    fi
+  fi
 fi
