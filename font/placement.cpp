@@ -387,8 +387,8 @@ void prepare_source(SourceBitmap& s, int orientation, int rotation, int mirror) 
   else if (mirror != 0)
     reverse = !reverse;
   if (orientation == 1 && transpose) {
-    // A glyph stored by columns already is the transpose asked for.
-    std::swap(s.width, s.height);
+    // A glyph stored by columns already is the transpose asked for, and
+    // the buffer's rows are its rows.
     transpose = false;
   } else if (orientation >= 1) {
     transpose_blocks(s);

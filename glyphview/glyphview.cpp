@@ -347,7 +347,7 @@ int GlyphView::draw(pc::Process& process, const Options& o,
 
 void register_glyphview(pc::ProgramRegistry& registry) {
   registry.add(pc::ProgramInfo{"GLYPHVW.EXE", "renders a text through QIVOFONT into a PNG picture",
-                               [] { return std::make_unique<GlyphView>(); }});
+                               [] { return std::make_unique<GlyphView>(); }, std::string(USAGE)});
 }
 
 }  // namespace glyphview
