@@ -508,7 +508,7 @@ uint16_t Dos::remove(std::string_view path) {
   // As with SHARE loaded: a file that is open is not deleted under its
   // users, whose later writes would go nowhere.
   for (const auto& f : files_) {
-    if (f && f->fd >= 0 && f->host_path == where.host_path) return dos_error::kAccessDenied;
+    if (f && f->file && f->host_path == where.host_path) return dos_error::kAccessDenied;
   }
   machine_.drives().forget_listings();
   if (HostError e = machine_.files().remove(where.host_path); e != kHostOk)
