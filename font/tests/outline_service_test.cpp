@@ -517,3 +517,24 @@ TEST_F(OutlineService, SymbolLibrariesOfEachKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// The last glyphs of the King file lie past many wraps of its 16-bit
+// offsets: each still found where it is.
+TEST_F(OutlineService, KingIndexFindsGlyphsPastItsWraps) {
+  install(Kind::wps);
+  ob::Face hei(ob::HEI_FACE);
+  for (int index : {3000, 6000, 6762}) {
+    SCOPED_TRACE(index);
+    uint16_t code = ob::chinese_code(index);
+    std::optional<std::vector<uint8_t>> bits = draw(code, 3, 128, 128);
+    ASSERT_TRUE(bits);
+    ob::PixelImage reference = ob::freetype_render(hei, ob::unicode_of_gb2312(code), 128, 128);
+    ob::InkDifference d = ob::compare(reference, ob::from_bitmap(*bits, 16, 128, 128));
+    EXPECT_GT(d.ink, 500);
+    EXPECT_LT(d.of_pixels(), 8.0);
+  }
+}
+
+}  // namespace
