@@ -145,9 +145,9 @@ void MemoPack::show_progress(uint32_t record, int field) {
   std::snprintf(record_digits, sizeof record_digits, "%010u", record);
   std::snprintf(field_digits, sizeof field_digits, "%03d", field);
   // Back to the start of the line, so the numbers stand where they stood.
+  say_bytes((progress_shown_ ? "\r" : "") + progress_start_ + record_digits + progress_middle_ +
+            field_digits + progress_end_);
   progress_shown_ = true;
-  say_bytes("\r" + progress_start_ + record_digits + progress_middle_ + field_digits +
-            progress_end_);
 }
 
 int MemoPack::give_up(int code, std::string_view why) {
