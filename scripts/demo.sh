@@ -45,3 +45,53 @@ PY
   show_dbf SAMPLE.DBF | tail -n 1
   show_dbf SAMPLE.BAK | tail -n 1
 fi
+
+if [ -x "$bin/memoin" ] && [ -f MEMO.DBF ] && [ -f NOTE.TXT ]; then
+  py=/usr/bin/python3
+  [ -x "$py" ] || py=python3
+  # The memos of a table as dbfread reads them, the first line of each.
+  show_memos() {
+    if "$py" -c 'import dbfread' 2>/dev/null; then
+      "$py" - "$1" <<'PY'
+import sys
+import dbfread
+# The editor's soft line ends are no GB2312.
+table = dbfread.DBF(sys.argv[1], encoding="gb2312", char_decode_errors="replace")
+memo_fields = [f.name for f in table.fields if f.type == "M"]
+for number, record in enumerate(table, 1):
+    for name in memo_fields:
+        text = record[name]
+        shown = "(none)" if text is None else "%d bytes: %s" % (
+            len(text.encode("gb2312")), text.splitlines()[0] if text else "")
+        print("record %d %s  %s" % (number, name, shown))
+PY
+    fi
+  }
+  echo
+  echo "== MEMOOUT: the memo pointers of MEMO.DBF and the dead space of MEMO.DBT"
+  "$bin/memoout" MEMO || true
+  echo
+  echo "== MEMOIN: NOTE.TXT into the first memo field of record 2"
+  "$bin/memoin" MEMO/2 NOTE.TXT
+  echo
+  echo "== MEMOOUT: that memo on the screen, then into OUT.TXT"
+  "$bin/memoout" MEMO/2
+  "$bin/memoout" MEMO/2 OUT.TXT
+  if cmp -s NOTE.TXT OUT.TXT; then echo "OUT.TXT is NOTE.TXT byte for byte"; fi
+  echo
+  echo "== Three replacements by longer texts leave dead blocks"
+  # NOTE.TXT without its closing 0x1A, 7 and 14 times over.
+  note=$(head -c -1 NOTE.TXT | base64 -w0)
+  for i in $(seq 7); do echo "$note" | base64 -d; done > LONG1.TXT
+  for i in $(seq 14); do echo "$note" | base64 -d; done > LONG2.TXT
+  "$bin/memoin" MEMO/1 LONG1.TXT
+  "$bin/memoin" MEMO/3 LONG1.TXT
+  "$bin/memoin" MEMO/1 LONG2.TXT
+  "$bin/memoout" MEMO || true
+  echo
+  echo "== MEMOPACK: the dead space goes, the old memo file stays as MEMO.TBK"
+  "$bin/memopack" MEMO TBK
+  "$bin/memoout" MEMO || true
+  ls -l MEMO.DBT MEMO.TBK | awk '{print $5, $NF}'
+  show_memos MEMO.DBF
+fi

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -163,14 +164,15 @@ DbfReadTable read_with_dbfread(const std::string& host_path) {
 }
 
 void expect_dbfread_memos(const std::string& host_path,
-                          const std::vector<std::vector<std::string>>& memos) {
+                          const std::vector<std::vector<std::string>>& memos, size_t other_fields) {
   std::string why;
   if (!dbfread_available(why)) GTEST_SKIP() << why;
   const DbfReadTable table = read_with_dbfread(host_path);
   ASSERT_EQ(table.error, "") << host_path;
   std::vector<std::vector<std::string>> read;
   for (const auto& record : table.records) {
-    read.emplace_back(record.begin() + (record.empty() ? 0 : 1), record.end());
+    const size_t skipped = std::min(other_fields, record.size());
+    read.emplace_back(record.begin() + static_cast<long>(skipped), record.end());
   }
   EXPECT_EQ(read, memos) << host_path;
 }

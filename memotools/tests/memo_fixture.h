@@ -62,8 +62,10 @@ struct DbfReadTable {
 bool dbfread_available(std::string& why);
 DbfReadTable read_with_dbfread(const std::string& host_path);
 // Reads the table with dbfread and compares each record's memos (the values
-// of its memo fields, "~" for none); skips the test when dbfread is missing.
+// of its memo fields, "~" for none, which follow `other_fields` values);
+// skips the test when dbfread is missing.
 void expect_dbfread_memos(const std::string& host_path,
-                          const std::vector<std::vector<std::string>>& memos);
+                          const std::vector<std::vector<std::string>>& memos,
+                          size_t other_fields = 1);
 
 }  // namespace memo_test

@@ -6,11 +6,14 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "memotools/tests/memo_fixture.h"
+#include "memotools/tests/memo_sample.h"
 #include "pc/dos/dos.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/program.h"
@@ -651,6 +654,65 @@ TEST(MemoDamageTest, AStopInTheMiddleOfPackingLeavesTheOldFiles) {
   EXPECT_FALSE(m.exists("T.D_N"));
   texts[6] = {letters(3400, 'A')};
   expect_dbfread_memos(m.host_path("T.DBF"), texts);
+}
+
+// ---------------------------------------------------------------------------
+// The sample of data/samples, as the demonstration uses it
+
+std::string sample_file(const std::string& name) {
+  std::ifstream in(std::string(MEMO_SAMPLES_DIR) + "/" + name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+TEST(MemoSampleTest, TheSampleIsWhatTheWriterMakes) {
+  const formats::MemoFiles sample = memo_sample();
+  const char* hint = "run build/tests/memo_sample_writer data/samples";
+  EXPECT_EQ(sample_file("MEMO.DBF"), sample.dbf) << hint;
+  EXPECT_EQ(sample_file("MEMO.DBT"), sample.dbt) << hint;
+  EXPECT_EQ(sample_file("NOTE.TXT"), memo_sample_note()) << hint;
+}
+
+// The note without its end mark, `times` times over.
+std::string repeated_note(int times) {
+  const std::string note = memo_sample_note();
+  std::string text;
+  for (int i = 0; i < times; ++i) text += note.substr(0, note.size() - 1);
+  return text;
+}
+
+TEST(MemoSampleTest, ANoteGoesInComesOutAndSurvivesPacking) {
+  MemoMachine m;
+  for (const char* name : {"MEMO.DBF", "MEMO.DBT", "NOTE.TXT"}) m.write(name, sample_file(name));
+  ASSERT_EQ(m.run("MEMOIN", "MEMO/2 NOTE.TXT"), 0) << m.out();
+  ASSERT_EQ(m.run("MEMOOUT", "MEMO/2 OUT.TXT"), 0) << m.out();
+  EXPECT_EQ(m.read("OUT.TXT"), sample_file("NOTE.TXT")) << "byte for byte";
+
+  // Three replacements by longer texts, as the demonstration makes them.
+  m.write("LONG1.TXT", repeated_note(7));
+  m.write("LONG2.TXT", repeated_note(14));
+  for (const char* tail : {"MEMO/1 LONG1.TXT", "MEMO/3 LONG1.TXT", "MEMO/1 LONG2.TXT"}) {
+    ASSERT_EQ(m.run("MEMOIN", tail), 0) << m.out();
+  }
+  ASSERT_EQ(m.run("MEMOOUT", "MEMO"), 8);
+  EXPECT_EQ(m.out(),
+            "       10         2\r\n        5         3\r\n        8         0\r\n"
+            ".DBT文件中作废空间( 2048 字节)占文件大小( 6656 字节)的 30 ％\r\n");
+  ASSERT_EQ(m.run("MEMOPACK", "MEMO TBK"), 0) << m.out();
+  EXPECT_EQ(m.read("MEMO.TBK").size(), 10 * 512 + repeated_note(14).size() + 1);
+  ASSERT_EQ(m.run("MEMOOUT", "MEMO"), 8);
+  EXPECT_EQ(m.out(),
+            "        1         4\r\n        5         6\r\n        7         0\r\n"
+            ".DBT文件中作废空间( 0 字节)占文件大小( 4608 字节)的 0 ％\r\n");
+
+  const std::string note = sample_file("NOTE.TXT");
+  const formats::MemoFiles sample = memo_sample();
+  expect_dbfread_memos(m.host_path("MEMO.DBF"),
+                       {{repeated_note(14), memo_at(sample.dbt, 2)},
+                        {note.substr(0, note.size() - 1), memo_at(sample.dbt, 3)},
+                        {repeated_note(7), "~"}},
+                       3);
 }
 
 }  // namespace
