@@ -220,6 +220,13 @@ int MemoIn::put_memo() {
     return EXIT_DBT;
   }
   const uint32_t file_blocks = formats::blocks_for(static_cast<uint64_t>(size));
+  // A file that ends before the block in front of its next-free value has
+  // lost memos; a new one appended after the gap would take the place of
+  // what is missing.
+  if (header.next_free > file_blocks) {
+    say_line(DBT_TOO_SHORT);
+    return EXIT_DBT;
+  }
 
   // A pointer past the end of the file points at no memo: there is nothing
   // to rewrite and no space to give up.

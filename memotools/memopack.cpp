@@ -59,7 +59,7 @@ class MemoPack : public MemoProgram {
   int pack();
   bool copy_bytes(pc::Stream& from, pc::Stream& to, uint64_t count);
   bool copy_records();
-  bool copy_memo(uint32_t block);
+  bool copy_memo(uint32_t block, bool& unended);
   void show_progress(uint32_t record, int field);
   int give_up(int code, std::string_view why);
   bool put_in_place();
@@ -76,6 +76,9 @@ class MemoPack : public MemoProgram {
   // A memo that cannot be packed: its record and field (from 1).
   uint32_t bad_record_ = 0;
   int bad_field_ = 0;
+  // Memos that ran to the end of the file without an end mark.
+  uint32_t unended_count_ = 0;
+  std::string first_unended_;
 
   std::string progress_start_, progress_middle_, progress_end_;
   bool progress_shown_ = false;
@@ -127,14 +130,6 @@ int MemoPack::check_dead_space(uint32_t limit) {
              std::to_string(limit) + " ％" + NOT_PACKED);
     return EXIT_BELOW_LIMIT;
   }
-  // The file ends before the block in front of its next-free value: memos
-  // are missing, and packing would drop the pointers to them for good.
-  if (header.next_free > 1 &&
-      static_cast<uint64_t>(size) <=
-          static_cast<uint64_t>(header.next_free - 1) * formats::MEMO_BLOCK) {
-    say_line(".DBT文件比其文件头所记的短，可能不完整" + std::string(NOT_PACKED));
-    return EXIT_DBT;
-  }
   old_dbt_size_ = size;
   return EXIT_DONE;
 }
@@ -176,7 +171,8 @@ bool MemoPack::copy_bytes(pc::Stream& from, pc::Stream& to, uint64_t count) {
 // Copies a memo block by block up to and including the block with its end
 // mark. A memo that runs to the end of the file without one gets it, and a
 // short last block is filled up, so the memo after it starts on its block.
-bool MemoPack::copy_memo(uint32_t block) {
+bool MemoPack::copy_memo(uint32_t block, bool& unended) {
+  unended = false;
   if (old_dbt_->seek(static_cast<long>(block) * formats::MEMO_BLOCK, pc::SeekFrom::start) != 0) {
     return false;
   }
@@ -187,6 +183,7 @@ bool MemoPack::copy_memo(uint32_t block) {
     if (!ended && got < sizeof piece) {
       piece[got++] = formats::MEMO_END;
       ended = true;
+      unended = true;
     }
     std::memset(piece + got, 0, sizeof piece - got);
     if (new_dbt_->write(piece, sizeof piece) != sizeof piece) return false;
@@ -213,7 +210,9 @@ bool MemoPack::copy_records() {
           return false;
         }
         packed = next_block_;
-        if (!copy_memo(block)) return false;
+        bool unended = false;
+        if (!copy_memo(block, unended)) return false;
+        if (unended && unended_count_++ == 0) first_unended_ = memo_name(r, f + 1);
       }
       const auto pointer = formats::encode_memo_pointer(packed);
       std::memcpy(field, pointer.data(), pointer.size());
@@ -266,6 +265,12 @@ int MemoPack::pack() {
   new_dbf_.reset();
   if (!put_in_place()) return give_up(EXIT_NEW_DBT, "新的.DBT文件不能改名");
   say_line();
+  if (unended_count_ > 0) {
+    // A .DBT cut short: what was left of those memos is kept, closed.
+    say_line(first_unended_ +
+             (unended_count_ > 1 ? "等 " + std::to_string(unended_count_) + " 个MEMO" : "") +
+             "到.DBT文件结束处也无结束标记，可能不完整，已补上结束标记");
+  }
   return EXIT_DONE;
 }
 

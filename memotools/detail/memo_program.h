@@ -43,6 +43,7 @@ std::string_view before_slash(std::string_view argument);
 // Messages (UTF-8, shown in GB2312).
 inline constexpr const char* DBT_CANNOT_OPEN = ".DBT文件不能打开";
 inline constexpr const char* DBT_BAD_HEADER = ".DBT文件头不正确";
+inline constexpr const char* DBT_TOO_SHORT = ".DBT文件比其文件头所记的短，可能不完整";
 inline constexpr const char* RECORD_TOO_HIGH = "记录号超出数据库的记录数";
 inline constexpr const char* FIELD_TOO_HIGH = "MEMO字段号超出数据库中MEMO字段的个数";
 inline constexpr const char* POINTER_PAST_END = "的MEMO指针超出.DBT文件";

@@ -441,22 +441,32 @@ TEST(MemoDamageTest, AMemoFileShorterThanItsHeaderClaims) {
   formats::MemoFiles table = memo_table(four_records());
   table.dbt.resize(2 * 512 + 100);  // cut inside record 2's memo
   m.write_table("T", table);
+  m.write("A.TXT", "new");
+  const Files before = files_of(m);
+  EXPECT_EQ(m.run("MEMOIN", "T/4 A.TXT"), 2);
+  EXPECT_EQ(m.out(), ".DBT文件比其文件头所记的短，可能不完整\r\n");
   EXPECT_EQ(m.run("MEMOPACK", "T"), 2);
-  EXPECT_EQ(m.out(), ".DBT文件比其文件头所记的短，可能不完整，未整理\r\n");
-  EXPECT_EQ(files_of(m), (Files{table.dbf, table.dbt}));
+  EXPECT_NE(m.out().find("\r\n第 3 条记录的第 1 个MEMO字段的MEMO指针超出.DBT文件，未整理\r\n"),
+            std::string::npos)
+      << m.out();
+  EXPECT_EQ(files_of(m), before);
 
-  // What is there can still be read, and a new memo goes after what the
-  // header counts.
+  // What is there can still be read.
   ASSERT_EQ(m.run("MEMOOUT", "T/2 OUT.TXT"), 0);
   EXPECT_EQ(m.read("OUT.TXT"), kMiddle.substr(0, 100) + "\x1A");
   EXPECT_EQ(m.run("MEMOOUT", "T/3 OUT.TXT"), 2);
   EXPECT_EQ(m.out(), "第 3 条记录的第 1 个MEMO字段的MEMO指针超出.DBT文件\r\n");
-  m.write("A.TXT", "new");
-  ASSERT_EQ(m.run("MEMOIN", "T/4 A.TXT"), 0);
-  const Files after = files_of(m);
-  EXPECT_EQ(pointer_of(after.dbf, 4), 5u);
-  EXPECT_EQ(after.dbt.substr(0, table.dbt.size()).substr(4), table.dbt.substr(4));
-  EXPECT_EQ(memo_at(after.dbt, 5), "new");
+
+  // The way out: the lost memo's pointer cleared, the file packed, which
+  // keeps the rest of the cut memo and closes it.
+  ASSERT_EQ(m.run("MEMOIN", "T/3 NONE.TXT/D"), 0);
+  ASSERT_EQ(m.run("MEMOPACK", "T"), 0) << m.out();
+  EXPECT_NE(m.out().find("\r\n第 2 条记录的第 1 个MEMO字段到.DBT文件结束处也无结束标记，"
+                         "可能不完整，已补上结束标记\r\n"),
+            std::string::npos)
+      << m.out();
+  ASSERT_EQ(m.run("MEMOIN", "T/4 A.TXT"), 0) << m.out();
+  expect_dbfread_memos(m.host_path("T.DBF"), {{kFirst}, {kMiddle.substr(0, 100)}, {"~"}, {"new"}});
 
   // A header cut before its next-free value is no header.
   m.write("T.DBT", std::string("\x05\0", 2));
