@@ -97,6 +97,7 @@ class MemoIn : public MemoProgram {
   int clear_memo();
   int put_memo();
   bool shares_blocks(uint32_t first, uint32_t blocks);
+  bool last_block_ends_a_memo(long size);
   bool append(MemoSource& memo, uint32_t block, long size);
   bool rewrite(MemoSource& memo, uint32_t block, long size);
   int give_up_dbt(long size, std::string_view why);
@@ -172,13 +173,28 @@ int MemoIn::give_up_dbt(long size, std::string_view why) {
   return EXIT_DBT;
 }
 
+// Whether the file's last block holds an end mark: when it does not, the
+// file ends inside a memo that lacks one, which would run on into a memo
+// appended directly after it.
+bool MemoIn::last_block_ends_a_memo(long size) {
+  if (size <= formats::MEMO_BLOCK) return true;
+  const long from = std::max<long>(formats::MEMO_BLOCK, size - formats::MEMO_BLOCK);
+  uint8_t piece[formats::MEMO_BLOCK];
+  const size_t want = static_cast<size_t>(size - from);
+  if (dbt_->seek(from, pc::SeekFrom::start) != 0 || dbt_->read(piece, want) != want) return false;
+  return std::memchr(piece, formats::MEMO_END, want) != nullptr;
+}
+
 bool MemoIn::append(MemoSource& memo, uint32_t block, long size) {
   const uint64_t start = static_cast<uint64_t>(block) * formats::MEMO_BLOCK;
   if (dbt_->seek(size, pc::SeekFrom::start) != 0) return false;
-  static constexpr uint8_t ZEROS[formats::MEMO_BLOCK] = {};
+  // The gap up to the new memo: an end mark first, so that a last memo
+  // without one keeps its text, then zeros.
+  uint8_t fill[formats::MEMO_BLOCK] = {formats::MEMO_END};
   for (uint64_t at = static_cast<uint64_t>(size); at < start;) {
-    const size_t piece = static_cast<size_t>(std::min<uint64_t>(start - at, sizeof ZEROS));
-    if (dbt_->write(ZEROS, piece) != piece) return false;
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(start - at, sizeof fill));
+    if (dbt_->write(fill, piece) != piece) return false;
+    fill[0] = 0;
     at += piece;
   }
   return memo.copy(*dbt_, 0, memo.length());
@@ -258,6 +274,10 @@ int MemoIn::put_memo() {
     // Appended after everything the file holds, even when its next-free
     // value lags behind, so that no memo is overwritten.
     block = std::max({header.next_free, file_blocks, 1u});
+    if (static_cast<uint64_t>(block) * formats::MEMO_BLOCK == static_cast<uint64_t>(size) &&
+        !last_block_ends_a_memo(size)) {
+      ++block;
+    }
     next_free = block + new_blocks;
     if (old_is_dead) dead = old_blocks;
   }

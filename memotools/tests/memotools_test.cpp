@@ -518,6 +518,26 @@ TEST(MemoDamageTest, MemosWithoutEndMarks) {
   expect_dbfread_memos(m.host_path("T.DBF"), {{"second"}, {"first"}});
 }
 
+TEST(MemoDamageTest, AMemoAppendedAfterALastMemoWithoutEndMark) {
+  // The last memo lacks its 0x1A, ending inside its block or with it.
+  for (const size_t length : {size_t{6}, size_t{512}}) {
+    SCOPED_TRACE(length);
+    MemoMachine m;
+    formats::MemoFiles table = memo_table({{"first"}, {"x"}});
+    const std::string last = letters(length);
+    table.dbt.resize(2 * 512);
+    table.dbt += last;
+    table.dbf.replace(97 + 19 + 9, 10, "         2");
+    table.dbt.replace(512 * 2 - 512, 6, "first\x1A");
+    m.write_table("T", table);
+    m.write("A.TXT", "new");
+    ASSERT_EQ(m.run("MEMOIN", "T/1 A.TXT"), 0);
+    const Files after = files_of(m);
+    EXPECT_EQ(memo_at(after.dbt, 2), last) << "it keeps its text";
+    expect_dbfread_memos(m.host_path("T.DBF"), {{"new"}, {last}});
+  }
+}
+
 TEST(MemoDamageTest, AMalformedNextFreeValue) {
   MemoMachine m;
   formats::MemoFiles table = memo_table(four_records());
