@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/encoding_check.h"
 #include "memotools/detail/memo_program.h"
 #include "memotools/memotools.h"
 #include "pc/dos/dos.h"
@@ -134,7 +135,9 @@ int MemoIn::main(std::span<const std::string> arguments) {
     say_line(FIELD_TOO_HIGH);
     return EXIT_FIELD;
   }
-  return text_ ? put_memo() : clear_memo();
+  if (!text_) return clear_memo();
+  qivo::warn_if_not_gb2312(dos(), text_name_);
+  return put_memo();
 }
 
 int MemoIn::clear_memo() {

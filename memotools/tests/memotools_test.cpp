@@ -162,6 +162,21 @@ TEST(MemoInTest, TheTextEndsAtItsFirstEndMark) {
   expect_dbfread_memos(m.host_path("T.DBF"), {{""}, {kMiddle}, {kThird}, {"kept\r\n"}});
 }
 
+TEST(MemoInTest, ATextThatIsNotGb2312GoesInWithAWarning) {
+  MemoMachine m;
+  m.write_table("T", memo_table(four_records()));
+  m.write("U.TXT", "第一行\r\n");  // UTF-8, as a modern editor saves it
+  ASSERT_EQ(m.run("MEMOIN", "T/4 U.TXT"), 0);
+  EXPECT_EQ(pc::utf8(m.machine().err()),
+            "警告: 文件 U.TXT 第 1 行起不是GB2312文字, 可能是UTF-8编码; 转换: "
+            "iconv -f UTF-8 -t GB2312 U.TXT > 新文件名\r\n");
+  EXPECT_EQ(memo_at(m.read("T.DBT"), 5), "第一行\r\n") << "the bytes as they are";
+  m.machine().clear_output();
+  m.write("G.TXT", pc::gb("第一行\r\n"));
+  ASSERT_EQ(m.run("MEMOIN", "T/4 G.TXT"), 0);
+  EXPECT_EQ(m.machine().err(), "");
+}
+
 TEST(MemoInTest, DeleteMode) {
   MemoMachine m;
   m.write_table("T", memo_table(four_records()));
