@@ -47,7 +47,7 @@ class MemoOut : public MemoProgram {
   int list_pointers(std::string_view table_name);
   int copy_memo(const MemoAddress& address, const std::string* output);
   int show_memo(pc::Stream& dbt);
-  int write_memo(pc::Stream& dbt, const std::string& output);
+  int write_memo(pc::Stream& dbt, const std::string& output, bool has_backup);
   bool names_the_table(const std::string& output, std::string_view table_name);
 };
 
@@ -146,6 +146,10 @@ int MemoOut::copy_memo(const MemoAddress& address, const std::string* output) {
   }
   if (output == nullptr) return block == 0 ? EXIT_DONE : show_memo(*dbt);
 
+  // A device (PRN, CON, NUL) has no old contents to keep.
+  if (dos().is_device_name(*output)) {
+    return block == 0 ? EXIT_DONE : write_memo(*dbt, *output, false);
+  }
   if (names_the_table(*output, address.table)) {
     say_line("输出文件不能是数据库本身");
     return EXIT_OUTPUT;
@@ -158,7 +162,7 @@ int MemoOut::copy_memo(const MemoAddress& address, const std::string* output) {
     return EXIT_OUTPUT;
   }
   if (block == 0) return EXIT_DONE;
-  return write_memo(*dbt, *output);
+  return write_memo(*dbt, *output, true);
 }
 
 int MemoOut::show_memo(pc::Stream& dbt) {
@@ -179,11 +183,11 @@ int MemoOut::show_memo(pc::Stream& dbt) {
 
 // The memo's bytes up to its end mark as they stand, then one 0x1A: a text
 // put in with MEMOIN comes back as it was.
-int MemoOut::write_memo(pc::Stream& dbt, const std::string& output) {
+int MemoOut::write_memo(pc::Stream& dbt, const std::string& output, bool has_backup) {
   const std::string backup = with_extension(output, "BAK");
   auto out = pc::Stream::open(dos(), output, "wb");
   if (!out) {
-    dos().rename(backup, output);
+    if (has_backup) dos().rename(backup, output);
     say_line("不能建立输出文件 " + output);
     return EXIT_OUTPUT;
   }
@@ -200,8 +204,10 @@ int MemoOut::write_memo(pc::Stream& dbt, const std::string& output) {
   if (ok && out->putc(formats::MEMO_END) == pc::Stream::kEof) ok = false;
   if (out->close() != 0) ok = false;
   if (!ok) {
-    dos().remove(output);
-    dos().rename(backup, output);
+    if (has_backup) {
+      dos().remove(output);
+      dos().rename(backup, output);
+    }
     say_line("写输出文件 " + output + " 时出错");
     return EXIT_OUTPUT;
   }

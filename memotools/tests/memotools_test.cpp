@@ -243,6 +243,24 @@ TEST(MemoOutTest, ATextComesBackByteForByte) {
   EXPECT_EQ(m.read("OUT.BAK"), editor_text()) << "the file it replaced";
 }
 
+TEST(MemoOutTest, ToADevice) {
+  MemoMachine m;
+  m.write_table("T", memo_table(four_records()));
+  ASSERT_EQ(m.run("MEMOOUT", "T/1 CON"), 0);
+  EXPECT_EQ(m.out(), kFirst + "\x1A");
+  // No printer attached: the failure is reported.
+  EXPECT_EQ(m.run("MEMOOUT", "T/3 PRN"), 3);
+  EXPECT_EQ(m.out(), "写输出文件 PRN 时出错\r\n");
+  EXPECT_EQ(m.run("MEMOOUT", "T/2 NUL"), 0);
+  EXPECT_FALSE(m.exists("CON.BAK"));
+
+  MemoMachine printing;
+  printing.machine().set_variable("QIVO_LPT1", printing.host_path("LPT1.OUT"));
+  printing.write_table("T", memo_table(four_records()));
+  ASSERT_EQ(printing.run("MEMOOUT", "T/3 PRN"), 0) << printing.out();
+  EXPECT_EQ(printing.machine().printer_output(), kThird + "\x1A");
+}
+
 TEST(MemoOutTest, AnEmptyMemoOnlyMovesTheOldOutputAside) {
   MemoMachine m;
   m.write_table("T", memo_table(four_records()));
