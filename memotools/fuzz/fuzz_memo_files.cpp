@@ -9,8 +9,8 @@
 // of (bits 3-5) records and (bits 1-2, plus 1) memo fields is made, each
 // memo field taking its 10 bytes from the input. The rest is the .DBT.
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <set>
