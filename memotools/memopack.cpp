@@ -284,11 +284,18 @@ bool MemoPack::put_in_place() {
     d.rename(backup_name_, dbt_name_);
     return false;
   }
-  d.remove(old_dbf_name_);
-  if (d.rename(dbf_name_, old_dbf_name_) != 0 || d.rename(new_dbf_name_, dbf_name_) != 0) {
-    d.rename(old_dbf_name_, dbf_name_);
+  const auto undo_dbt = [&] {
     d.rename(dbt_name_, new_dbt_name_);
     d.rename(backup_name_, dbt_name_);
+  };
+  d.remove(old_dbf_name_);
+  if (d.rename(dbf_name_, old_dbf_name_) != 0) {
+    undo_dbt();
+    return false;
+  }
+  if (d.rename(new_dbf_name_, dbf_name_) != 0) {
+    d.rename(old_dbf_name_, dbf_name_);
+    undo_dbt();
     return false;
   }
   d.remove(old_dbf_name_);

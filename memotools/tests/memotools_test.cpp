@@ -677,6 +677,22 @@ TEST(MemoDamageTest, AFullDrive) {
   }
 }
 
+TEST(MemoDamageTest, ANameThatCannotBeTakenWhenPuttingThePackedFilesInPlace) {
+  // A directory where the old .DBT or the old .DBF would go for a moment.
+  for (const char* in_the_way : {"T.T_K", "T.D_K"}) {
+    SCOPED_TRACE(in_the_way);
+    MemoMachine m;
+    replaced_three_times(m);
+    const Files before = files_of(m);
+    m.machine().make_dir(in_the_way);
+    EXPECT_EQ(m.run("MEMOPACK", "T"), 3);
+    EXPECT_NE(m.out().find("新的.DBT文件不能改名，未整理"), std::string::npos) << m.out();
+    EXPECT_EQ(files_of(m), before);
+    EXPECT_FALSE(m.exists("T.T_N"));
+    EXPECT_FALSE(m.exists("T.D_N"));
+  }
+}
+
 // Standard output that stops the machine at its n-th write, as a power cut
 // or Ctrl+\ would in the middle of a run.
 class StoppingConsole : public pc::CharDevice {
