@@ -50,6 +50,15 @@ std::string with_extension(std::string_view name, std::string_view extension) {
   return qivo::set_extension(name, extension, qivo::DotRule::last);
 }
 
+std::string usage_text(std::span<const char* const> lines) {
+  std::string text;
+  for (const char* line : lines) {
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
 std::string_view before_slash(std::string_view argument) {
   return argument.substr(0, argument.find('/'));
 }

@@ -328,7 +328,7 @@ void register_memoin(pc::ProgramRegistry& registry) {
   registry.add(pc::ProgramInfo{"MEMOIN.EXE",
                                "puts a text file into a memo of a dBASE III table: "
                                "MEMOIN table/record[/field] textfile[/D]",
-                               [] { return std::make_unique<MemoIn>(); }});
+                               [] { return std::make_unique<MemoIn>(); }, usage_text(USAGE)});
 }
 
 }  // namespace memotools

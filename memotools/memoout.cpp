@@ -220,7 +220,7 @@ void register_memoout(pc::ProgramRegistry& registry) {
   registry.add(pc::ProgramInfo{"MEMOOUT.EXE",
                                "copies a memo of a dBASE III table to a file or the screen, or "
                                "lists the memo pointers: MEMOOUT table/record[/field] [file]",
-                               [] { return std::make_unique<MemoOut>(); }});
+                               [] { return std::make_unique<MemoOut>(); }, usage_text(USAGE)});
 }
 
 }  // namespace memotools

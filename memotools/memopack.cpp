@@ -309,7 +309,7 @@ void register_memopack(pc::ProgramRegistry& registry) {
   registry.add(pc::ProgramInfo{"MEMOPACK.EXE",
                                "rewrites the memo file of a dBASE III table without its dead "
                                "space: MEMOPACK table [TBK][/limit]",
-                               [] { return std::make_unique<MemoPack>(); }});
+                               [] { return std::make_unique<MemoPack>(); }, usage_text(USAGE)});
 }
 
 }  // namespace memotools

@@ -37,6 +37,8 @@ std::string upper_ascii(std::string_view text);
 // The name with its extension set. The extension starts at the last '.' of
 // the file name proper, so a dot in a directory name ("..\DATA\T") is kept.
 std::string with_extension(std::string_view name, std::string_view extension);
+// Usage lines joined by line feeds (for `qivo PROGRAM --help`).
+std::string usage_text(std::span<const char* const> lines);
 // The part of an argument before its first '/'.
 std::string_view before_slash(std::string_view argument);
 
