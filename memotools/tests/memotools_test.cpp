@@ -1,8 +1,12 @@
 // MEMOIN, MEMOOUT and MEMOPACK as a user runs them: tables with memos on a
 // drive, the files the programs leave, read back byte for byte and by
 // python3-dbfread, their messages and exit codes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -792,6 +796,48 @@ TEST(MemoSampleTest, ANoteGoesInComesOutAndSurvivesPacking) {
                         {note.substr(0, note.size() - 1), memo_at(sample.dbt, 3)},
                         {repeated_note(7), "~"}},
                        3);
+}
+
+// A run killed half way through (the host process gone, as by a power cut)
+// leaves the old table and memo file; the next run packs them.
+TEST(MemoDamageTest, AKilledPackLeavesTheOldFiles) {
+  MemoMachine m;
+  Texts texts(40000, {letters(300)});
+  const formats::MemoFiles table = memo_table(texts);
+  m.write_table("T", table);
+  const std::string dir = m.machine().host_dir('C');
+  const std::string qivo = QIVO_BINARY_DIR "/bin/qivo";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::string drives = "C=" + dir;
+    ::setenv("QIVO_DRIVES", drives.c_str(), 1);
+    ::setenv("QIVO_DISPLAY", "none", 1);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::execl(qivo.c_str(), "qivo", "memopack", "T", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Kill it once the new memo file has grown a little.
+  const std::string work = dir + "/T.T_N";
+  bool started = false;
+  for (int i = 0; i < 20000 && !started; ++i) {
+    struct stat st {};
+    started = ::stat(work.c_str(), &st) == 0 && st.st_size > 1000000;
+    if (!started) ::usleep(500);
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(started) << "the run never reached its memos";
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
+  EXPECT_TRUE(files_of(m) == (Files{table.dbf, table.dbt})) << "the old files are untouched";
+
+  ASSERT_EQ(m.run("MEMOPACK", "T"), 0);
+  EXPECT_FALSE(m.exists("T.T_N"));
+  EXPECT_FALSE(m.exists("T.D_N"));
+  EXPECT_EQ(m.read("T.DBT").size(), 40001u * 512);
 }
 
 }  // namespace
