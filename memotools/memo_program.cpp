@@ -86,6 +86,13 @@ void MemoProgram::say_bytes(std::string_view gb2312) {
   qivo::print_str(dos(), gb2312);
 }
 
+void MemoProgram::say_about(std::string_view before, std::string_view gb2312_name,
+                            std::string_view after) {
+  say(before);
+  say_bytes(gb2312_name);
+  say_line(after);
+}
+
 void MemoProgram::print_usage(std::span<const char* const> lines) {
   for (const char* line : lines) say_line(line);
 }

@@ -123,7 +123,7 @@ int MemoIn::main(std::span<const std::string> arguments) {
   }
   text_ = pc::Stream::open(dos(), text_name_, "rb");
   if (!text_ && !delete_mode_) {
-    say_line("文本文件 " + text_name_ + " 不存在");
+    say_about("文本文件 ", text_name_, " 不存在");
     return EXIT_NO_TEXT;
   }
   if (open_table(table_, address_.table, formats::MemoTableMode::update) != 0) return EXIT_TABLE;
@@ -220,7 +220,7 @@ bool MemoIn::rewrite(MemoSource& memo, uint32_t block, long size) {
 int MemoIn::put_memo() {
   MemoSource memo(*text_);
   if (!memo.measure()) {
-    say_line("读文本文件 " + text_name_ + " 时出错");
+    say_about("读文本文件 ", text_name_, " 时出错");
     return EXIT_NO_TEXT;
   }
   const int field = address_.field - 1;

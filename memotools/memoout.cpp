@@ -158,7 +158,8 @@ int MemoOut::copy_memo(const MemoAddress& address, const std::string* output) {
   dos().remove(backup);
   if (dos().rename(*output, backup) != 0 && dos().get_attributes(*output).ok()) {
     // It could not be moved aside: overwriting it would lose it.
-    say_line("不能将原输出文件 " + *output + " 改名为 " + backup);
+    say_about("不能将原输出文件 ", *output, " 改名为 ");
+    say_about("", backup, "");
     return EXIT_OUTPUT;
   }
   if (block == 0) return EXIT_DONE;
@@ -188,7 +189,7 @@ int MemoOut::write_memo(pc::Stream& dbt, const std::string& output, bool has_bac
   auto out = pc::Stream::open(dos(), output, "wb");
   if (!out) {
     if (has_backup) dos().rename(backup, output);
-    say_line("不能建立输出文件 " + output);
+    say_about("不能建立输出文件 ", output, "");
     return EXIT_OUTPUT;
   }
   uint8_t piece[formats::MEMO_BLOCK];
@@ -208,7 +209,7 @@ int MemoOut::write_memo(pc::Stream& dbt, const std::string& output, bool has_bac
       dos().remove(output);
       dos().rename(backup, output);
     }
-    say_line("写输出文件 " + output + " 时出错");
+    say_about("写输出文件 ", output, " 时出错");
     return EXIT_OUTPUT;
   }
   return EXIT_DONE;

@@ -61,6 +61,9 @@ class MemoProgram : public pc::Program {
   void say_line(std::string_view utf8 = "");
   // Writes GB2312 bytes as they are.
   void say_bytes(std::string_view gb2312);
+  // A message about a file: UTF-8 text, the name as the user gave it
+  // (GB2312), UTF-8 text, CR LF.
+  void say_about(std::string_view before, std::string_view gb2312_name, std::string_view after);
   void print_usage(std::span<const char* const> lines);
   // "第 n 条记录的第 m 个MEMO字段" for messages about one memo.
   static std::string memo_name(uint32_t record, int field);

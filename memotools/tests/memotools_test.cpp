@@ -91,10 +91,11 @@ TEST(MemoInTest, WhatCannotBeDone) {
       {"T/5 A.TXT", 4, "记录号超出数据库的记录数"},
       {"T/1/2 A.TXT", 5, "MEMO字段号超出数据库中MEMO字段的个数"},
       {"T/5 NONE.TXT/D", 4, "记录号超出数据库的记录数"},
+      {"T/1 文本.TXT", 6, "文本文件 文本.TXT 不存在"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
-    EXPECT_EQ(m.run("MEMOIN", c.tail), c.code);
+    EXPECT_EQ(m.run("MEMOIN", qivo_test::gb(c.tail)), c.code);
     EXPECT_EQ(m.out(), std::string(c.message) + "\r\n");
     EXPECT_EQ(files_of(m), before);
   }
