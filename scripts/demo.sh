@@ -46,7 +46,98 @@ PY
   show_dbf SAMPLE.BAK | tail -n 1
 fi
 
-if [ -x "$bin/memoin" ] && [ -f MEMO.DBF ] && [ -f NOTE.TXT ]; then
+# Prints a QIVO_SCREEN text dump: in colour on a terminal, otherwise with the
+# missing text of the second file as [-...-] and its extra text as {+...+}.
+show_screen() {
+  python3 - "$1" <<'PY'
+import sys, unicodedata
+colour = sys.stdout.isatty()
+ansi = [30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97]
+rows = open(sys.argv[1], encoding="utf-8").read().split("\n")[1:26]
+for row in rows:
+    text, attrs = row[:-162], row[-160:]
+    cells = [int(attrs[i:i + 2], 16) for i in range(0, 160, 2)]
+    out, cell, mark = [], 0, None
+    for ch in text:
+        a = cells[min(cell, 79)]
+        if colour:
+            out.append("\x1b[%d;%dm%s" % (ansi[a & 15], ansi[a >> 4] + 10, ch))
+        else:
+            want = "-" if a == 0x4E else "+" if a == 0x30 else None
+            if want != mark:
+                if mark:
+                    out.append("-]" if mark == "-" else "+}")
+                if want:
+                    out.append("[-" if want == "-" else "{+")
+                mark = want
+            out.append(ch)
+        cell += 2 if unicodedata.east_asian_width(ch) in "WF" else 1
+    if mark and not colour:
+        out.append("-]" if mark == "-" else "+}")
+        mark = None
+    print("".join(out).rstrip() + ("\x1b[0m" if colour else ""))
+PY
+}
+
+if [ -x "$bin/qivofc" ] && [ -f NOTE.TXT ] && [ -f NOTE.BAK ]; then
+  echo
+  echo "== QIVOFC: NOTE.TXT against NOTE.BAK, an earlier version with other line breaks"
+  QIVO_DISPLAY=none QIVO_CLOCK=virtual QIVO_KEYS='{Enter}' QIVO_SCREEN="$work/screens" \
+    "$bin/qivofc" NOTE.TXT
+  show_screen "$work/screens/0001.txt"
+fi
+
+if [ -x "$bin/dirmove" ] && [ -f NOTE.TXT ]; then
+  echo
+  echo "== DIRMOVE: SRC into DST; a new file moves, an identical one is deleted, a changed one stays"
+  mkdir -p SRC DST
+  cp NOTE.TXT HELLO.TXT SRC/
+  cp HELLO.TXT DST/
+  cp NOTE.BAK DST/NOTE.TXT
+  [ -f SAMPLE.TXT ] && cp SAMPLE.TXT SRC/
+  QIVO_DISPLAY=none "$bin/dirmove" SRC DST | head -n 8
+  echo "SRC now holds: $(ls SRC | tr '\n' ' ')"
+  echo "DST now holds: $(ls DST | tr '\n' ' ')"
+fi
+
+show_text() { tr -d '\032' < "$1" | iconv -f gb2312 -t utf-8; }
+
+if [ -x "$bin/qivolt" ]; then
+  echo
+  echo "== QIVOLT 2: the thin table lines of TRANS.TXT made thick, no question asked"
+  "$bin/qivolt" 2 1 3 TRANS.TXT THICK.TXT >/dev/null
+  show_text THICK.TXT
+  echo
+  echo "== QIVOLT 5: the table of TRANS.TXT transposed"
+  "$bin/qivolt" 5 TRANS.TXT TURNED.TXT >/dev/null
+  show_text TURNED.TXT
+  echo
+  echo "== QIVOLT 6: the tables of SALES1.TXT and SALES2.TXT added into TOTAL.TXT"
+  "$bin/qivolt" 6 TOTAL.TXT SALES1.TXT SALES2.TXT >/dev/null
+  show_text TOTAL.TXT
+fi
+
+if [ -x "$bin/pcxmono" ] && [ -f COLOURS.PCX ]; then
+  echo
+  echo "== PCXMONO: the 16-colour COLOURS.PCX as 4 x 4 dots in MONO.PCX"
+  "$bin/pcxmono" COLOURS.PCX MONO.PCX
+  if command -v pcxtoppm >/dev/null; then
+    pcxtoppm -verbose MONO.PCX 2>&1 >/dev/null | grep -E "Xmax|Planes" || true
+  fi
+  if [ -x "$bin/qivolt" ]; then
+    echo "== QIVOLT 8: MONO.PCX turned a quarter left, in place"
+    "$bin/qivolt" 8 MONO L >/dev/null
+    if command -v pcxtoppm >/dev/null; then
+      pcxtoppm -verbose MONO.PCX 2>&1 >/dev/null | grep -E "Xmax" || true
+    fi
+  fi
+fi
+
+if [ -x "$bin/memoin" ] && [ -f MEMO.DBF ] && [ -f RESUME.TXT ]; then
+  # In a directory of their own, so the other tools' files stay apart.
+  mkdir -p MEMOS
+  cp MEMO.DBF MEMO.DBT RESUME.TXT MEMOS/
+  cd MEMOS
   py=/usr/bin/python3
   [ -x "$py" ] || py=python3
   # The memos of a table as dbfread reads them, the first line of each.
@@ -71,19 +162,19 @@ PY
   echo "== MEMOOUT: the memo pointers of MEMO.DBF and the dead space of MEMO.DBT"
   "$bin/memoout" MEMO || true
   echo
-  echo "== MEMOIN: NOTE.TXT into the first memo field of record 2"
-  "$bin/memoin" MEMO/2 NOTE.TXT
+  echo "== MEMOIN: RESUME.TXT into the first memo field of record 2"
+  "$bin/memoin" MEMO/2 RESUME.TXT
   echo
   echo "== MEMOOUT: that memo on the screen, then into OUT.TXT"
   "$bin/memoout" MEMO/2
   "$bin/memoout" MEMO/2 OUT.TXT
-  if cmp -s NOTE.TXT OUT.TXT; then echo "OUT.TXT is NOTE.TXT byte for byte"; fi
+  if cmp -s RESUME.TXT OUT.TXT; then echo "OUT.TXT is RESUME.TXT byte for byte"; fi
   echo
   echo "== Three replacements by longer texts leave dead blocks"
-  # NOTE.TXT without its closing 0x1A, 7 and 14 times over.
-  note=$(head -c -1 NOTE.TXT | base64 -w0)
-  for i in $(seq 7); do echo "$note" | base64 -d; done > LONG1.TXT
-  for i in $(seq 14); do echo "$note" | base64 -d; done > LONG2.TXT
+  # RESUME.TXT without its closing 0x1A, 7 and 14 times over.
+  text=$(head -c -1 RESUME.TXT | base64 -w0)
+  for i in $(seq 7); do echo "$text" | base64 -d; done > LONG1.TXT
+  for i in $(seq 14); do echo "$text" | base64 -d; done > LONG2.TXT
   "$bin/memoin" MEMO/1 LONG1.TXT
   "$bin/memoin" MEMO/3 LONG1.TXT
   "$bin/memoin" MEMO/1 LONG2.TXT
@@ -94,4 +185,5 @@ PY
   "$bin/memoout" MEMO || true
   ls -l MEMO.DBT MEMO.TBK | awk '{print $5, $NF}'
   show_memos MEMO.DBF
+  cd ..
 fi

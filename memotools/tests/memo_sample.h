@@ -1,5 +1,5 @@
 // The sample table of data/samples (MEMO.DBF, MEMO.DBT) and the text the
-// demonstration puts into it (NOTE.TXT), made by the tests' own writer.
+// demonstration puts into it (RESUME.TXT), made by the tests' own writer.
 #pragma once
 
 #include <string>

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   const formats::MemoFiles sample = memo_test::memo_sample();
   const bool ok = write(directory + "/MEMO.DBF", sample.dbf) &&
                   write(directory + "/MEMO.DBT", sample.dbt) &&
-                  write(directory + "/NOTE.TXT", memo_test::memo_sample_note());
+                  write(directory + "/RESUME.TXT", memo_test::memo_sample_note());
   if (!ok) std::cerr << "memo_sample_writer: cannot write into " << directory << "\n";
   return ok ? 0 : 1;
 }

@@ -755,7 +755,7 @@ TEST(MemoSampleTest, TheSampleIsWhatTheWriterMakes) {
   const char* hint = "run build/tests/memo_sample_writer data/samples";
   EXPECT_EQ(sample_file("MEMO.DBF"), sample.dbf) << hint;
   EXPECT_EQ(sample_file("MEMO.DBT"), sample.dbt) << hint;
-  EXPECT_EQ(sample_file("NOTE.TXT"), memo_sample_note()) << hint;
+  EXPECT_EQ(sample_file("RESUME.TXT"), memo_sample_note()) << hint;
 }
 
 // The note without its end mark, `times` times over.
@@ -768,10 +768,12 @@ std::string repeated_note(int times) {
 
 TEST(MemoSampleTest, ANoteGoesInComesOutAndSurvivesPacking) {
   MemoMachine m;
-  for (const char* name : {"MEMO.DBF", "MEMO.DBT", "NOTE.TXT"}) m.write(name, sample_file(name));
-  ASSERT_EQ(m.run("MEMOIN", "MEMO/2 NOTE.TXT"), 0) << m.out();
+  for (const char* name : {"MEMO.DBF", "MEMO.DBT", "RESUME.TXT"}) {
+    m.write(name, sample_file(name));
+  }
+  ASSERT_EQ(m.run("MEMOIN", "MEMO/2 RESUME.TXT"), 0) << m.out();
   ASSERT_EQ(m.run("MEMOOUT", "MEMO/2 OUT.TXT"), 0) << m.out();
-  EXPECT_EQ(m.read("OUT.TXT"), sample_file("NOTE.TXT")) << "byte for byte";
+  EXPECT_EQ(m.read("OUT.TXT"), sample_file("RESUME.TXT")) << "byte for byte";
 
   // Three replacements by longer texts, as the demonstration makes them.
   m.write("LONG1.TXT", repeated_note(7));
@@ -790,7 +792,7 @@ TEST(MemoSampleTest, ANoteGoesInComesOutAndSurvivesPacking) {
             "        1         4\r\n        5         6\r\n        7         0\r\n"
             ".DBT文件中作废空间( 0 字节)占文件大小( 4608 字节)的 0 ％\r\n");
 
-  const std::string note = sample_file("NOTE.TXT");
+  const std::string note = sample_file("RESUME.TXT");
   const formats::MemoFiles sample = memo_sample();
   expect_dbfread_memos(m.host_path("MEMO.DBF"),
                        {{repeated_note(14), memo_at(sample.dbt, 2)},

@@ -522,6 +522,11 @@ uint16_t Dos::remove(std::string_view path) {
   if (attributes_of(where.host_path, false) & attr::kReadOnly) return dos_error::kAccessDenied;
   const DriveMapping* drive = machine_.drives().mapping(dos.drive);
   if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::kAccessDenied;
+  // As with SHARE loaded: a file that is open is not deleted under its
+  // users, whose later writes would go nowhere.
+  for (const auto& f : files_) {
+    if (f && f->fd >= 0 && f->host_path == where.host_path) return dos_error::kAccessDenied;
+  }
   machine_.drives().forget_listings();
   if (::unlink(where.host_path.c_str()) != 0) return errno_to_dos(errno);
   extra_attributes_.erase(where.host_path);

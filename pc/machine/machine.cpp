@@ -240,9 +240,17 @@ std::vector<std::string> Machine::child_environment(Process* parent) const {
   std::vector<std::string> env{"COMSPEC=" + program_dir + "COMMAND.COM", "PATH=" + program_dir,
                                "PROMPT=$P$G"};
   // QIVO_ENV_NAME=value passes NAME=value to the programs.
+  // A name given again (COMSPEC, PATH) replaces the default: DOS finds the
+  // first entry of a name, so a second one would never be seen.
   for (const auto& [name, value] : config_.variables) {
-    if (name.rfind("QIVO_ENV_", 0) == 0 && name.size() > 9)
-      env.push_back(name.substr(9) + "=" + gb(value));
+    if (name.rfind("QIVO_ENV_", 0) != 0 || name.size() <= 9) continue;
+    const std::string prefix = name.substr(9) + "=";
+    auto same = std::find_if(env.begin(), env.end(),
+                             [&prefix](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+    if (same != env.end())
+      *same = prefix + gb(value);
+    else
+      env.push_back(prefix + gb(value));
   }
   return env;
 }

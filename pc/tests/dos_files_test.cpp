@@ -90,6 +90,19 @@ TEST(DosFiles, AttributesRenameDelete) {
   EXPECT_FALSE(tm.exists("B.TXT"));
 }
 
+TEST(DosFiles, AnOpenFileIsNotDeleted) {
+  TestMachine tm;
+  tm.write_file("A.TXT", "a");
+  auto& dos = tm.machine().dos();
+  const auto h = dos.open("A.TXT", pc::OpenMode::read);
+  ASSERT_TRUE(h.ok());
+  EXPECT_EQ(dos.remove("A.TXT"), err::kAccessDenied);
+  EXPECT_TRUE(tm.exists("A.TXT"));
+  dos.close(h.value);
+  EXPECT_EQ(dos.remove("A.TXT"), 0);
+  EXPECT_FALSE(tm.exists("A.TXT"));
+}
+
 TEST(DosFiles, FindFirstNextWildcards) {
   TestMachine tm;
   for (const char* n : {"README", "MAKEFILE", "A.TXT", "AB.TXT", "ABC.DOC", "X.T"})
