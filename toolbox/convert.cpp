@@ -73,6 +73,8 @@ void Qivolt::convert_table_lines() {
     toolbox_exit(EXIT_NO_SOURCE);
   }
   output->stream().putc(qivo::TEXT_END);
+  // The source may be the file the output replaces: DOS deletes no open file.
+  source->close();
   commit_output(*output);
   toolbox_exit(EXIT_OK);
 }

@@ -189,6 +189,8 @@ void Qivolt::replace_strings() {
     if (out.error()) break;
   }
   if (source->error()) toolbox_exit(EXIT_NO_SOURCE);
+  // The source may be the file the output replaces: DOS deletes no open file.
+  source->close();
   commit_output(*output);
   toolbox_exit(EXIT_OK);
 }
