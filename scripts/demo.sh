@@ -186,6 +186,7 @@ PY
   ls -l MEMO.DBT MEMO.TBK | awk '{print $5, $NF}'
   show_memos MEMO.DBF
   cd ..
+fi
 
 # The small tools write into their program directory (EACHDO.NAM) and QIVOCHK
 # checks it: they get a copy of it of their own.
