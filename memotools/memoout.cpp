@@ -179,6 +179,10 @@ int MemoOut::show_memo(pc::Stream& dbt) {
     qivo::print_counted(dos(), line, length);
     say_line();
   }
+  if (dbt.error()) {
+    say_line("读.DBT文件时出错");
+    return EXIT_DBT;
+  }
   return EXIT_DONE;
 }
 
@@ -194,13 +198,25 @@ int MemoOut::write_memo(pc::Stream& dbt, const std::string& output, bool has_bac
   }
   uint8_t piece[formats::MEMO_BLOCK];
   bool ok = true;
+  bool read_failed = false;
   for (;;) {
     const size_t got = dbt.read(piece, sizeof piece);
+    if (dbt.error()) read_failed = true;
     const void* end = std::memchr(piece, formats::MEMO_END, got);
     const size_t text =
         end != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(end) - piece) : got;
     if (out->write(piece, text) != text) ok = false;
-    if (!ok || end != nullptr || got < sizeof piece) break;
+    if (!ok || read_failed || end != nullptr || got < sizeof piece) break;
+  }
+  if (read_failed) {
+    // A copy cut short by a read error must not pass for the memo.
+    out->close();
+    if (has_backup) {
+      dos().remove(output);
+      dos().rename(backup, output);
+    }
+    say_line("读.DBT文件时出错");
+    return EXIT_DBT;
   }
   if (ok && out->putc(formats::MEMO_END) == pc::Stream::kEof) ok = false;
   if (out->close() != 0) ok = false;

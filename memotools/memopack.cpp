@@ -179,6 +179,8 @@ bool MemoPack::copy_memo(uint32_t block, bool& unended) {
   uint8_t piece[formats::MEMO_BLOCK];
   for (bool ended = false; !ended;) {
     size_t got = old_dbt_->read(piece, sizeof piece);
+    // A read that fails is no end of the file: the memo would be cut.
+    if (old_dbt_->error()) return false;
     ended = std::memchr(piece, formats::MEMO_END, got) != nullptr;
     if (!ended && got < sizeof piece) {
       piece[got++] = formats::MEMO_END;
@@ -256,6 +258,9 @@ int MemoPack::pack() {
        new_dbt_->write(header.data(), 4) == 4;
   ok = new_dbt_->close() == 0 && ok;
   ok = new_dbf_->close() == 0 && ok;
+  if (!ok && (old_dbt_->error() || table_.dbf->error())) {
+    return give_up(EXIT_DBT, "读.DBT文件或数据库时出错，原文件未改动");
+  }
   if (!ok) return give_up(EXIT_NEW_DBT, "写新的.DBT文件时出错，原文件未改动");
 
   formats::close_memo_table(table_);

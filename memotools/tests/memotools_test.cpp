@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "memotools/tests/memo_fixture.h"
 #include "memotools/tests/memo_sample.h"
 #include "pc/dos/dos.h"
+#include "pc/host/faulty_files.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/program.h"
 
@@ -695,6 +697,73 @@ TEST(MemoDamageTest, ANameThatCannotBeTakenWhenPuttingThePackedFilesInPlace) {
     EXPECT_EQ(files_of(m), before);
     EXPECT_FALSE(m.exists("T.T_N"));
     EXPECT_FALSE(m.exists("T.D_N"));
+  }
+}
+
+// Faults of the host's files under the drive: a full disk, I/O errors in
+// reading and writing, a close that fails, a read-only disk. Whatever the
+// program meets, it reports it, and the table and memo file stay as they
+// were (an output file as well).
+TEST(MemoDamageTest, HostFaults) {
+  using Faults = pc::FaultyFiles;
+  const struct {
+    const char* what;
+    const char* program;
+    const char* tail;
+    std::function<void(Faults&, const std::string&)> fault;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"a disk that fills while MEMOIN appends", "MEMOIN", "T/1 A.TXT",
+       [](Faults& f, const std::string& dir) { f.disk_full_after(300, dir); }, 2,
+       "写.DBT文件时出错，数据库未改动"},
+      {"a write error in the memo file", "MEMOIN", "T/2 A.TXT",
+       [](Faults& f, const std::string& dir) { f.write_errors_from(9000, dir + "/T.DBT"); }, 2,
+       "写.DBT文件时出错，数据库未改动"},
+      {"a read-only disk", "MEMOIN", "T/1 A.TXT",
+       [](Faults& f, const std::string& dir) { f.read_only(dir); }, 1, "数据库不能打开"},
+      {"a read error in the old memo file", "MEMOPACK", "T",
+       [](Faults& f, const std::string& dir) { f.read_errors_from(5000, dir + "/T.DBT"); }, 2,
+       "读.DBT文件或数据库时出错，原文件未改动，未整理"},
+      {"a read error in the table", "MEMOPACK", "T",
+       [](Faults& f, const std::string& dir) { f.read_errors_from(130, dir + "/T.DBF"); }, 2,
+       "读.DBT文件或数据库时出错，原文件未改动，未整理"},
+      {"a disk that fills while MEMOPACK writes", "MEMOPACK", "T TBK",
+       [](Faults& f, const std::string& dir) { f.disk_full_after(3000, dir); }, 3,
+       "写新的.DBT文件时出错，原文件未改动，未整理"},
+      {"a new memo file that cannot be closed", "MEMOPACK", "T",
+       [](Faults& f, const std::string& dir) { f.close_fails(dir + "/T.T_N"); }, 3,
+       "写新的.DBT文件时出错，原文件未改动，未整理"},
+      {"short reads everywhere", "MEMOPACK", "T",
+       [](Faults& f, const std::string& dir) { f.short_reads(7, dir); }, 0, ""},
+      {"a read error in the memo MEMOOUT copies", "MEMOOUT", "T/2 OUT.TXT",
+       [](Faults& f, const std::string& dir) { f.read_errors_from(8200, dir + "/T.DBT"); }, 2,
+       "读.DBT文件时出错"},
+      {"a read error in the memo MEMOOUT shows", "MEMOOUT", "T/2",
+       [](Faults& f, const std::string& dir) { f.read_errors_from(8200, dir + "/T.DBT"); }, 2,
+       "读.DBT文件时出错"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoMachine m;
+    replaced_three_times(m);
+    m.write("A.TXT", letters(3000));
+    m.write("OUT.TXT", "old output");
+    const Files before = files_of(m);
+    c.fault(m.machine().host_faults(), m.machine().host_dir('C'));
+    const int code = m.run(c.program, c.tail);
+    m.machine().host_faults().clear();
+    EXPECT_EQ(code, c.code) << m.out();
+    EXPECT_NE(m.out().find(c.message), std::string::npos) << m.out();
+    EXPECT_FALSE(m.exists("T.T_N"));
+    EXPECT_FALSE(m.exists("T.D_N"));
+    EXPECT_EQ(m.read("OUT.TXT"), "old output");
+    if (code == 0) {
+      expect_dbfread_memos(m.host_path("T.DBF"), {{kFirst}, {kReplaced}, {kThird}, {letters(700)}});
+      EXPECT_EQ(dead_blocks_of(m.read("T.DBT")), 0u);
+      continue;
+    }
+    EXPECT_EQ(files_of(m), before);
   }
 }
 
