@@ -20,17 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Standard streams that keep nothing: the progress line MEMOPACK rewrites
-// for every record would otherwise pile up in memory here.
-class DiscardingHostIo : public pc::HostIo {
- public:
-  void write_out(std::string_view) override {}
-  void write_err(std::string_view) override {}
-  size_t read_in(char*, size_t) override { return 0; }
-  bool out_is_terminal() const override { return false; }
-  bool in_is_terminal() const override { return false; }
-};
-
 // `memos` memos of 200 to 1100 bytes, one or three blocks; record i points
 // to memo 2i + 1, memo 2i is dead.
 void write_table(const fs::path& dbf_path, const fs::path& dbt_path, long memos) {
@@ -99,7 +88,7 @@ void BM_PackMemos(benchmark::State& state) {
     config.program_drive = 'Q';
     config.console_utf8 = false;
     config.variables = {{"QIVO_CLOCK", "virtual"}, {"QIVO_DISPLAY", "none"}};
-    pc::Machine machine(config, std::make_shared<DiscardingHostIo>());
+    pc::Machine machine(config, std::make_shared<pc::DiscardingHostIo>());
     memotools::register_memopack(machine.programs());
     const pc::ExecResult result = machine.run_first("Q:\\MEMOPACK.EXE", "BIG");
     if (result.error != 0 || result.exit_code != 0) {
