@@ -93,7 +93,10 @@ void PrinterPort::look_at_keyboard() {
 
 void PrinterPort::wait_and_send(uint8_t byte) {
   bool told = false;
-  for (;;) {
+  for (bool waiting = false;; waiting = true) {
+    // While waiting, a look at the keyboard before the status as well: a
+    // key typed during the wait is then there when step 4 looks.
+    if (waiting && wait_level_ != 0) console_.read_key(1);
     const uint8_t status = printer_status();
     if (wait_level_ != 0) {
       const std::string lines = report_status_lines(status, last_status_);
@@ -103,7 +106,8 @@ void PrinterPort::wait_and_send(uint8_t byte) {
     const bool not_ready = (status & (STATUS_IO_ERROR | STATUS_PAPER_OUT)) != 0 ||
                            (wait_level_ >= 2 && (status & STATUS_SELECTED) == 0);
     if (not_ready) {
-      if (!told) say(NOT_READY_TEXT);
+      // Level 0 waits silently: no message, no keys.
+      if (!told && wait_level_ != 0) say(NOT_READY_TEXT);
       told = true;
     } else if (ready_for_byte(status)) {
       const uint8_t after = printer_send(byte);

@@ -474,8 +474,7 @@ void Qivopcl::body_line() {
       end_page();
       continue;
     }
-    lay_out_line(line, soft, !(previous_hard_ && !soft), y_, column_left(), column_width(),
-                 ALIGN_NONE);
+    lay_out_line(line, soft, true, y_, column_left(), column_width(), ALIGN_NONE);
     send(record_);
     y_ = frame_.bottom + 1 + dots(gap);
     used_ += h + gap;

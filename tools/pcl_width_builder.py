@@ -128,6 +128,7 @@ def main():
     print("// Proportional widths of the Latin faces 0-9, in 128ths of the full")
     print("// character advance, for the characters 0x21..0x7E (row = code - 0x21).")
     print("#pragma once")
+    print("// clang-format off")
     print()
     print("#include <cstdint>")
     print()
@@ -138,6 +139,7 @@ def main():
     emit("kLxWidths", family(LX_FACES, KNOWN_LX))
     print()
     print("}  // namespace qivopcl::detail")
+    print("// clang-format on")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 // Proportional widths of the Latin faces 0-9, in 128ths of the full
 // character advance, for the characters 0x21..0x7E (row = code - 0x21).
 #pragma once
+// clang-format off
 
 #include <cstdint>
 
@@ -202,3 +203,4 @@ inline constexpr uint8_t kLxWidths[94][10] = {
 };
 
 }  // namespace qivopcl::detail
+// clang-format on

@@ -1,0 +1,135 @@
+// QIVOPCL on LPT1: the bytes the port takes against QIVO.PCL, through
+// printer faults at every waiting level, and the keys while it waits.
+#include <gtest/gtest.h>
+
+#include "pclprint/tests/qivopcl_fixture.h"
+
+namespace qivopcl_test {
+namespace {
+
+std::string long_document() {
+  std::string text;
+  for (int i = 0; i < 120; ++i) text += "第" + std::to_string(i) + "行：中文与 English 混排\r\n";
+  return doc(text);
+}
+
+std::string print_to_file(const std::string& document, const std::string& options) {
+  Qivopcl q;
+  EXPECT_EQ(q.print(document, "/F" + options), 0);
+  return q.output_file();
+}
+
+struct PortRun {
+  int code = -1;
+  std::string port;
+  std::string out;
+};
+
+PortRun print_to_port(const std::string& document, const std::string& options,
+                      const std::string& status_script, const std::string& keys = "") {
+  qivo_test::Options o;
+  o.keys = keys;
+  Qivopcl q(o);
+  q.machine().set_variable("QIVO_LPT1", q.machine().host_dir() + "/LPT1.OUT");
+  if (!status_script.empty()) q.machine().set_variable("QIVO_LPT1_STATUS", status_script);
+  PortRun run;
+  run.code = q.print(document, options);
+  run.port = q.machine().printer_output();
+  run.out = q.out();
+  return run;
+}
+
+TEST(QivopclPort, PortGetsTheBytesOfTheFile) {
+  const std::string document = long_document();
+  const std::string file = print_to_file(document, "/NP");
+  const PortRun run = print_to_port(document, "/NP", "");
+  ASSERT_EQ(run.code, 0) << run.out;
+  // The port starts with the NUL after the initialisation and one for the
+  // wait before the prologue, and has one after the page eject (two pages).
+  EXPECT_EQ(run.port.substr(0, 2), std::string(2, '\0'));
+  EXPECT_EQ(std::count(run.port.begin(), run.port.end(), '\0'), 2 + 1);
+  EXPECT_EQ(port_without_nuls(run.port), file_as_port_bytes(file));
+  EXPECT_GT(run.port.size(), 5000u);
+}
+
+TEST(QivopclPort, PaperOutAtByte5000WaitsThenGoesOn) {
+  const std::string document = long_document();
+  const std::string file = print_to_file(document, "/NP/WP=3");
+  const PortRun run = print_to_port(document, "/NP/WP=3", "paperout@5000x40");
+  ASSERT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(port_without_nuls(run.port), file_as_port_bytes(file));
+  EXPECT_NE(run.out.find("无纸"), std::string::npos);
+  EXPECT_NE(run.out.find("有纸"), std::string::npos);
+  EXPECT_NE(run.out.find("打印机没有准备好，现处于等待.... Q--退出 I--强行"), std::string::npos);
+}
+
+TEST(QivopclPort, FaultsAtEveryWaitingLevelLoseAndDoubleNothing) {
+  const std::string document = long_document();
+  const char* faults[] = {"busy@3000x25", "offline@3000x25", "paperout@3000x25", "error@3000x25",
+                          "busy@10x3,offline@2000x5,paperout@4000x5,error@6000x5"};
+  for (int level = 0; level <= 3; ++level) {
+    const std::string options = "/NP/WP=" + std::to_string(level);
+    const std::string expected = file_as_port_bytes(print_to_file(document, options));
+    for (const char* fault : faults) {
+      const PortRun run = print_to_port(document, options, fault);
+      ASSERT_EQ(run.code, 0) << fault << " /WP=" << level;
+      EXPECT_EQ(port_without_nuls(run.port), expected) << fault << " /WP=" << level;
+      // Level 0 waits silently.
+      const bool reported = run.out.find("打印机没有准备好") != std::string::npos ||
+                            run.out.find("有I/O错误") != std::string::npos;
+      if (level == 0) {
+        EXPECT_FALSE(reported) << fault;
+      }
+    }
+  }
+}
+
+TEST(QivopclPort, OfflineIsWaitedForFromLevelTwo) {
+  const std::string document = doc("短\r\n");
+  const PortRun level1 = print_to_port(document, "/NP/WP=1", "offline@20x10");
+  EXPECT_EQ(level1.out.find("打印机没有准备好"), std::string::npos);
+  EXPECT_NE(level1.out.find("脱机"), std::string::npos);
+  const PortRun level2 = print_to_port(document, "/NP/WP=2", "offline@20x10");
+  EXPECT_NE(level2.out.find("打印机没有准备好"), std::string::npos);
+}
+
+TEST(QivopclPort, KeysWhileWaiting) {
+  const std::string document = long_document();
+  // Q gives up: code 0, the output so far stays, no final reset.
+  const PortRun quit = print_to_port(document, "/NP/WP=3", "paperout@3000x100000", "q");
+  EXPECT_EQ(quit.code, 0);
+  EXPECT_NE(quit.out.find("程序正常运行结束"), std::string::npos);
+  EXPECT_EQ(quit.port.size(), 3000u);
+  // I forces: a busy printer takes the data from then on, without messages.
+  const std::string expected = file_as_port_bytes(print_to_file(document, "/NP/WP=3"));
+  const PortRun force = print_to_port(document, "/NP/WP=3", "busy@3000x200", "{wait 3}ix");
+  EXPECT_EQ(force.code, 0);
+  EXPECT_EQ(port_without_nuls(force.port), expected);
+}
+
+TEST(QivopclPort, PausesBetweenPagesUnlessNp) {
+  const std::string document = doc("甲^^\r\n乙\r\n");
+  struct Case {
+    const char* keys;
+    bool second_page;
+  };
+  for (const Case& c : {Case{"{Esc}", false}, Case{"xc", true}}) {
+    qivo_test::Options o;
+    o.keys = c.keys;
+    Qivopcl q(o);
+    EXPECT_EQ(q.print(document, "/F"), 0) << c.keys;
+    EXPECT_NE(q.out().find("第 1 页打印完毕!"), std::string::npos);
+    EXPECT_NE(q.out().find("请选择:  Esc----中止打印并返回   C----继续打印下页...."),
+              std::string::npos);
+    const std::string file = q.output_file();
+    EXPECT_EQ(file.find(doc("乙")) != std::string::npos, c.second_page) << c.keys;
+    // Esc stops without the final reset; the file still ends properly.
+    EXPECT_EQ(file.size() >= 5 && file.substr(file.size() - 5) ==
+                                      "\x1b"
+                                      "E\r\n\x1a",
+              c.second_page);
+  }
+}
+
+}  // namespace
+}  // namespace qivopcl_test
