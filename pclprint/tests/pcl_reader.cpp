@@ -142,10 +142,11 @@ class Tokenizer {
     } else if (key == "%B") {
       hpgl_ = true;
     } else if (key == "*rA") {
-      if (raster_) error("raster graphic started twice");
+      // A start inside a raster graphic is ignored by the printer (QIVOPCL
+      // sends one per row).
       raster_ = true;
     } else if (key == "*rB" || key == "*rC") {
-      if (!raster_) error("raster graphic ended without start");
+      // An end without a start is ignored by the printer as well.
       raster_ = false;
     } else if (key == "*bW") {
       const long n = std::atol(value.c_str());
