@@ -2,6 +2,9 @@
 // printer faults at every waiting level, and the keys while it waits.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "pclprint/tests/qivopcl_fixture.h"
 
 namespace qivopcl_test {
@@ -128,6 +131,61 @@ TEST(QivopclPort, PausesBetweenPagesUnlessNp) {
                                       "\x1b"
                                       "E\r\n\x1a",
               c.second_page);
+  }
+}
+
+}  // namespace
+}  // namespace qivopcl_test
+
+namespace qivopcl_test {
+namespace {
+
+std::string sample(const char* name) {
+  std::ifstream in(std::string(QIVOPCL_SAMPLES_DIR) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The port's bytes without the image: its move, raster rows and end, and
+// the glyph pattern sent again after it.
+std::string without_image(std::string port, const std::string& pattern, int& rows) {
+  const size_t image = port.find("\x1b*v0T\x1b*t");
+  if (image == std::string::npos) return port;
+  const size_t start = port.rfind("\x1b*p", image);
+  const size_t end = port.find("\x1b*rB", image) + 4;
+  for (size_t i = port.find("\x1b*r1A", start); i < end; i = port.find("\x1b*r1A", i + 1)) ++rows;
+  const size_t again = port.find(pattern, end);
+  if (again != std::string::npos) port.erase(again, pattern.size());
+  port.erase(start, end - start);
+  return port;
+}
+
+TEST(QivopclSample, FileAndPortDifferOnlyWhereTheyShould) {
+  // The solid glyph pattern sent again after the image: HP and LX forms.
+  for (const auto& [options, solid] :
+       {std::pair{"/NP/CP=4", "\x1b*v0T"}, std::pair{"/NP/CP=4/PRN=2", "\x1b(s-0S"}}) {
+    Qivopcl q;
+    q.machine().set_variable("QIVO_LPT1", q.machine().host_dir() + "/LPT1.OUT");
+    q.machine().set_variable("QIVO_LPT1_STATUS", "paperout@5000x20");
+    for (const char* name : {"PCLDEMO.TXT", "QIVOPCL.PAR", "LOGO.PCX"}) {
+      q.machine().write_file(name, sample(name));
+    }
+    ASSERT_EQ(q.run(std::string("PCLDEMO.TXT/F") + options + " QIVOPCL.PAR"), 0) << q.out();
+    const std::string file = q.output_file();
+    const pcl_test::PclDocument d = pcl_test::interpret_pcl(printer_data(file));
+    for (const std::string& e : d.errors) ADD_FAILURE() << e;
+    ASSERT_EQ(d.pages.size(), 2u) << options;
+    EXPECT_EQ(d.ejects, 1);
+    EXPECT_NE(pcl_test::page_text(d.pages[0]).find("激光打印机样张"), std::string::npos);
+    EXPECT_NE(pcl_test::page_text(d.pages[1]).find("第二页"), std::string::npos);
+
+    ASSERT_EQ(q.run(std::string("PCLDEMO.TXT") + options + " QIVOPCL.PAR"), 0) << q.out();
+    EXPECT_NE(q.out().find("无纸"), std::string::npos);
+    const std::string& port = q.machine().printer_output();
+    EXPECT_TRUE(pcl_test::parse_pcl(port).errors.empty());
+    int rows = 0;
+    const std::string rest = without_image(port, solid, rows);
+    EXPECT_EQ(rows, 87) << options;
+    EXPECT_EQ(port_without_nuls(rest), file_as_port_bytes(file)) << options;
   }
 }
 
