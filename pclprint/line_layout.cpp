@@ -527,6 +527,8 @@ void Qivopcl::put_blank(bool fixed) {
 
 void Qivopcl::put_ascii(uint8_t c) {
   started_text_ = true;
+  // Negative spacing or shares never take a character left of the edge.
+  x_ = std::max(x_, frame_.left);
   ensure_face(false);
   ensure_size();
   ensure_slant(false);
@@ -566,6 +568,7 @@ void Qivopcl::put_double(uint8_t lead, uint8_t second) {
     table_column_ = A;
     table_on_line_ = true;
   }
+  x_ = std::max(x_, frame_.left);
   const int column = table_column_ > 0 ? table_column_ : A;
   ensure_face(true);
   ensure_size();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 
 #include "pc/dos/dos.h"
 #include "pc/machine/machine.h"
@@ -205,6 +207,70 @@ TEST(QivopclDecorations, Backgrounds) {
   const PclDocument shaded = printed(q, code(0x95, 0x80) + doc("底纹") + "\r\n", "/F/NP");
   ASSERT_EQ(shaded.pages.at(0).rects.size(), 1u);
   EXPECT_EQ(shaded.pages[0].rects[0].fill, "35g2P");
+}
+
+}  // namespace
+}  // namespace qivopcl_test
+
+namespace qivopcl_test {
+namespace {
+
+// Documents made of every kind of unit in random order, with random
+// parameters: whatever they hold, the output is well-formed PCL with its
+// resets, and no cursor position lies above, left of or below the paper.
+// QIVOPCL_DUMP=1 keeps each round's document and output in /tmp.
+TEST(QivopclDocuments, RandomDocumentsGiveWellFormedPcl) {
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const std::vector<std::string> pieces = {
+      doc("中"), doc("文"), "a",       "W",         " ",      "\x7f",        doc("，"),
+      ".",       doc("。"), doc("┼"),  doc("│"),    doc("─"), doc("┌"),      doc("┘"),
+      "^^",      "^@x",     "^*(1,2)", "^\\(2,-3)", "^$ab$^", "^*(-3,-4,7)", "^&(NONE.PCX,1,2,3)",
+      "^1",      "\t",      "^",
+  };
+  for (int round = 0; round < 60; ++round) {
+    std::string text;
+    const int lines = 1 + static_cast<int>(next(40));
+    for (int l = 0; l < lines; ++l) {
+      const int units = static_cast<int>(next(30));
+      for (int u = 0; u < units; ++u) {
+        if (next(3) == 0) {
+          const auto lead = static_cast<char>(0x80 + next(0x21));
+          const auto x = static_cast<char>(0x80 + next(0x80));
+          text += std::string{lead, x};
+        } else {
+          text += pieces[next(static_cast<uint32_t>(pieces.size()))];
+        }
+      }
+      text += next(3) == 0 ? "\x8d\n" : "\r\n";
+    }
+    const int printer = round % 2 ? 2 + round % 4 : 1;
+    const int dpi = printer == 3 ? 400 : printer == 5 ? 600 : 300;
+    const std::string options = std::string("/F/NP") +
+                                (round % 2 ? "/PRN=" + std::to_string(printer) : "") +
+                                (round % 3 == 0 ? "/CP=" + std::to_string(1 + round % 8) : "") +
+                                (round % 5 == 0 ? "/MM=8" : "") + (round % 7 == 0 ? "/PS=2" : "");
+    Qivopcl q;
+    ASSERT_EQ(q.print(text, options), 0) << "round " << round << q.out();
+    const PclDocument d = pcl_test::interpret_pcl(printer_data(q.output_file()));
+    for (const std::string& e : d.errors) ADD_FAILURE() << "round " << round << ": " << e;
+    EXPECT_EQ(d.resets, 2) << "round " << round;
+    if (getenv("QIVOPCL_DUMP")) {
+      std::ofstream(std::string("/tmp/round_") + std::to_string(round) + ".pcl") << q.output_file();
+      std::ofstream(std::string("/tmp/round_") + std::to_string(round) + ".txt") << text;
+    }
+    for (const Page& p : d.pages) {
+      if (!p.any_position) continue;
+      EXPECT_GE(p.min_x, 0) << "round " << round;
+      EXPECT_GE(p.min_y, 0) << "round " << round;
+      // Within the height of the paper; lines wider than the paper are the
+      // document's own.
+      EXPECT_LT(p.max_y, 297 * dpi * 10 / 254) << "round " << round;
+    }
+  }
 }
 
 }  // namespace
