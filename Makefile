@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build demo test test-sanitize test-fuzz clean
+.PHONY: all setup build demo test test-sanitize test-fuzz install uninstall clean
 
 all: build
 
@@ -30,6 +30,14 @@ test-fuzz: setup
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIVO_FUZZ=ON -DQIVO_BENCH=OFF
 	ninja -C $(BUILD)-fuzz -j $(JOBS)
 	ctest --test-dir $(BUILD)-fuzz --output-on-failure -L fuzz
+
+# make install PREFIX=/usr/local [DESTDIR=/tmp/stage]; make uninstall the same.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	DESTDIR=$(DESTDIR) cmake -P cmake/uninstall.cmake -DCMAKE_CURRENT_BINARY_DIR=$(abspath $(BUILD))
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz

@@ -32,6 +32,11 @@ function(qivo_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # The tree's directories, for tests that read sources or start the built
+  # qivo. (The discovered tests get one environment variable only: CMake
+  # splits a list in their properties.)
+  target_compile_definitions(${name} PRIVATE QIVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                             QIVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QIVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};QIVO_BINARY_DIR=${CMAKE_BINARY_DIR}")
+                       PROPERTIES ENVIRONMENT "QIVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

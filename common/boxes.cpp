@@ -4,14 +4,15 @@
 #include <cstdlib>
 
 #include "common/console.h"
+#include "pc/bios/bios.h"
 #include "pc/machine/machine.h"
-#include "pc/machine/regs.h"
 
 namespace qivo {
 
 namespace {
 
-constexpr uint8_t kVideoInterrupt = 0x10;
+// The direction of box_scroll as its callers give it: the BIOS function
+// numbers of scrolling up and down.
 constexpr int kScrollUp = 6;
 constexpr int kScrollDown = 7;
 
@@ -27,15 +28,8 @@ BoxRecord Console::box() {
 }
 
 void Console::scroll_region(int top, int left, int bottom, int right, int fn) {
-  pc::Regs r;
-  r.set_ah(static_cast<uint8_t>(fn));
-  r.set_al(1);
-  r.set_bh(text_attr);
-  r.set_ch(static_cast<uint8_t>(top - 1));
-  r.set_cl(static_cast<uint8_t>(left - 1));
-  r.set_dh(static_cast<uint8_t>(bottom - 1));
-  r.set_dl(static_cast<uint8_t>(right - 1));
-  machine_.interrupt(kVideoInterrupt, r);
+  machine_.bios().scroll(fn != kScrollDown, 1, text_attr,
+                         pc::CellRect{top - 1, left - 1, bottom - 1, right - 1});
 }
 
 int Console::draw_box(int x, int y, int w, int h) {

@@ -9,19 +9,13 @@
 #include <string>
 
 #include "common/textline.h"
+#include "pc/bios/bios.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/regs.h"
 
 namespace qivo {
 
 namespace {
-
-constexpr uint8_t kVideoInterrupt = 0x10;
-constexpr uint8_t kSetCursor = 0x02;
-constexpr uint8_t kReadCursor = 0x03;
-constexpr uint8_t kReadCell = 0x08;
-constexpr uint8_t kWriteCell = 0x09;
-constexpr uint8_t kPage = 0;
 
 constexpr uint8_t kTableLineLead = 0xA9;
 constexpr uint8_t kFirstHanziLead = 0xB0;
@@ -51,28 +45,15 @@ Console::~Console() {
 
 void Console::cursor_to(int x, int y) {
   if (x < 1 || x > SCREEN_COLUMNS || y < 1 || y > SCREEN_ROWS) return;
-  pc::Regs r;
-  r.set_ah(kSetCursor);
-  r.set_bh(kPage);
-  r.set_dh(static_cast<uint8_t>(y - 1));
-  r.set_dl(static_cast<uint8_t>(x - 1));
-  machine_.interrupt(kVideoInterrupt, r);
+  machine_.bios().set_cursor(x - 1, y - 1);
 }
 
 int Console::cursor_x() {
-  pc::Regs r;
-  r.set_ah(kReadCursor);
-  r.set_bh(kPage);
-  machine_.interrupt(kVideoInterrupt, r);
-  return r.dl() + 1;
+  return machine_.bios().cursor().x + 1;
 }
 
 int Console::cursor_y() {
-  pc::Regs r;
-  r.set_ah(kReadCursor);
-  r.set_bh(kPage);
-  machine_.interrupt(kVideoInterrupt, r);
-  return r.dh() + 1;
+  return machine_.bios().cursor().y + 1;
 }
 
 void Console::set_color(int fg, int bg) {
@@ -83,22 +64,13 @@ void Console::set_color(int fg, int bg) {
 // Cells
 
 void Console::write_cell(uint8_t ch, uint8_t attr, int count) {
-  pc::Regs r;
-  r.set_ah(kWriteCell);
-  r.set_al(ch);
-  r.set_bh(kPage);
-  r.set_bl(attr);
-  r.cx = static_cast<uint16_t>(count);
-  machine_.interrupt(kVideoInterrupt, r);
+  machine_.bios().write_cell(ch, attr, count);
 }
 
 // Attribute in the high byte, character in the low byte.
 uint16_t Console::read_cell() {
-  pc::Regs r;
-  r.set_ah(kReadCell);
-  r.set_bh(kPage);
-  machine_.interrupt(kVideoInterrupt, r);
-  return r.ax;
+  const pc::ScreenCell cell = machine_.bios().read_cell();
+  return static_cast<uint16_t>(cell.attribute << 8 | cell.character);
 }
 
 uint8_t Console::single_byte_attr(uint8_t ch) const {

@@ -1,8 +1,10 @@
 // TBLDBF's main flow: command line, the database file, the structure and its
 // dialogue, the checks between table and database, backups, messages.
 #include <algorithm>
+#include <limits>
 #include <new>
 
+#include "common/encoding_check.h"
 #include "common/tableline.h"
 #include "common/textline.h"
 #include "pc/bios/bios.h"
@@ -78,6 +80,9 @@ constexpr int LOGICAL_CELL_MAX = 2;
 constexpr int LOGICAL_WIDTH = 1;
 
 constexpr uint16_t STANDARD_INPUT = 0;
+
+// The largest line number /B= and /E= take (the option reader's range).
+constexpr int LINE_NUMBER_MAX = std::numeric_limits<int>::max();
 constexpr char LINE_FEED = '\n';
 constexpr char CARRIAGE_RETURN = '\r';
 constexpr int BACKSPACE = 0x08;
@@ -238,8 +243,18 @@ void Converter::parse_options(std::vector<std::string>& arguments) {
   const auto flag = [&](const char* option) {
     return qivo::get_option(arguments, option, 0, 0, 0) != 0;
   };
-  const auto line_bound = [&](const char* option) {
-    return static_cast<uint16_t>(qivo::get_option(arguments, option, 0, 0, 0xFFFF));
+  // A line number the counters cannot reach is refused, never ignored: the
+  // run would otherwise convert the whole text.
+  const auto line_bound = [&](const char* option) -> uint32_t {
+    const std::string with_value = std::string(option) + "=";
+    const std::string with_colon = std::string(option) + ":";
+    const bool given = std::any_of(arguments.begin(), arguments.end(), [&](const std::string& a) {
+      return a.find(with_value) != std::string::npos || a.find(with_colon) != std::string::npos;
+    });
+    const int value = qivo::get_option(arguments, option, -1, 0, LINE_NUMBER_MAX);
+    if (value >= 0) return static_cast<uint32_t>(value);
+    if (given) exit_with_code(EXIT_BAD_RANGE);
+    return 0;
   };
   options_.no_repeated_header = flag("/H");
   options_.multi_line = flag("/X");
@@ -259,6 +274,7 @@ void Converter::parse_options(std::vector<std::string>& arguments) {
 void Converter::open_text(const std::string& name) {
   text_ = pc::Stream::open(*dos_, name, "rb");
   if (!text_) exit_with_code(EXIT_NO_TEXT);
+  qivo::warn_if_not_gb2312(*dos_, name);
 }
 
 void Converter::choose_database_name(const std::vector<std::string>& arguments) {
@@ -272,6 +288,10 @@ void Converter::choose_database_name(const std::vector<std::string>& arguments) 
   // extension, so that "..\DATA\T" names T.DBF in ..\DATA.
   database_name_ = qivo::set_extension(name, "DBF", qivo::DotRule::last);
   backup_name_ = qivo::set_extension(database_name_, "BAK", qivo::DotRule::last);
+  work_name_ = qivo::set_extension(database_name_, "$$$", qivo::DotRule::last);
+  if (work_name_ == database_name_) {
+    work_name_ = qivo::set_extension(database_name_, "$$0", qivo::DotRule::last);
+  }
 }
 
 void Converter::read_existing_database() {
@@ -497,8 +517,8 @@ void Converter::check_first_row() {
 void Converter::make_backup() {
   const auto attributes = dos_->get_attributes(database_name_);
   if (!attributes.ok() || (attributes.value & pc::attr::kDirectory) != 0) return;
-  if (dos_->get_attributes(backup_name_).ok()) dos_->remove(backup_name_);
-  if (dos_->rename(database_name_, backup_name_) != 0) exit_with_code(EXIT_CANNOT_CREATE);
+  original_exists_ = true;
+  // The renaming itself waits for the end of the run (put_database_in_place).
   say("原数据库文件 ");
   print(database_name_);
   say(" 改名为 ");
@@ -506,12 +526,11 @@ void Converter::make_backup() {
   newline();
   if (new_database_ || options_.refresh) return;
 
-  const int copied = qivo::copy_file_blocks(*dos_, database_name_.c_str(), backup_name_.c_str(),
+  // Appending works on a copy of the original beside it.
+  const int copied = qivo::copy_file_blocks(*dos_, work_name_.c_str(), database_name_.c_str(),
                                             copy_buffer_.data(), false);
   if (copied != qivo::COPY_OK) {
-    // A copy that fell short is no database; the original stays as the
-    // backup.
-    if (copied == qivo::COPY_SHORT) dos_->remove(database_name_);
+    drop_work_file();
     exit_with_code(EXIT_CANNOT_CREATE);
   }
 }
@@ -521,20 +540,27 @@ void Converter::open_database_for_writing() {
     create_database();
     return;
   }
-  const auto opened = dos_->open(database_name_, pc::OpenMode::read_write);
-  if (!opened.ok()) exit_with_code(EXIT_CANNOT_CREATE);
+  const auto opened = dos_->open(work_name_, pc::OpenMode::read_write);
+  if (!opened.ok()) {
+    drop_work_file();
+    exit_with_code(EXIT_CANNOT_CREATE);
+  }
   handle_ = opened.value;
   say("原数据库中已有 ");
   print_number(old_count_);
   say(" 条记录，现继续追加...");
   newline();
   writer_ = std::make_unique<DbfRecordWriter>(*dos_, handle_, header_, old_count_);
-  if (!writer_->seek_record(old_count_)) exit_with_code(EXIT_BAD_HEADER);
+  if (!writer_->seek_record(old_count_)) {
+    dos_->close(handle_);
+    drop_work_file();
+    exit_with_code(EXIT_BAD_HEADER);
+  }
   database_open_ = true;
 }
 
 void Converter::create_database() {
-  const auto created = dos_->create(database_name_);
+  const auto created = dos_->create(work_name_);
   if (!created.ok()) exit_with_code(EXIT_CANNOT_CREATE);
   handle_ = created.value;
   header_.record_count = 0;
@@ -544,9 +570,9 @@ void Converter::create_database() {
   const std::vector<uint8_t> bytes = encode_dbf_header(fields_, 0);
   const auto written = dos_->write(handle_, bytes);
   if (!written.ok() || written.value != bytes.size()) {
-    // Half a header is no database: the name keeps nothing rather than that.
+    // Half a header is no database: the original keeps its name.
     dos_->close(handle_);
-    dos_->remove(database_name_);
+    drop_work_file();
     exit_with_code(EXIT_WRITE_FAILED);
   }
   database_open_ = true;
@@ -581,12 +607,37 @@ void Converter::store_count_or_fail() {
   database_open_ = false;
   const bool stored = writer_->finish();
   dos_->close(handle_);
+  put_database_in_place();
   if (!stored) exit_with_code(EXIT_WRITE_FAILED);
+}
+
+// The records that are whole on the disk count, as the run ends: the original
+// becomes the backup and the work file the database.
+void Converter::put_database_in_place() {
+  if (original_exists_) {
+    if (dos_->get_attributes(backup_name_).ok()) dos_->remove(backup_name_);
+    if (dos_->rename(database_name_, backup_name_) != 0) {
+      drop_work_file();
+      exit_with_code(EXIT_CANNOT_CREATE);
+    }
+  }
+  if (dos_->rename(work_name_, database_name_) != 0) {
+    if (original_exists_) dos_->rename(backup_name_, database_name_);
+    drop_work_file();
+    exit_with_code(EXIT_CANNOT_CREATE);
+  }
+}
+
+void Converter::drop_work_file() {
+  if (dos_->get_attributes(work_name_).ok()) dos_->remove(work_name_);
 }
 
 void Converter::abort_with_line(int code, int count, const char* line) {
   const bool stored = !database_open_ || writer_->finish();
-  if (database_open_) dos_->close(handle_);
+  if (database_open_) {
+    dos_->close(handle_);
+    put_database_in_place();
+  }
   database_open_ = false;
   newline();
   print_line_start(line, static_cast<size_t>(count));

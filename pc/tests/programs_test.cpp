@@ -30,17 +30,17 @@ TEST(Programs, ChildSeesItsCommandTailAndArguments) {
 
 TEST(Programs, TheTailStandsInThePsp) {
   TestMachine tm;
-  tm.run(
-      [](pc::Process& p) {
-        pc::Memory& m = p.machine().memory();
-        EXPECT_EQ(m.peek8({p.psp(), 0x80}), 4);
-        EXPECT_EQ(m.peek8({p.psp(), 0x81 + 4}), 0x0D);
-        uint16_t env = m.peek16({p.psp(), 0x2C});
-        EXPECT_EQ(m.read_string({env, 0}), "COMSPEC=Q:\\COMMAND.COM");
-        return 0;
-      },
-      " abc");
-  EXPECT_TRUE(true);
+  EXPECT_EQ(tm.run(
+                [](pc::Process& p) {
+                  pc::Memory& m = p.machine().memory();
+                  EXPECT_EQ(m.peek8({p.psp(), 0x80}), 4);
+                  EXPECT_EQ(m.peek8({p.psp(), 0x81 + 4}), 0x0D);
+                  uint16_t env = m.peek16({p.psp(), 0x2C});
+                  EXPECT_EQ(m.read_string({env, 0}), "COMSPEC=Q:\\COMMAND.COM");
+                  return 0;
+                },
+                " abc"),
+            0);
 }
 
 TEST(Programs, MissingProgramFileIsError2) {

@@ -50,8 +50,8 @@ struct CommandOptions {
   bool no_repeated_header = false;  // /H
   bool multi_line = false;          // /X
   bool marked_groups = false;       // /K
-  uint16_t first_line = 0;          // /B=, 0 = no bound
-  uint16_t last_line = 0;           // /E=, 0 = no bound
+  uint32_t first_line = 0;          // /B=, 0 = no bound
+  uint32_t last_line = 0;           // /E=, 0 = no bound
   bool recreate = false;            // /D
   bool refresh = false;             // /R
   bool append = false;              // /A
@@ -130,6 +130,8 @@ class Converter : public pc::Program {
   void make_backup();
   void open_database_for_writing();
   void create_database();
+  void put_database_in_place();
+  void drop_work_file();
   void finish_run();
 
   // --- table_phases.cpp: reading the table ---
@@ -171,6 +173,11 @@ class Converter : public pc::Program {
   // The database.
   std::string database_name_;
   std::string backup_name_;
+  // The database is written under this name beside the original and takes
+  // the original's name only when the run ends, so that a run stopped half
+  // way leaves the original as it was.
+  std::string work_name_;
+  bool original_exists_ = false;
   bool new_database_ = true;
   DbfHeader header_;
   std::vector<DbfField> fields_;

@@ -1,7 +1,11 @@
 // TBLDBF as a user runs it: tables in texts on a drive, the database files
 // it leaves, read back by python3-dbfread, its messages and exit codes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -126,6 +130,12 @@ TEST(TbldbfCommandLineTest, EarlyFailures) {
       {"T.TXT OUT/X", "", 4, "返回 4: 有/X且需重建数据库时无/Q项"},
       {"T.TXT/E=3 OUT", "", 11, "返回11: 文本文件中或给定范围中无表格"},
       {"T.TXT/B=9 OUT", "", 11, "返回11: 文本文件中或给定范围中无表格"},
+      // Past 65 535 a bound still counts; past what the counters hold it is
+      // refused rather than ignored.
+      {"T.TXT/B=70000 OUT", "", 11, "返回11: 文本文件中或给定范围中无表格"},
+      {"T.TXT/B=99999999999 OUT", "", 7, "返回 7: 文本文件中范围的起始行大于终止行"},
+      {"T.TXT/E=4294967296 OUT", "", 7, "返回 7: 文本文件中范围的起始行大于终止行"},
+      {"T.TXT/B=-3 OUT", "", 7, "返回 7: 文本文件中范围的起始行大于终止行"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
@@ -169,7 +179,8 @@ TEST(TbldbfCommandLineTest, OptionsCountInEitherArgumentAndAnyCase) {
   const ExpectedTable from_line_five = {
       {{"A1", 'C', 8, 0}, {"B1", 'C', 4, 0}},
       {{"姓名", "年龄"}, {"张三", "20"}, {"李四", "31"}, {"王五", "7"}}};
-  for (const char* tail : {"T.TXT/B=3 OUT", "t.txt out/b=3", "T.TXT/d OUT/B=3/Z"}) {
+  for (const char* tail :
+       {"T.TXT/B=3 OUT", "t.txt out/b=3", "T.TXT/d OUT/B=3/Z", "T.TXT/B=3/E=70000 OUT"}) {
     SCOPED_TRACE(tail);
     Tbldbf t;
     t.write_text("T.TXT", people_table());
@@ -704,7 +715,7 @@ TEST(TbldbfBadInputTest, AFullDrive) {
     const char* choice;
     rlim_t limit;
     int code;
-    size_t records_left;  // in the database afterwards; npos: no database
+    size_t records_left;  // in the new database afterwards; npos: none was made
   } cases[] = {
       {"a new database, room for two records and a half", "/D", header + 2 * record + 6, 12, 2},
       {"no room for the header", "/D", 50, 12, std::string::npos},
@@ -723,11 +734,13 @@ TEST(TbldbfBadInputTest, AFullDrive) {
       code = t.run(std::string("T.TXT OUT") + c.choice);
     }
     EXPECT_EQ(code, c.code) << t.out();
-    EXPECT_EQ(t.machine().read_file("OUT.BAK"), original) << "the original survives as backup";
+    EXPECT_FALSE(t.machine().exists("OUT.$$$")) << "no work file is left";
     if (c.records_left == std::string::npos) {
-      EXPECT_FALSE(t.machine().exists("OUT.DBF")) << "no damaged database is left";
+      EXPECT_EQ(t.machine().read_file("OUT.DBF"), original) << "the original keeps its name";
+      EXPECT_FALSE(t.machine().exists("OUT.BAK"));
       continue;
     }
+    EXPECT_EQ(t.machine().read_file("OUT.BAK"), original) << "the original survives as backup";
     const std::string dbf = t.machine().read_file("OUT.DBF");
     EXPECT_EQ(le32(dbf, 4), c.records_left);
     EXPECT_EQ(dbf.size(), header + c.records_left * record) << "no piece of a record";
@@ -736,6 +749,83 @@ TEST(TbldbfBadInputTest, AFullDrive) {
     if (c.records_left == 4) expected.records.push_back(kPeopleDbf.records[0]);
     expect_dbfread_reads(t.host_path("OUT.DBF"), expected);
   }
+}
+
+// A run killed half way through its records (the host process gone, as by a
+// power cut) leaves the original database as it was; the next run then makes
+// the database and keeps the original as the backup.
+TEST(TbldbfBadInputTest, AKilledRunLeavesTheOriginal) {
+  Tbldbf t;
+  t.write_text("T.TXT", people_table());
+  ASSERT_EQ(t.run("T.TXT OUT"), 0);
+  const std::string original = t.machine().read_file("OUT.DBF");
+  Lines big = {top(kPeople), row(kPeople, {"姓名", "年龄"}), middle(kPeople)};
+  big.insert(big.end(), 3000000, row(kPeople, {"张三", "20"}));
+  big.push_back(bottom(kPeople));
+  t.write_text("BIG.TXT", big);
+
+  for (const char* choice : {"/D", "/R", "/A"}) {
+    SCOPED_TRACE(choice);
+    const std::string dir = t.machine().host_dir('C');
+    const std::string qivo = QIVO_BINARY_DIR "/bin/qivo";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::string drives = "C=" + dir;
+      ::setenv("QIVO_DRIVES", drives.c_str(), 1);
+      ::setenv("QIVO_DISPLAY", "none", 1);
+      if (::chdir(dir.c_str()) != 0) ::_exit(126);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      const std::string tail = std::string("OUT") + choice;
+      ::execl(qivo.c_str(), "qivo", "tbldbf", "BIG.TXT", tail.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Kill it once it has written some records under the work name.
+    const std::string work = dir + "/OUT.$$$";
+    bool started = false;
+    for (int i = 0; i < 20000 && !started; ++i) {
+      struct stat st {};
+      started = ::stat(work.c_str(), &st) == 0 && st.st_size > 100000;
+      if (!started) ::usleep(1000);
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(started) << "the run never reached its records";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
+    EXPECT_EQ(t.machine().read_file("OUT.DBF"), original) << "the original is untouched";
+
+    ASSERT_EQ(t.run(std::string("T.TXT OUT") + choice), 0) << t.out();
+    EXPECT_EQ(t.machine().read_file("OUT.BAK"), original) << "the retry keeps the original";
+    EXPECT_FALSE(t.machine().exists("OUT.$$$"));
+    ExpectedTable expected = kPeopleDbf;
+    if (std::string(choice) == "/A") {
+      expected.records.insert(expected.records.end(), kPeopleDbf.records.begin(),
+                              kPeopleDbf.records.end());
+    }
+    expect_dbfread_reads(t.host_path("OUT.DBF"), expected);
+    // The next case starts from the original again.
+    t.machine().write_file("OUT.DBF", original);
+  }
+}
+
+// A table saved as UTF-8 by a modern editor: the run goes on as before, and
+// standard error says once what the file likely is and how to convert it.
+TEST(TbldbfBadInputTest, AUtf8TableIsNamedOnStandardError) {
+  Tbldbf t;
+  std::string utf8;
+  for (const std::string& line : people_table()) utf8 += line + "\r\n";
+  t.machine().write_file("U.TXT", utf8);
+  t.run("U.TXT OUT");
+  EXPECT_EQ(pc::utf8(t.machine().err()),
+            "警告: 文件 U.TXT 第 1 行起不是GB2312文字, 可能是UTF-8编码; 转换: "
+            "iconv -f UTF-8 -t GB2312 U.TXT > 新文件名\r\n");
+
+  Tbldbf g;
+  g.write_text("T.TXT", people_table());
+  ASSERT_EQ(g.run("T.TXT OUT"), 0);
+  EXPECT_EQ(g.machine().err(), "") << "a GB2312 table gets no warning";
 }
 
 TEST(TbldbfBadInputTest, MoreRecordsThanSixteenBitsCount) {

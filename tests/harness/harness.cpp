@@ -1,5 +1,7 @@
 #include "tests/harness/harness.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +32,12 @@ class FunctionProgram : public pc::Program {
 
 std::string gb(std::string_view utf8) {
   return pc::gb(utf8);
+}
+
+void PrintTo(const ScreenText& text, std::ostream* out) {
+  *out << '"' << pc::utf8(text) << "\" (GB2312 bytes ";
+  ::testing::internal::UniversalPrint(static_cast<const std::string&>(text), out);
+  *out << ')';
 }
 
 TestMachine::TestMachine(Options options)
@@ -145,17 +153,27 @@ pc::Machine& TestMachine::machine() {
   for (const auto& p : programs_) machine_->programs().add(p);
   machine_->programs().add(pc::ProgramInfo{"TESTPROG.EXE", "the test's own program", [this] {
                                              return std::make_unique<FunctionProgram>(
-                                                 [this](pc::Process& p) { return body_(p); });
+                                                 [this](pc::Process& p) {
+                                                   // A copy, so that a body running a
+                                                   // body of its own stays alive.
+                                                   std::function<int(pc::Process&)> body = body_;
+                                                   return body(p);
+                                                 });
                                            }});
   write_program_file("TESTPROG.EXE");
   return *machine_;
 }
 
 int TestMachine::run(std::function<int(pc::Process&)> body, const std::string& tail) {
-  body_ = std::move(body);
+  bool ran = false;
+  body_ = [&ran, body = std::move(body)](pc::Process& process) {
+    ran = true;
+    return body(process);
+  };
   pc::Machine& m = machine();
   pc::ExecResult r = m.current_process() ? m.exec("Q:\\TESTPROG.EXE", tail)
                                          : m.run_first("Q:\\TESTPROG.EXE", tail);
+  if (!ran) ADD_FAILURE() << "the test program never ran (DOS error " << r.error << ")";
   return r.error ? -static_cast<int>(r.error) : r.exit_code;
 }
 
@@ -171,13 +189,13 @@ pc::ScreenCell TestMachine::cell(int x, int y) {
   return video.cell(video.active_page(), x, y);
 }
 
-std::string TestMachine::row_text(int y) {
+ScreenText TestMachine::row_text(int y) {
   std::string text;
   for (int x = 0; x < 80; ++x) text.push_back(static_cast<char>(cell(x, y).character));
   return text;
 }
 
-std::string TestMachine::screen_text() {
+ScreenText TestMachine::screen_text() {
   std::string text;
   int rows = machine().bios().video().rows();
   for (int y = 0; y < rows; ++y) {

@@ -18,6 +18,19 @@
 
 namespace qivo_test {
 
+// GB2312 bytes read off the screen. They compare as the bytes they are, and a
+// failed assertion shows them as UTF-8 beside the bytes, so a wrong Chinese
+// row reads as Chinese.
+class ScreenText : public std::string {
+ public:
+  ScreenText() = default;
+  ScreenText(std::string bytes) : std::string(std::move(bytes)) {}  // NOLINT: implicit by design
+  ScreenText substr(size_type pos, size_type count = npos) const {
+    return ScreenText(std::string::substr(pos, count));
+  }
+};
+void PrintTo(const ScreenText& text, std::ostream* out);
+
 struct Options {
   std::string date = "1995-06-15";
   std::string time = "12:00:00";
@@ -63,7 +76,9 @@ class TestMachine {
   // The machine, booted on first use.
   pc::Machine& machine();
 
-  // Runs `body` as a program (Q:\TESTPROG.EXE) with the command tail.
+  // Runs `body` as a program (Q:\TESTPROG.EXE) with the command tail and
+  // gives its exit code. A body that never ran (the program could not be
+  // started) fails the test, so assertions inside it cannot pass unseen.
   int run(std::function<int(pc::Process&)> body, const std::string& tail = "");
   // Runs a program file by its DOS path ("Q:\TBLDBF.EXE") or by its bare
   // name on Q: ("TBLDBF.EXE"); the DOS error of load-and-execute becomes
@@ -82,9 +97,9 @@ class TestMachine {
   pc::Bios& bios() { return machine().bios(); }
   pc::ScreenCell cell(int x, int y);
   // The 80 characters of a row as they stand in the cells (GB2312 bytes).
-  std::string row_text(int y);
+  ScreenText row_text(int y);
   // Every row with its trailing blanks removed, rows joined by '\n'.
-  std::string screen_text();
+  ScreenText screen_text();
   // The 80 attributes of a row in hexadecimal, "1F1F...".
   std::string row_attributes(int y);
   pc::CursorPosition cursor();
