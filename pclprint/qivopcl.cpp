@@ -7,6 +7,7 @@
 
 #include "common/console.h"
 #include "common/document.h"
+#include "common/encoding_check.h"
 #include "common/keys.h"
 #include "common/textline.h"
 #include "pc/dos/dos.h"
@@ -180,6 +181,8 @@ void Qivopcl::open_document(const std::string& argument) {
   const int version = qivo::skip_document_header(*document_);
   code_class_ = qivo::old_code_class(version);
   text_start_ = document_->tell();
+  // The editor's header block is binary: only plain texts are looked at.
+  if (version == 0) qivo::warn_if_not_gb2312(*dos_, document_name(argument));
 }
 
 // Running headers defined in the first ten lines apply from the first page

@@ -345,3 +345,18 @@ TEST(QivopclLayout, ThirtyThousandLines) {
 
 }  // namespace
 }  // namespace qivopcl_test
+
+namespace qivopcl_test {
+namespace {
+
+TEST(QivopclCommandLine, WarnsOfAUtf8Document) {
+  Qivopcl q;
+  EXPECT_EQ(q.print("标题 in UTF-8\r\n", "/F/NP"), 0);
+  EXPECT_NE(q.machine().err().find("DOC.TXT"), std::string::npos) << q.machine().err();
+  Qivopcl plain;
+  EXPECT_EQ(plain.print(doc("标题\r\n"), "/F/NP"), 0);
+  EXPECT_EQ(plain.machine().err(), "");
+}
+
+}  // namespace
+}  // namespace qivopcl_test
