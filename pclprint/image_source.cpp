@@ -26,16 +26,21 @@ uint8_t pixel_mask(const ImageParams& p) {
 // Rows of a fixed length straight from the file.
 class RawSource : public ImageSource {
  public:
-  // Rows of `stored` bytes in the file, of which the first `length` count.
-  RawSource(pc::Stream& file, long start, int stored, int length, bool byte_pixels, uint8_t mask)
-      : file_(file), stored_(stored), length_(length), byte_pixels_(byte_pixels), mask_(mask) {
+  // Rows of `stored` bytes in the file, of which the first `length` count;
+  // with `planes` 4 each row is four such plane rows, ORed by the mask.
+  RawSource(pc::Stream& file, long start, int stored, int length, int planes, bool byte_pixels,
+            uint8_t mask)
+      : file_(file),
+        stored_(stored),
+        length_(length),
+        planes_(planes),
+        byte_pixels_(byte_pixels),
+        mask_(mask) {
     file_.seek(start, pc::SeekFrom::start);
   }
   int row_bytes() const override { return byte_pixels_ ? (length_ + 7) / 8 : length_; }
   bool next_row(std::vector<uint8_t>& row) override {
-    raw_.resize(static_cast<size_t>(stored_));
-    if (file_.read(raw_.data(), raw_.size()) != raw_.size()) return false;
-    raw_.resize(static_cast<size_t>(length_));
+    if (!read_planes()) return false;
     if (!byte_pixels_) {
       row = raw_;
       return true;
@@ -48,12 +53,25 @@ class RawSource : public ImageSource {
   }
 
  private:
+  bool read_planes() {
+    raw_.assign(static_cast<size_t>(length_), 0);
+    plane_.resize(static_cast<size_t>(stored_));
+    for (int plane = 0; plane < planes_; ++plane) {
+      if (file_.read(plane_.data(), plane_.size()) != plane_.size()) return false;
+      if (planes_ > 1 && !byte_pixels_ && (mask_ & (1 << plane)) == 0) continue;
+      for (size_t i = 0; i < raw_.size(); ++i) raw_[i] = static_cast<uint8_t>(raw_[i] | plane_[i]);
+    }
+    return true;
+  }
+
   pc::Stream& file_;
   int stored_;
   int length_;
+  int planes_;
   bool byte_pixels_;
   uint8_t mask_;
   std::vector<uint8_t> raw_;
+  std::vector<uint8_t> plane_;
 };
 
 bool names_pcx(std::string_view name) {
@@ -105,7 +123,10 @@ std::unique_ptr<ImageSource> open_image_source(pc::Stream& file, std::string_vie
   // The bytes skipped at the left move the start of the data instead.
   start += params.numbers[1];
   params.numbers[1] = 0;
-  return std::make_unique<RawSource>(file, start, stored, length, byte_pixels, pixel_mask(params));
+  const int planes = (flags & FLAG_FOUR_PLANES) != 0 ? 4 : 1;
+  // With one byte a pixel the high byte masks pixel bits; with planes, planes.
+  const uint8_t mask = byte_pixels || planes > 1 ? pixel_mask(params) : 0xFF;
+  return std::make_unique<RawSource>(file, start, stored, length, planes, byte_pixels, mask);
 }
 
 std::vector<uint8_t> double_row_bits(const std::vector<uint8_t>& row) {

@@ -227,7 +227,7 @@ LineMeasure Qivopcl::measure_line(const char* line, PrintState state, bool soft)
         natural += latin_width(options_.printer_type, state.latin_face, lead) * A / 128 + s;
       }
       grid += (column + 1) / 2 + s;
-      if (!blank) seen_other = true;
+      if (lead != qivo::FIXED_BLANK) seen_other = true;
       if (!blank && first_position < 0) {
         first_position = position;
         m.first_nonblank = natural;
@@ -341,6 +341,7 @@ void Qivopcl::lay_out_line(const char* line, bool soft, bool body, int y, int le
   raise_ = 0;
   position_ = 0;
   started_text_ = false;
+  seen_other_ = false;
   last_was_double_ = false;
   table_column_ = 0;
   table_on_line_ = false;
@@ -519,7 +520,8 @@ void Qivopcl::put_blank(bool fixed) {
   const int A = advance_a();
   const int s = dots(state_.spacing);
   const int column = table_column_ > 0 ? table_column_ : A;
-  if (!(fixed && frame_.soft && started_text_)) x_ += A / 2 + s;
+  if (!(fixed && frame_.soft && seen_other_)) x_ += A / 2 + s;
+  if (!fixed) seen_other_ = true;
   grid_x_ += (column + 1) / 2 + s;
   add_shares(1);
   last_was_double_ = false;
@@ -527,6 +529,7 @@ void Qivopcl::put_blank(bool fixed) {
 
 void Qivopcl::put_ascii(uint8_t c) {
   started_text_ = true;
+  seen_other_ = true;
   // Negative spacing or shares never take a character left of the edge.
   x_ = std::max(x_, frame_.left);
   ensure_face(false);
@@ -560,6 +563,7 @@ void Qivopcl::put_ascii(uint8_t c) {
 
 void Qivopcl::put_double(uint8_t lead, uint8_t second) {
   started_text_ = true;
+  seen_other_ = true;
   const bool table = is_table_char(lead, second);
   const int A = advance_a();
   const int s = dots(state_.spacing);

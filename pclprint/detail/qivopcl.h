@@ -245,9 +245,10 @@ class Qivopcl : public pc::Program {
   int table_column_ = 0;  // column width of the last table-line character, 0 none
   int spacing_dots_ = 0;
   int raise_ = 0;
-  int line_end_x_ = 0;  // after the last non-blank character
-  int position_ = 0;    // spread positions used
-  bool started_text_ = false;
+  int line_end_x_ = 0;         // after the last non-blank character
+  int position_ = 0;           // spread positions used
+  bool started_text_ = false;  // a non-blank character of the line was laid out
+  bool seen_other_ = false;    // any character but the fixed blank
   bool last_was_double_ = false;
   int style_ = 0;           // LX style word
   int face_in_use_ = 0;     // 0 none, 1 Chinese, 2 Latin

@@ -173,6 +173,19 @@ TEST(QivopclImages, RawLayouts) {
   const Printed other = print_with_image("A.IMG", raw1, "^&(A.IMG,0,0,2,0,0,6,4)");
   ASSERT_EQ(other.rows.size(), 2u);
   EXPECT_EQ(other.rows[1], std::string("\x81\x42\x24\x18"));
+  // Four planes a row, ORed; the high byte picks planes (0x02: plane 1).
+  const std::string planes(
+      "\x80\0\0\0\0\0"
+      "\x40\0\0\0\0\0"
+      "\x20\0\0\0\0\0"
+      "\x10\0\0\0\0\x01",
+      24);
+  const Printed ored = print_with_image("P.IMG", planes, "^&(P.IMG,0,0,1,0,4,6)");
+  ASSERT_EQ(ored.rows.size(), 1u);
+  EXPECT_EQ(ored.rows[0], std::string("\xF0\0\0\0\0\x01", 6));
+  const Printed picked = print_with_image("P.IMG", planes, "^&(P.IMG,0,0,1,0,516,6)");
+  ASSERT_EQ(picked.rows.size(), 1u);
+  EXPECT_EQ(picked.rows[0], std::string("\x40"));
   // One byte per pixel, packed 8 to 1.
   std::string bytes_per_pixel(16, '\0');
   bytes_per_pixel[0] = 1;
