@@ -360,3 +360,24 @@ TEST(QivopclCommandLine, WarnsOfAUtf8Document) {
 
 }  // namespace
 }  // namespace qivopcl_test
+
+namespace qivopcl_test {
+namespace {
+
+TEST(QivopclLayout, PunctuationPastTheReferenceEndIsSpreadLess) {
+  Qivopcl q;
+  // The first soft line sets the reference end at ten characters; the next
+  // ends in "。" one column (of which the mark takes the left half) beyond.
+  const std::string text = doc("一二三四五六七八九十") + "\x8d\n" +
+                           doc("甲乙丙丁戊己庚辛壬癸。") + "\x8d\n" + doc("末\r\n");
+  const PclDocument d = printed(q, text, "/F/NP");
+  ASSERT_EQ(d.pages.size(), 1u);
+  const std::vector<Glyph> mark = glyphs_of(d.pages[0], doc("。"));
+  ASSERT_EQ(mark.size(), 1u);
+  // Half a column (20 dots) less over 22 positions: the first 20 one dot each.
+  EXPECT_EQ(mark[0].x, LEFT + 400 - 20);
+  EXPECT_EQ(glyphs_of(d.pages[0], doc("十")).at(0).x, LEFT + 360);
+}
+
+}  // namespace
+}  // namespace qivopcl_test
