@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "common/document.h"
 #include "pclprint/detail/qivopcl.h"
@@ -368,8 +369,8 @@ TEST(QivopclLayout, PunctuationPastTheReferenceEndIsSpreadLess) {
   Qivopcl q;
   // The first soft line sets the reference end at ten characters; the next
   // ends in "。" one column (of which the mark takes the left half) beyond.
-  const std::string text = doc("一二三四五六七八九十") + "\x8d\n" +
-                           doc("甲乙丙丁戊己庚辛壬癸。") + "\x8d\n" + doc("末\r\n");
+  const std::string text = doc("一二三四五六七八九十") + "\x8d\n" + doc("甲乙丙丁戊己庚辛壬癸。") +
+                           "\x8d\n" + doc("末\r\n");
   const PclDocument d = printed(q, text, "/F/NP");
   ASSERT_EQ(d.pages.size(), 1u);
   const std::vector<Glyph> mark = glyphs_of(d.pages[0], doc("。"));
@@ -377,6 +378,22 @@ TEST(QivopclLayout, PunctuationPastTheReferenceEndIsSpreadLess) {
   // Half a column (20 dots) less over 22 positions: the first 20 one dot each.
   EXPECT_EQ(mark[0].x, LEFT + 400 - 20);
   EXPECT_EQ(glyphs_of(d.pages[0], doc("十")).at(0).x, LEFT + 360);
+}
+
+}  // namespace
+}  // namespace qivopcl_test
+
+namespace qivopcl_test {
+namespace {
+
+TEST(QivopclCommandLine, AnOutputFileThatCannotBeWrittenIsReported) {
+  Qivopcl q;
+  q.machine().write_file("QIVO.PCL", "old");
+  std::filesystem::permissions(q.machine().host_dir() + "/QIVO.PCL",
+                               std::filesystem::perms::owner_read);
+  EXPECT_EQ(q.print(doc("文字\r\n"), "/F/NP"), 5);
+  EXPECT_NE(q.out().find("写输出文件QIVO.PCL时出错"), std::string::npos) << q.out();
+  EXPECT_EQ(q.output_file(), "old");
 }
 
 }  // namespace
