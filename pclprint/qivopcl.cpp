@@ -447,6 +447,8 @@ void Qivopcl::print_header_phase() {
   state_ = saved;
   face_dirty_ = true;
   size_dirty_ = true;
+  // The page lines left the pattern solid: a glyph pattern in force goes again.
+  if (state_.pattern != PATTERN_SOLID) pattern_resend_ = state_.pattern;
 }
 
 void Qivopcl::print_page_number(int y, int alignment) {

@@ -275,3 +275,25 @@ TEST(QivopclDocuments, RandomDocumentsGiveWellFormedPcl) {
 
 }  // namespace
 }  // namespace qivopcl_test
+
+namespace qivopcl_test {
+namespace {
+
+TEST(QivopclEffects, AGlyphPatternOutlivesThePageStart) {
+  Qivopcl q;
+  // Grey from the first page on, across the page break and its page number.
+  const PclDocument d = printed(q, code(0x94, 0x84) + doc("灰^^\r\n灰\r\n"), "/F/NP/CP=1");
+  ASSERT_EQ(d.pages.size(), 2u);
+  const std::string bytes = printer_data(q.output_file());
+  const size_t second_page = bytes.find("\x1b&l0H");
+  // The page start sets the pattern solid for the page number ...
+  const size_t solid = bytes.find("\x1b*v0T", second_page);
+  // ... and grey goes again before the second page's character.
+  const size_t grey_again = bytes.find("\x1b*c90G\x1b*v2T", solid);
+  ASSERT_NE(solid, std::string::npos);
+  ASSERT_NE(grey_again, std::string::npos);
+  EXPECT_LT(grey_again, bytes.find(doc("灰"), second_page));
+}
+
+}  // namespace
+}  // namespace qivopcl_test
