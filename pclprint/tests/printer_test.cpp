@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "pc/bios/keyboard.h"
+#include "pc/machine/machine.h"
 #include "pclprint/tests/qivopcl_fixture.h"
 
 namespace qivopcl_test {
@@ -187,6 +189,31 @@ TEST(QivopclSample, FileAndPortDifferOnlyWhereTheyShould) {
     EXPECT_EQ(rows, 87) << options;
     EXPECT_EQ(port_without_nuls(rest), file_as_port_bytes(file)) << options;
   }
+}
+
+}  // namespace
+}  // namespace qivopcl_test
+
+namespace qivopcl_test {
+namespace {
+
+TEST(QivopclPort, KeysTypedAheadAreDiscardedAfterTheFirst) {
+  // "x" and then "q" wait in the buffer when the printer runs out of paper:
+  // x is looked at, q is emptied away with it, and the job goes on.
+  const std::string document = long_document();
+  Qivopcl q;
+  q.machine().set_variable("QIVO_LPT1", q.machine().host_dir() + "/LPT1.OUT");
+  q.machine().set_variable("QIVO_LPT1_STATUS", "paperout@3000x30");
+  q.machine().write_file("DOC.TXT", document);
+  const int code = q.machine().run([&](pc::Process& process) {
+    pc::Keyboard& keyboard = process.machine().bios().keyboard();
+    keyboard.push(0x2D78);  // x
+    keyboard.push(0x1071);  // q
+    return process.machine().exec("Q:\\QIVOPCL.EXE", " DOC.TXT/NP/WP=3 PAPER.PAR").exit_code;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(port_without_nuls(q.machine().printer_output()),
+            file_as_port_bytes(print_to_file(document, "/NP/WP=3")));
 }
 
 }  // namespace
