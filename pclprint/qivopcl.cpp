@@ -10,6 +10,8 @@
 #include "common/encoding_check.h"
 #include "common/keys.h"
 #include "common/textline.h"
+#include "pc/bios/bios.h"
+#include "pc/bios/keyboard.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/stream.h"
 #include "pc/machine/charset.h"
@@ -97,6 +99,9 @@ bool top_number(int cp) {
 bool bottom_number(int cp) {
   return cp == 4 || cp == 5 || cp == 6 || cp == 8;
 }
+
+constexpr int ESC_KEY_CHAR = 0x1B;
+constexpr uint16_t STANDARD_INPUT = 0;
 
 }  // namespace
 
@@ -489,6 +494,20 @@ void Qivopcl::body_line() {
   }
 }
 
+// A key of the page prompt: from the keyboard while it has keys to give (a
+// key script, the terminal), else a byte of standard input as DOS reads it
+// (a user at a shell, a file); -1 when neither will give one.
+int Qivopcl::prompt_key() {
+  pc::Keyboard& keyboard = machine_->bios().keyboard();
+  if (!keyboard.empty() || !keyboard.source_used_up()) {
+    return pc::Regs::low(console_->read_key(0));
+  }
+  uint8_t byte = 0;
+  const auto got = dos_->read(STANDARD_INPUT, std::span<uint8_t>(&byte, 1));
+  if (!got.ok() || got.value == 0) return -1;
+  return byte;
+}
+
 void Qivopcl::end_page() {
   if (geometry_.middle > 0 && half_ == 0) {
     half_ = 1;
@@ -516,10 +535,12 @@ void Qivopcl::end_page() {
       say(PAGE_PROMPT);
       console_->flush_keys();
       for (;;) {
-        const uint16_t key = console_->read_key(0);
-        const uint8_t c = pc::Regs::low(key);
-        if (key == qivo::KEY_ESC) print_exit(EXIT_OK);
-        if (c == 'c' || c == 'C') break;
+        const int key = prompt_key();
+        // No key will ever come (standard input at its end): go on, so
+        // that nothing of the document is lost.
+        if (key < 0) break;
+        if (key == ESC_KEY_CHAR) print_exit(EXIT_OK);
+        if (key == 'c' || key == 'C') break;
       }
     }
     if (port_) port_->wait_printer_ready();

@@ -151,6 +151,7 @@ class Qivopcl : public pc::Program {
   bool read_line();
   void start_page();
   void end_page();
+  int prompt_key();
   void print_header_phase();
   void print_page_number(int y, int alignment);
   void draw_double_rule(int y, int width);

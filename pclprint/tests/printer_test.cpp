@@ -116,11 +116,14 @@ TEST(QivopclPort, PausesBetweenPagesUnlessNp) {
   const std::string document = doc("甲^^\r\n乙\r\n");
   struct Case {
     const char* keys;
+    const char* input;  // standard input, read when no key script is left
     bool second_page;
   };
-  for (const Case& c : {Case{"{Esc}", false}, Case{"xc", true}}) {
+  for (const Case& c : {Case{"{Esc}", "", false}, Case{"xc", "", true}, Case{"", "x\nc\n", true},
+                        Case{"", "\x1b", false}, Case{"", "", true}}) {
     qivo_test::Options o;
     o.keys = c.keys;
+    o.input = c.input;
     Qivopcl q(o);
     EXPECT_EQ(q.print(document, "/F"), 0) << c.keys;
     EXPECT_NE(q.out().find("第 1 页打印完毕!"), std::string::npos);
