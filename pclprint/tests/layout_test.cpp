@@ -398,3 +398,40 @@ TEST(QivopclCommandLine, AnOutputFileThatCannotBeWrittenIsReported) {
 
 }  // namespace
 }  // namespace qivopcl_test
+
+namespace qivopcl_test {
+namespace {
+
+TEST(QivopclLayout, TheFaceOfEveryRun) {
+  struct Run {
+    std::string codes;
+    std::string text;
+    const char* symbols;
+    const char* face;
+  };
+  const Run runs[] = {
+      {"", doc("中"), "18C", "0s1b37058T"},
+      {code(0x96, 0x80), "A", "Z", "0s0b16901T"},
+      {code(0x91, 0x83), doc("文"), "18C", "0s0b37110T"},
+      {code(0x96, 0x88), "c", "Z", "0s0b4297T"},
+      {code(0x96, 0x83), "d", "Z", "0s5b16602T"},
+      {code(0x96, 0x8A), "e", "18C", "0s1b37058T"},
+      {code(0x91, 0x8C), doc("字"), "18C", "0s5b37058T"},
+      {code(0x91, 0xA0), doc("体"), "18C", "0s1b37058T"},  // 32: as 24 and above
+  };
+  std::string line;
+  for (const Run& r : runs) line += r.codes + r.text;
+  Qivopcl q;
+  const PclDocument d = printed(q, line + "\r\n", "/F/NP");
+  ASSERT_EQ(d.pages.size(), 1u);
+  ASSERT_EQ(d.pages[0].glyphs.size(), std::size(runs));
+  for (size_t i = 0; i < std::size(runs); ++i) {
+    EXPECT_EQ(d.pages[0].glyphs[i].bytes, runs[i].text) << i;
+    EXPECT_EQ(d.pages[0].glyphs[i].symbols, runs[i].symbols) << i;
+    EXPECT_EQ(d.pages[0].glyphs[i].face, runs[i].face) << i;
+    EXPECT_EQ(d.pages[0].glyphs[i].height, 10) << i;
+  }
+}
+
+}  // namespace
+}  // namespace qivopcl_test
