@@ -29,7 +29,7 @@ test-sanitize: setup
 test-fuzz: setup
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIVO_FUZZ=ON -DQIVO_BENCH=OFF
 	ninja -C $(BUILD)-fuzz -j $(JOBS)
-	ctest --test-dir $(BUILD)-fuzz --output-on-failure -L fuzz
+	ctest --test-dir $(BUILD)-fuzz --output-on-failure -L fuzz -j $(JOBS)
 
 # make install PREFIX=/usr/local [DESTDIR=/tmp/stage]; make uninstall the same.
 PREFIX ?= /usr/local

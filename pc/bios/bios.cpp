@@ -42,7 +42,10 @@ constexpr std::string_view kSystemBiosText = "QIVO PC BIOS 1.0 - the machine of 
 constexpr std::string_view kVideoBiosText = "QIVO PC VGA BIOS 1.0 - 640x480 16 colours, 80x25 text";
 
 // A program that keeps polling an empty keyboard after the key script is
-// used up is stopped after this much machine time.
+// used up is stopped after this much machine time. Such polling never waits
+// for the host clock (no key can end it early), so the hour passes in a
+// moment: time-outs of a few seconds still run out as they should, and a
+// program that polls for ever ends about as soon as a blocking read would.
 constexpr uint64_t kStarvingLimitMs = 3'600'000;
 constexpr size_t kConsoleLineLimit = 127;
 
@@ -306,7 +309,12 @@ void Bios::wait_point() {
     ~Leave() { flag = false; }
   } leave{in_wait_point_};
 
-  timer_->wait_step();
+  // Once a program has waited for a key that cannot come, its time no longer
+  // follows the host's: every wait from then on goes to the next tick at once.
+  const bool nothing_to_come =
+      starving_ || (keyboard_->source_used_up() && keyboard_->waits_for_key() &&
+                    keyboard_->empty() && keyboard_->still_waits_for_key());
+  timer_->wait_step(nothing_to_come);
   const bool waits_for_key = keyboard_->waits_for_key() && keyboard_->empty();
   const bool still_waits = waits_for_key && keyboard_->still_waits_for_key();
   bool typed = false;

@@ -69,13 +69,13 @@ void Timer::update() {
   updating_ = false;
 }
 
-void Timer::wait_step() {
+void Timer::wait_step(bool hurry) {
   Clock& clock = machine_.clock();
-  if (clock.is_virtual()) {
+  if (clock.is_virtual() || hurry) {
     uint64_t now = day_ms();
     uint64_t day_start = (now / kMsPerDay) * kMsPerDay;
     uint64_t next = day_start + day_ms_of_tick(ticks_of_day_ms(now) + uint64_t{1});
-    clock.advance(std::max<uint64_t>(next - now, 1));
+    clock.skip(std::max<uint64_t>(next - now, 1));
   } else {
     clock.advance(1);
   }

@@ -39,7 +39,10 @@ class Timer : public MemoryDevice {
   void update();
   // Lets the time of one wait of a program pass: the virtual clock moves to
   // the next tick; the host clock is given a short rest.
-  void wait_step();
+  // One wait point's worth of time: to the next tick with the virtual clock,
+  // a short rest with the host clock; `hurry` goes to the next tick at once
+  // with either.
+  void wait_step(bool hurry = false);
   // The tick count of the clock now (after update()).
   uint32_t ticks();
   // Milliseconds since midnight of the boot day, including whole days passed.

@@ -6,8 +6,8 @@ namespace pc {
 
 uint64_t HostClock::now_ms() {
   auto elapsed = std::chrono::steady_clock::now() - start_;
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  return skipped_ms_ + static_cast<uint64_t>(
+                           std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
 void HostClock::advance(uint64_t ms) {

@@ -15,6 +15,9 @@ class Clock {
   virtual bool is_virtual() const = 0;
   // Lets time pass; a real clock sleeps for short waits instead of spinning.
   virtual void advance(uint64_t ms) = 0;
+  // Moves time on at once, without waiting: for waits that nothing can end
+  // early (no key will ever come), so that they take no real time.
+  virtual void skip(uint64_t ms) = 0;
 };
 
 class HostClock : public Clock {
@@ -23,9 +26,11 @@ class HostClock : public Clock {
   uint64_t now_ms() override;
   bool is_virtual() const override { return false; }
   void advance(uint64_t ms) override;
+  void skip(uint64_t ms) override { skipped_ms_ += ms; }
 
  private:
   std::chrono::steady_clock::time_point start_;
+  uint64_t skipped_ms_ = 0;
 };
 
 class VirtualClock : public Clock {
@@ -33,6 +38,7 @@ class VirtualClock : public Clock {
   uint64_t now_ms() override { return now_; }
   bool is_virtual() const override { return true; }
   void advance(uint64_t ms) override { now_ += ms; }
+  void skip(uint64_t ms) override { now_ += ms; }
 
  private:
   uint64_t now_ = 0;

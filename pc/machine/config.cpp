@@ -52,6 +52,15 @@ void check_device_settings(const MachineConfig& c, std::vector<std::string>& err
   }
 }
 
+// Sizes the machine caps, said once at boot rather than taken silently.
+void note_capped_sizes(MachineConfig& c) {
+  uint32_t kb = 0;
+  if (std::string v = c.get("QIVO_EXTENDED"); parse_size_kb(v, kb) && kb > ExtendedMemory::kMaxKb) {
+    c.notes.push_back("QIVO_EXTENDED: " + v + " is more than 24-bit addresses reach; the machine " +
+                      "has " + std::to_string(ExtendedMemory::kMaxKb) + "K of extended memory");
+  }
+}
+
 }  // namespace
 
 std::string MachineConfig::get(const std::string& name, const std::string& fallback) const {
@@ -114,21 +123,32 @@ bool parse_drive_list(const std::string& text, std::vector<DriveMapping>& out, s
   return true;
 }
 
-bool parse_date(const std::string& text, DosDate& out) {
+bool parse_date(const std::string& text, DosDate& out, std::string& error) {
   int y, m, d;
   char tail;
-  if (std::sscanf(text.c_str(), "%d-%d-%d%c", &y, &m, &d, &tail) != 3) return false;
-  if (y < 1980 || y > 2099 || m < 1 || m > 12 || d < 1 || d > 31) {
-    // DOS itself holds 1980..2099; earlier dates are still useful for the
-    // calendar's tests, so allow them down to 1900.
-    if (y < 1900 || y > 2099 || m < 1 || m > 12 || d < 1 || d > 31) return false;
+  if (std::sscanf(text.c_str(), "%d-%d-%d%c", &y, &m, &d, &tail) != 3) {
+    error = "expected YYYY-MM-DD";
+    return false;
+  }
+  // DOS itself holds 1980..2099; earlier dates are still useful for the
+  // calendar's tests, so they are allowed down to 1900.
+  if (y < 1900 || y > 2099) {
+    error = "DOS holds the years 1980 to 2099";
+    return false;
   }
   static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (d > kDays[m - 1]) return false;
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (m == 2 && d == 29 && !leap) return false;
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1] || (m == 2 && d == 29 && !leap)) {
+    error = "no such day";
+    return false;
+  }
   out = DosDate{y, m, d};
   return true;
+}
+
+bool parse_date(const std::string& text, DosDate& out) {
+  std::string error;
+  return parse_date(text, out, error);
 }
 
 bool parse_time(const std::string& text, DosTime& out) {
@@ -188,10 +208,15 @@ MachineConfig MachineConfig::from_environment(const std::map<std::string, std::s
 
   if (std::string v = c.get("QIVO_DATE"); !v.empty()) {
     DosDate d;
-    if (parse_date(v, d))
+    std::string error;
+    if (parse_date(v, d, error)) {
       c.date = d;
-    else
-      errors.push_back("QIVO_DATE: expected YYYY-MM-DD, got '" + v + "'");
+      if (d.year < 1980)
+        c.notes.push_back("QIVO_DATE: " + v + " lies before the years DOS holds (1980 to 2099); " +
+                          "programs get it as it is");
+    } else {
+      errors.push_back("QIVO_DATE: " + error + ", got '" + v + "'");
+    }
   }
   if (std::string v = c.get("QIVO_TIME"); !v.empty()) {
     DosTime t;
@@ -212,6 +237,7 @@ MachineConfig MachineConfig::from_environment(const std::map<std::string, std::s
       errors.push_back("QIVO_CONSOLE: expected utf-8 or gb2312, got '" + v + "'");
   }
   check_device_settings(c, errors);
+  note_capped_sizes(c);
   return c;
 }
 

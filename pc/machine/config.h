@@ -52,6 +52,10 @@ struct MachineConfig {
   // Every QIVO_* variable as given, for the devices that read their own.
   std::map<std::string, std::string> variables;
 
+  // What the machine says on standard error when it boots: settings it
+  // takes otherwise than they were written (a size it caps, ...).
+  std::vector<std::string> notes;
+
   std::string get(const std::string& name, const std::string& fallback = "") const;
 
   // The configuration a user at a shell gets: host / as C: (pseudo file
@@ -66,6 +70,9 @@ struct MachineConfig {
 
 // Parses "C=/srv/dos;D=/mnt/cd:cdrom"; false with a message on bad input.
 bool parse_drive_list(const std::string& text, std::vector<DriveMapping>& out, std::string& error);
+// A date YYYY-MM-DD that DOS can hold (1980 to 2099; from 1900 for tests of
+// the calendars). False with the reason in `error`.
+bool parse_date(const std::string& text, DosDate& out, std::string& error);
 bool parse_date(const std::string& text, DosDate& out);
 bool parse_time(const std::string& text, DosTime& out);
 

@@ -65,6 +65,7 @@ Machine::Machine(MachineConfig config, std::shared_ptr<HostIo> host)
     clock_ = std::make_unique<VirtualClock>();
   else
     clock_ = std::make_unique<HostClock>();
+  for (const std::string& note : config_.notes) host_->write_err("qivo: " + note + "\n");
   drives_ = std::make_unique<Drives>(config_.drives);
   console_ = std::make_unique<Console>(host_, config_.console_utf8);
   dos_ = std::make_unique<Dos>(*this);
@@ -76,6 +77,11 @@ Machine::Machine(MachineConfig config, std::shared_ptr<HostIo> host)
       drives_->set_current_directory(here->drive, here->parts);
       placed = true;
     }
+  }
+  if (!placed && !config_.host_current_directory.empty()) {
+    host_->write_err("qivo: the current directory " + config_.host_current_directory +
+                     " lies on no drive (QIVO_DRIVES); DOS starts in " +
+                     std::string(1, config_.current_drive) + ":\\\n");
   }
   if (!placed && drives_->mapping(config_.current_drive)) {
     drives_->set_current_drive(config_.current_drive);

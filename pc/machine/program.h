@@ -29,6 +29,9 @@ struct ProgramInfo {
   std::string file_name;  // "QIVOFONT.EXE": the program file on a drive
   std::string summary;    // one line for `qivo --help`, UTF-8
   std::function<std::unique_ptr<Program>()> create;
+  // `qivo PROGRAM --help`: the program's usage, UTF-8 lines; empty: the
+  // summary stands for it.
+  std::string usage = {};
 };
 
 class ProgramRegistry {

@@ -136,6 +136,10 @@ std::vector<std::string> words_of(std::string_view tail) {
   return words;
 }
 
+// DIR /W: names in columns of 15, five to a line.
+constexpr size_t kWideColumn = 15;
+constexpr size_t kWideColumns = 5;
+
 class CommandInterpreter : public Program {
  public:
   int run(Process& process) override {
@@ -545,10 +549,25 @@ class CommandInterpreter : public Program {
     return 0;
   }
 
+  // DIR [pattern] [/W] [/B]: /W five names a line, directories in brackets;
+  // /B the bare names alone. Any other switch is refused, as DOS refuses it,
+  // rather than passed over.
   int dir(const std::vector<std::string>& raw) {
     std::string pattern = "*.*";
+    bool wide = false, bare = false;
     for (const auto& a : raw) {
-      if (a.size() >= 2 && a[0] == '/') continue;
+      if (a.size() >= 2 && a[0] == '/') {
+        const std::string option = upper(a);
+        if (option == "/W") {
+          wide = true;
+        } else if (option == "/B") {
+          bare = true;
+        } else {
+          say("Invalid switch - " + a);
+          return 1;
+        }
+        continue;
+      }
       pattern = a;
     }
     if (is_directory(pattern) && !has_wildcards(pattern))
@@ -558,8 +577,26 @@ class CommandInterpreter : public Program {
     FindData f;
     int files = 0;
     uint64_t bytes = 0;
+    std::string wide_line;
     for (uint16_t e = dos_->find_first(pattern, attr::kDirectory, f); e == 0;
          e = dos_->find_next(f)) {
+      ++files;
+      bytes += f.size;
+      const bool directory = (f.attributes & attr::kDirectory) != 0;
+      if (bare) {
+        if (f.name != "." && f.name != "..") say(f.name);
+        continue;
+      }
+      if (wide) {
+        std::string shown = directory ? "[" + f.name + "]" : f.name;
+        shown.resize(std::max<size_t>(shown.size(), kWideColumn), ' ');
+        wide_line += shown;
+        if (wide_line.size() >= kWideColumn * kWideColumns) {
+          say(trim(wide_line));
+          wide_line.clear();
+        }
+        continue;
+      }
       std::string base = f.name, ext;
       size_t dot = f.name.find('.');
       if (dot != std::string::npos && f.name != "." && f.name != "..") {
@@ -568,21 +605,22 @@ class CommandInterpreter : public Program {
       }
       base.resize(std::max<size_t>(base.size(), 8), ' ');
       ext.resize(std::max<size_t>(ext.size(), 3), ' ');
-      std::string size = (f.attributes & attr::kDirectory) ? "<DIR>    " : std::to_string(f.size);
+      std::string size = directory ? "<DIR>    " : std::to_string(f.size);
       if (size.size() < 9) size.insert(0, 9 - size.size(), ' ');
       char date[32];
       std::snprintf(date, sizeof date, "%02d-%02d-%02d  %2d:%02d", (f.date >> 5) & 0x0F,
                     f.date & 0x1F, (((f.date >> 9) & 0x7F) + 80) % 100, (f.time >> 11) & 0x1F,
                     (f.time >> 5) & 0x3F);
       say(base + " " + ext + " " + size + " " + date);
-      ++files;
-      bytes += f.size;
     }
+    if (!wide_line.empty()) say(trim(wide_line));
     if (files == 0) {
-      say("File not found");
+      if (!bare) say("File not found");
       return 1;
     }
-    say("       " + std::to_string(files) + " file(s)  " + std::to_string(bytes) + " bytes");
+    if (!bare) {
+      say("       " + std::to_string(files) + " file(s)  " + std::to_string(bytes) + " bytes");
+    }
     return 0;
   }
 

@@ -38,6 +38,58 @@ TEST(DeviceSettings, BadValuesAreReportedByName) {
                   .empty());
 }
 
+// What the machine says about the date and sizes: the reason, not just the
+// form, and a note (not an error) for what it takes otherwise than written.
+TEST(MachineSettings, DatesAndCappedSizesSayWhy) {
+  const struct {
+    const char* name;
+    const char* value;
+    const char* error;  // "" for none
+    const char* note;   // "" for none
+  } cases[] = {
+      {"QIVO_DATE", "2099-12-31", "", ""},
+      {"QIVO_DATE", "2200-01-01", "QIVO_DATE: DOS holds the years 1980 to 2099, got '2200-01-01'",
+       ""},
+      {"QIVO_DATE", "1.2.1995", "QIVO_DATE: expected YYYY-MM-DD, got '1.2.1995'", ""},
+      {"QIVO_DATE", "1995-02-29", "QIVO_DATE: no such day, got '1995-02-29'", ""},
+      {"QIVO_DATE", "1979-12-31", "", "QIVO_DATE: 1979-12-31 lies before the years DOS holds"},
+      {"QIVO_EXTENDED", "15M", "", ""},
+      {"QIVO_EXTENDED", "16000M", "", "QIVO_EXTENDED: 16000M is more than 24-bit addresses reach"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+    std::vector<std::string> errors;
+    const pc::MachineConfig config =
+        pc::MachineConfig::from_environment({{c.name, c.value}}, "/", "", errors);
+    if (*c.error) {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0], c.error);
+    } else {
+      EXPECT_TRUE(errors.empty());
+    }
+    if (*c.note) {
+      ASSERT_EQ(config.notes.size(), 1u);
+      EXPECT_EQ(config.notes[0].rfind(c.note, 0), 0u) << config.notes[0];
+    } else {
+      EXPECT_TRUE(config.notes.empty());
+    }
+  }
+}
+
+TEST(MachineSettings, ACurrentDirectoryOnNoDriveIsSaid) {
+  Options o;
+  TestMachine tm(o);
+  pc::MachineConfig config = tm.machine().config();
+  config.host_current_directory = "/nowhere-mapped";
+  config.notes = {"a note"};
+  auto io = std::make_shared<pc::MemoryHostIo>("");
+  pc::Machine machine(config, io);
+  EXPECT_NE(io->err.find("qivo: a note\n"), std::string::npos) << io->err;
+  EXPECT_NE(io->err.find("the current directory /nowhere-mapped lies on no drive"),
+            std::string::npos)
+      << io->err;
+}
+
 TEST(ConsoleInput, ALineIsReadFromTheKeyboardWithEchoOnceTheScreenIsTaken) {
   Options o;
   o.keys = "dirx{Backspace}\xE4\xB8\xAD\xE4\xB8\xAD{Backspace}{Enter}";

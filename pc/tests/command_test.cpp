@@ -104,3 +104,36 @@ TEST(Command, OtherCommandsRunAsHostProgramsWithoutAShell) {
 }
 
 }  // namespace
+
+namespace {
+
+// DIR's listing forms, and a switch it does not know refused rather than
+// passed over.
+TEST(Command, DirWideBareAndUnknownSwitches) {
+  TestMachine tm;
+  tm.make_dir("WORK");
+  tm.write_file("WORK/A.TXT", "alpha");
+  tm.write_file("WORK/B.DOC", "be");
+  tm.make_dir("WORK/SUB");
+  const struct {
+    const char* line;
+    int code;
+    const char* out;
+  } cases[] = {
+      {"DIR WORK /B", 0, "A.TXT\r\nB.DOC\r\nSUB\r\n"},
+      {"DIR WORK\\*.TXT/b", 0, "A.TXT\r\n"},
+      {"DIR WORK /W", 0,
+       "[.]            [..]           A.TXT          B.DOC          [SUB]\r\n"
+       "       5 file(s)  7 bytes\r\n"},
+      {"DIR WORK /X", 1, "Invalid switch - /X\r\n"},
+      {"DIR WORK\\*.XYZ /B", 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    tm.clear_output();
+    EXPECT_EQ(command(tm, c.line), c.code);
+    EXPECT_EQ(tm.out(), c.out);
+  }
+}
+
+}  // namespace

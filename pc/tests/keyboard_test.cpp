@@ -228,6 +228,13 @@ TEST(Keyboard, UsedUpScriptStopsTheProgramWithItsOwnExitStatus) {
   EXPECT_NE(tm.err().find("key script"), std::string::npos);
 }
 
+std::string read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
 TEST(Keyboard, APollingProgramIsStoppedToo) {
   TestMachine tm;  // no script at all
   int code = tm.run([](pc::Process& p) {
@@ -237,11 +244,27 @@ TEST(Keyboard, APollingProgramIsStoppedToo) {
   EXPECT_EQ(code, pc::kKeysUsedUpExitCode);
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
+// With the host clock too: with no key to come, polling does not wait for the
+// host, so a time-out still runs out and the endless loop ends at once
+// (rather than after an hour) with its last screen dumped.
+TEST(Keyboard, APollingProgramIsStoppedWithTheHostClock) {
+  Options o;
+  o.keys = "1";
+  o.variables["QIVO_CLOCK"] = "host";
+  o.screen_dumps = true;
+  TestMachine tm(o);
+  uint16_t timed_out = 0;
+  int code = tm.run([&](pc::Process& p) {
+    p.machine().bios().read_key();               // the script's one key
+    timed_out = wait_key(p.machine(), 18 * 60);  // a minute of "press a key or wait"
+    p.machine().bios().write_text("menu");
+    for (;;) wait_key(p.machine(), 18);
+    return 0;
+  });
+  EXPECT_EQ(timed_out, 0x180D);
+  EXPECT_EQ(code, pc::kKeysUsedUpExitCode);
+  ASSERT_FALSE(tm.screen_dumps().empty());
+  EXPECT_NE(read_file(tm.screen_dumps().back()).find("menu"), std::string::npos);
 }
 
 TEST(ScreenDumps, NumberedDumpsHoldTextAndAttributes) {
