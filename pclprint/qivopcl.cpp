@@ -106,10 +106,12 @@ constexpr uint16_t STANDARD_INPUT = 0;
 }  // namespace
 
 void register_qivopcl(pc::ProgramRegistry& registry) {
+  std::string usage;
+  for (const char* line : USAGE_LINES) usage += std::string(line) + "\n";
   registry.add(pc::ProgramInfo{"QIVOPCL.EXE",
                                "prints a QIVO document in PCL on LPT1 or into QIVO.PCL: "
                                "QIVOPCL document[/PRN=n/PS=n/CP=n/F...] parameter-file",
-                               [] { return std::make_unique<Qivopcl>(); }});
+                               [] { return std::make_unique<Qivopcl>(); }, usage});
 }
 
 Qivopcl::Qivopcl() : line_(qivo::LINE_BUFFER_SIZE, '\0') {}
