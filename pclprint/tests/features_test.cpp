@@ -297,3 +297,32 @@ TEST(QivopclEffects, AGlyphPatternOutlivesThePageStart) {
 
 }  // namespace
 }  // namespace qivopcl_test
+
+namespace qivopcl_test {
+namespace {
+
+TEST(QivopclEffects, ReliefAtALargeSizeAndOnTheLx) {
+  Qivopcl q;
+  // 192 units (320 dots), depth 2: o = 15, steps of 6, three copies, the
+  // lower two in shades 100 (capped) and 16 * 110 / 15 ... 10 * 110 / 15.
+  const PclDocument hp = printed(q, code(0x93, 0x84) + code(0x95, 0x89) + doc("浮\r\n"), "/F/NP");
+  std::string bytes = printer_data(q.output_file());
+  EXPECT_NE(bytes.find("\x1b(s1p76V\x1b*c100G\x1b*v2T"), std::string::npos);
+  EXPECT_NE(bytes.find("\x1b*c73G\x1b*v2T"), std::string::npos);
+  EXPECT_NE(bytes.find("\x1b*v1T"), std::string::npos);  // the top copy white
+  EXPECT_EQ(bytes.find("\x1b(s6B"), std::string::npos);  // not hollow at this size
+  ASSERT_EQ(hp.pages.size(), 1u);
+  const auto copies = glyphs_of(hp.pages[0], doc("浮"));
+  ASSERT_EQ(copies.size(), 3u);
+  EXPECT_EQ(copies[0].x - copies[1].x, 6);
+  EXPECT_EQ(copies[0].y - copies[1].y, 3);
+
+  // LX: the size less o = 1 unit, the shadow command, the style word 13 * 32.
+  printed(q, code(0x95, 0x89) + doc("浮\r\n"), "/F/NP/PRN=2");
+  bytes = printer_data(q.output_file());
+  EXPECT_NE(bytes.find("\x1b(s-38v-38H\x1b(s3y1Z"), std::string::npos);
+  EXPECT_NE(bytes.find("\x1b(s-416S" + doc("浮") + "\x1b(s-0S"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qivopcl_test
