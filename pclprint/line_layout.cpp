@@ -19,6 +19,8 @@ constexpr uint8_t HORIZONTAL_THICK = 0xA5;
 constexpr uint8_t VERTICAL_THIN = 0xA6;
 constexpr uint8_t VERTICAL_THICK = 0xA7;
 constexpr int PUNCT_TOLERANCE = 4;
+constexpr int OVERLINE_STYLE = 8;
+constexpr int BACKGROUND_BLACK = 6;
 
 uint8_t byte_at(const char* line, size_t i) {
   return static_cast<uint8_t>(line[i]);
@@ -332,8 +334,7 @@ void Qivopcl::ensure_slant(bool upright) {
   printer_italic_ = wanted;
 }
 
-void Qivopcl::lay_out_line(const char* line, bool soft, bool body, int y, int left, int width,
-                           int forced_alignment) {
+void Qivopcl::start_line_record() {
   record_.clear();
   record_.forget_y();
   state_.start_line();
@@ -352,26 +353,14 @@ void Qivopcl::lay_out_line(const char* line, bool soft, bool body, int y, int le
     select_glyph_pattern(record_, state_.pattern, char_dots(), style_);
     pattern_resend_ = -1;
   }
+}
 
-  frame_ = LineFrame{};
-  frame_.left = left;
-  frame_.column_width = width;
-  frame_.top = y;
-  frame_.soft = soft;
-  {
-    PrintState copy = state_;
-    int gap = state_.gap;
-    frame_.height_units = measure_line_height(line, copy, gap);
-    frame_.gap = gap;
-  }
-  frame_.bottom = y + dots(frame_.height_units) - 1;
-
-  const LineMeasure m = measure_line(line, state_, soft);
-  const int alignment = forced_alignment != ALIGN_NONE ? forced_alignment : m.alignment;
-  bool spread = body && alignment == ALIGN_NONE && !m.has_table_char && !m.has_backspace;
+void Qivopcl::plan_spreading(const LineMeasure& m, bool soft, bool may_spread) {
   bool counts_soft = soft;
   int natural = m.natural_end;
-  if (body && m.end_class != 0 && reference_end_ >= 0) {
+  // A line ending in punctuation near the reference end: half a column of
+  // the mark's advance is given or taken.
+  if (m.end_class != 0 && reference_end_ >= 0) {
     int P = advance_a() + 2 * dots(state_.spacing);
     const int D = m.grid_end - reference_end_;
     if (-PUNCT_TOLERANCE < D && D <= P + PUNCT_TOLERANCE) {
@@ -383,15 +372,33 @@ void Qivopcl::lay_out_line(const char* line, bool soft, bool body, int y, int le
       }
     }
   }
-  if (body && soft && m.end_class == 0 && m.positions > 0) reference_end_ = m.grid_end;
-  if (!counts_soft && previous_hard_) spread = false;
-  if (spread && m.positions > 0) {
-    const int slack = m.grid_end - natural;
-    frame_.spread = true;
-    frame_.positions = m.positions;
-    frame_.share = slack / m.positions;
-    frame_.extra = std::abs(slack % m.positions);
-    frame_.extra_sign = slack < 0 ? -1 : 1;
+  if (soft && m.end_class == 0 && m.positions > 0) reference_end_ = m.grid_end;
+  if (!may_spread || (!counts_soft && previous_hard_) || m.positions <= 0) return;
+  const int slack = m.grid_end - natural;
+  frame_.spread = true;
+  frame_.positions = m.positions;
+  frame_.share = slack / m.positions;
+  frame_.extra = std::abs(slack % m.positions);
+  frame_.extra_sign = slack < 0 ? -1 : 1;
+}
+
+void Qivopcl::lay_out_line(const char* line, bool soft, bool body, int y, int left, int width,
+                           int forced_alignment) {
+  start_line_record();
+  frame_ = LineFrame{};
+  frame_.left = left;
+  frame_.column_width = width;
+  frame_.top = y;
+  frame_.soft = soft;
+  PrintState copy = state_;
+  frame_.gap = state_.gap;
+  frame_.height_units = measure_line_height(line, copy, frame_.gap);
+  frame_.bottom = y + dots(frame_.height_units) - 1;
+
+  const LineMeasure m = measure_line(line, state_, soft);
+  const int alignment = forced_alignment != ALIGN_NONE ? forced_alignment : m.alignment;
+  if (body) {
+    plan_spreading(m, soft, alignment == ALIGN_NONE && !m.has_table_char && !m.has_backspace);
   }
 
   x_ = left;
@@ -403,7 +410,7 @@ void Qivopcl::lay_out_line(const char* line, bool soft, bool body, int y, int le
         put_escape(*escape);
         return;
       case UNIT_CODE:
-        apply_code(lead, x, false);
+        apply_code(lead, x);
         return;
       case UNIT_DOUBLE:
         put_double(lead, x);
@@ -424,12 +431,10 @@ void Qivopcl::lay_out_line(const char* line, bool soft, bool body, int y, int le
   if (body) previous_table_baseline_ = table_on_line_ ? table_baseline_ : Y_UNKNOWN;
 }
 
-void Qivopcl::apply_code(uint8_t lead, uint8_t x, bool) {
+void Qivopcl::apply_code(uint8_t lead, uint8_t x) {
   const PrintState before = state_;
   int gap = state_.gap;
   apply_state_code(state_, lead, x, gap);
-  const int A = advance_a();
-  const int s = dots(state_.spacing);
   if (before.height != state_.height || before.width != state_.width) {
     select_size(record_, state_.height, state_.width, state_.script != SCRIPT_NONE);
     size_dirty_ = false;
@@ -441,7 +446,8 @@ void Qivopcl::apply_code(uint8_t lead, uint8_t x, bool) {
   switch (lead) {
     case qivo::CODE_BACKSPACE:
       if (x >= 0x80) {
-        x_ = std::max(frame_.left, grid_x_ - qivo::backspace_steps(x) * (A / 2 + s));
+        const int step = advance_a() / 2 + dots(state_.spacing);
+        x_ = std::max(frame_.left, grid_x_ - qivo::backspace_steps(x) * step);
         grid_x_ = x_;
       }
       return;
@@ -449,69 +455,74 @@ void Qivopcl::apply_code(uint8_t lead, uint8_t x, bool) {
       if (x >= 0x80) raise_ += qivo::raise_units(x);
       return;
     case qivo::CODE_ATTRIBUTE:
-      break;
+      apply_attribute(x);
+      return;
     case qivo::CODE_DECORATION:
-      break;
+      apply_decoration(x);
+      return;
     default:
       return;
   }
-  if (lead == qivo::CODE_ATTRIBUTE) {
-    switch (x) {
-      case qivo::ATTR_GREY_ON:
-      case qivo::ATTR_GREY_OFF:
-        select_glyph_pattern(record_, state_.pattern, char_dots(), style_);
-        return;
-      case qivo::ATTR_SUPERSCRIPT_ON:
-      case qivo::ATTR_SUBSCRIPT_ON:
-      case qivo::ATTR_SUPERSCRIPT_OFF:
-      case qivo::ATTR_SUBSCRIPT_OFF:
-        select_size(record_, state_.height, state_.width, state_.script != SCRIPT_NONE);
-        size_dirty_ = false;
-        return;
-      case qivo::ATTR_SLANT_LEFT:
-      case qivo::ATTR_SLANT_RIGHT:
-        if (record_.lx()) record_.esc(x == qivo::ATTR_SLANT_LEFT ? "(s-20A" : "(s20A");
-        return;
-      case qivo::ATTR_BOX_START:
-        if (box_.open) close_box(span_end_x());
-        open_span(box_, 1);
-        if (record_.lx()) {
-          style_ |= STYLE_BOX;
-          send_style(record_, style_);
-        }
-        return;
-      case qivo::ATTR_BOX_END:
-        if (box_.open) close_box(span_end_x());
-        return;
-      case qivo::ATTR_OVERLINE_START:
-        if (overline_.open) close_decoration(overline_, 8, span_end_x());
-        open_span(overline_, 8);
-        return;
-      case qivo::ATTR_OVERLINE_END:
-        if (overline_.open) close_decoration(overline_, 8, span_end_x());
-        return;
-      case qivo::ATTR_UNDERLINE_OFF:
+}
+
+void Qivopcl::apply_attribute(uint8_t x) {
+  switch (x) {
+    case qivo::ATTR_GREY_ON:
+    case qivo::ATTR_GREY_OFF:
+      select_glyph_pattern(record_, state_.pattern, char_dots(), style_);
+      return;
+    case qivo::ATTR_SUPERSCRIPT_ON:
+    case qivo::ATTR_SUBSCRIPT_ON:
+    case qivo::ATTR_SUPERSCRIPT_OFF:
+    case qivo::ATTR_SUBSCRIPT_OFF:
+      select_size(record_, state_.height, state_.width, state_.script != SCRIPT_NONE);
+      size_dirty_ = false;
+      return;
+    case qivo::ATTR_SLANT_LEFT:
+    case qivo::ATTR_SLANT_RIGHT:
+      if (record_.lx()) record_.esc(x == qivo::ATTR_SLANT_LEFT ? "(s-20A" : "(s20A");
+      return;
+    case qivo::ATTR_BOX_START:
+      if (box_.open) close_box(span_end_x());
+      open_span(box_, 1);
+      if (record_.lx()) {
+        style_ |= STYLE_BOX;
+        send_style(record_, style_);
+      }
+      return;
+    case qivo::ATTR_BOX_END:
+      if (box_.open) close_box(span_end_x());
+      return;
+    case qivo::ATTR_OVERLINE_START:
+      if (overline_.open) close_decoration(overline_, OVERLINE_STYLE, span_end_x());
+      open_span(overline_, OVERLINE_STYLE);
+      return;
+    case qivo::ATTR_OVERLINE_END:
+      if (overline_.open) close_decoration(overline_, OVERLINE_STYLE, span_end_x());
+      return;
+    case qivo::ATTR_UNDERLINE_OFF:
+      if (underline_.open) close_decoration(underline_, underline_.style, span_end_x());
+      return;
+    default:
+      if (x >= qivo::ATTR_UNDERLINE_FIRST && x <= qivo::ATTR_UNDERLINE_LAST) {
         if (underline_.open) close_decoration(underline_, underline_.style, span_end_x());
-        return;
-      default:
-        if (x >= qivo::ATTR_UNDERLINE_FIRST && x <= qivo::ATTR_UNDERLINE_LAST) {
-          if (underline_.open) close_decoration(underline_, underline_.style, span_end_x());
-          open_span(underline_, x - qivo::ATTR_UNDERLINE_FIRST + 1);
-        }
-        return;
-    }
+        open_span(underline_, x - qivo::ATTR_UNDERLINE_FIRST + 1);
+      }
+      return;
   }
-  // CODE_DECORATION
+}
+
+void Qivopcl::apply_decoration(uint8_t x) {
   if (x >= qivo::DECO_BACKGROUND_FIRST && x <= qivo::DECO_BACKGROUND_LAST) {
     if (background_.open) close_background(span_end_x());
     open_span(background_, x - qivo::DECO_BACKGROUND_FIRST);
-    if (background_.style == 6 && state_.pattern == PATTERN_SOLID) {
+    if (background_.style == BACKGROUND_BLACK && state_.pattern == PATTERN_SOLID) {
       select_glyph_pattern(record_, PATTERN_WHITE, char_dots(), style_);
       white_for_background_ = true;
     }
   } else if (x == qivo::DECO_BACKGROUND_OFF) {
     if (background_.open) close_background(span_end_x());
-  } else if ((x >= qivo::DECO_PATTERN_FIRST && x <= qivo::DECO_PATTERN_OFF)) {
+  } else if (x >= qivo::DECO_PATTERN_FIRST && x <= qivo::DECO_PATTERN_OFF) {
     select_glyph_pattern(record_, state_.pattern, char_dots(), style_);
   }
 }

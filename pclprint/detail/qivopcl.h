@@ -169,7 +169,13 @@ class Qivopcl : public pc::Program {
   // header and page-number lines are not.
   void lay_out_line(const char* line, bool soft, bool body, int y, int left, int width,
                     int forced_alignment);
-  void apply_code(uint8_t lead, uint8_t x, bool measuring);
+  void start_line_record();
+  // The punctuation adjustment against the reference end, and the shares
+  // of the slack (when the line may be spread at all).
+  void plan_spreading(const LineMeasure& m, bool soft, bool may_spread);
+  void apply_code(uint8_t lead, uint8_t x);
+  void apply_attribute(uint8_t x);
+  void apply_decoration(uint8_t x);
   void put_ascii(uint8_t c);
   void put_blank(bool fixed);
   void put_double(uint8_t lead, uint8_t second);
