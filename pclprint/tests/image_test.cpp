@@ -42,18 +42,20 @@ std::string mono_pcx(const Rows& rows, int header_bytes_per_line) {
 
 struct Printed {
   int code = -1;
+  std::string port;
   std::string out;
   std::vector<std::string> rows;
   pcl_test::PclParse parse;
 };
 
 Printed print_with_image(const std::string& image_name, const std::string& image,
-                         const std::string& escape) {
+                         const std::string& escape, const std::string& options = "/NP") {
   Qivopcl q;
   q.machine().set_variable("QIVO_LPT1", q.machine().host_dir() + "/LPT1.OUT");
   if (!image.empty()) q.machine().write_file(image_name, image);
   Printed p;
-  p.code = q.print(doc("图：" + escape + "\r\n后\r\n"), "/NP");
+  p.code = q.print(doc("图：" + escape + "\r\n后\r\n"), options);
+  p.port = q.machine().printer_output();
   p.out = q.out();
   p.parse = pcl_test::parse_pcl(q.machine().printer_output());
   for (const auto& t : p.parse.tokens) {
@@ -150,6 +152,15 @@ TEST(QivopclImages, EscapeNumbersCutMirrorInvertAndDouble) {
   EXPECT_EQ(doubled.rows[0], doubled.rows[1]);
   EXPECT_EQ(static_cast<uint8_t>(doubled.rows[0][0]), 0xFF);
   EXPECT_EQ(static_cast<uint8_t>(doubled.rows[0][1]), 0x00);
+}
+
+TEST(QivopclImages, ResolutionOfTheOption) {
+  const std::string pcx = mono_pcx(pattern(12, 3), 12);
+  const Printed standard = print_with_image("A.PCX", pcx, "^&(A.PCX)");
+  EXPECT_NE(standard.port.find("\x1b*v0T\x1b*t300R\x1b*r0F\x1b*r1A\x1b*b0Y\x1b*b0m"),
+            std::string::npos);
+  const Printed fine = print_with_image("A.PCX", pcx, "^&(A.PCX)", "/NP/DPI=150");
+  EXPECT_NE(fine.port.find("\x1b*t150R"), std::string::npos);
 }
 
 TEST(QivopclImages, WideLinesOfTheSuitesHeaderForm) {
