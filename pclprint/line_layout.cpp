@@ -390,6 +390,7 @@ void Qivopcl::lay_out_line(const char* line, bool soft, bool body, int y, int le
   frame_.column_width = width;
   frame_.top = y;
   frame_.soft = soft;
+  frame_.body = body;
   PrintState copy = state_;
   frame_.gap = state_.gap;
   frame_.height_units = measure_line_height(line, copy, frame_.gap);
@@ -658,7 +659,9 @@ void Qivopcl::extend_table_char(uint8_t second, int x, int base) {
 void Qivopcl::put_escape(const qivo::Escape& escape) {
   switch (escape.kind) {
     case qivo::ESC_PAGE_BREAK:
-      page_break_pending_ = true;
+      // Only a body line breaks the page: a "^^" in a running header would
+      // otherwise end every page it starts, for ever.
+      if (frame_.body) page_break_pending_ = true;
       return;
     case qivo::ESC_RAW:
       record_.position(x_, emit_y(char_y()));

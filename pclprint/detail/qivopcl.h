@@ -112,6 +112,7 @@ struct LineFrame {
   int height_units = 0;
   int gap = 0;  // the line's gap, units
   bool soft = false;
+  bool body = false;  // a line of the document, not a header or page number
   // Spreading: slack div N per position, one more for the first |slack mod N|.
   bool spread = false;
   int share = 0;

@@ -327,6 +327,9 @@ TEST(QivopclLayout, DamagedDocumentsPrintWhatTheyCan) {
       {"sizes at the limits",
        code(0x92, 0xB0) + doc("大") + code(0x9F, 0xFF) + doc("高") + code(0x93, 0xF6) + "\r\n"},
       {"negative gap and backspace", code(0x88, 0xBF) + "ab" + code(0x97, 0xFF) + "c\r\n"},
+      // Found by the fuzzer: a page break in the running header ended every
+      // page it began, without end.
+      {"page break in a running header", doc("^@%<页眉^^\r\n正文\r\n")},
   };
   for (const Case& c : cases) {
     Qivopcl q;
@@ -334,6 +337,7 @@ TEST(QivopclLayout, DamagedDocumentsPrintWhatTheyCan) {
     const PclDocument d = pcl_test::interpret_pcl(printer_data(q.output_file()));
     EXPECT_TRUE(d.errors.empty()) << c.name << ": " << (d.errors.empty() ? "" : d.errors[0]);
     EXPECT_EQ(d.resets, 2) << c.name;
+    EXPECT_LE(d.pages.size(), 2u) << c.name;
   }
 }
 
