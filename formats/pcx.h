@@ -165,6 +165,7 @@ int decode_row_slice(Source& source, uint8_t* slice, int first, int width,
         --room;
       }
       ++position;
+      if (room == 0) break;
       continue;
     }
     const int value = source.getc();
@@ -180,6 +181,19 @@ int decode_row_slice(Source& source, uint8_t* slice, int first, int width,
       if (covered > 0) want += covered;
     }
     position += length;
+    if (room == 0) break;
+  }
+  // The slice is complete: the rest of the row is only stepped over.
+  while (room == 0 && position < width) {
+    const int item = source.getc();
+    if (item < 0) break;
+    if ((item & PCX_RUN_FLAGS) != PCX_RUN_FLAGS) {
+      ++position;
+    } else if (source.getc() < 0) {
+      break;
+    } else {
+      position += item & PCX_RUN_COUNT_MASK;
+    }
   }
   if (started != nullptr) *started = any;
   return position == width ? PCX_ROW_OK : PCX_ROW_FAILED;

@@ -102,7 +102,11 @@ void register_pcxmono(pc::ProgramRegistry& registry) {
   registry.add(pc::ProgramInfo{
       "PCXMONO.EXE",
       "16-colour PCX images to monochrome ones of 4 x 4 dots a pixel: PCXMONO source target",
-      [] { return std::make_unique<Converter>(); }});
+      [] { return std::make_unique<Converter>(); },
+      "PCXMONO source[.PCX] target[.PCX]\n"
+      "  every pixel of a 16-colour image becomes 4 x 4 dots, the patterns of its\n"
+      "  colour in PCXMONO.PAD beside the program\n"
+      "exit codes: 0 done, 1 a file cannot be opened or written, 2 not 16 colours, 9 usage\n"});
 }
 
 namespace {

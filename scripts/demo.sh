@@ -82,3 +82,160 @@ PY
   "$bin/qivopcl" "PCLDEMO.TXT/F/NP/PRN=2" QIVOPCL.PAR > /dev/null
   grep -a -o -E $'\e%1C\e\\(s-?[0-9]+s[0-9]b-[0-9]T|\e\\(s[0-9]b4[0-9]+t[0-9]+S' QIVO.PCL | sort | uniq -c | cat -v
 fi
+
+# Prints a QIVO_SCREEN text dump: in colour on a terminal, otherwise with the
+# missing text of the second file as [-...-] and its extra text as {+...+}.
+show_screen() {
+  python3 - "$1" <<'PY'
+import sys, unicodedata
+colour = sys.stdout.isatty()
+ansi = [30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97]
+rows = open(sys.argv[1], encoding="utf-8").read().split("\n")[1:26]
+for row in rows:
+    text, attrs = row[:-162], row[-160:]
+    cells = [int(attrs[i:i + 2], 16) for i in range(0, 160, 2)]
+    out, cell, mark = [], 0, None
+    for ch in text:
+        a = cells[min(cell, 79)]
+        if colour:
+            out.append("\x1b[%d;%dm%s" % (ansi[a & 15], ansi[a >> 4] + 10, ch))
+        else:
+            want = "-" if a == 0x4E else "+" if a == 0x30 else None
+            if want != mark:
+                if mark:
+                    out.append("-]" if mark == "-" else "+}")
+                if want:
+                    out.append("[-" if want == "-" else "{+")
+                mark = want
+            out.append(ch)
+        cell += 2 if unicodedata.east_asian_width(ch) in "WF" else 1
+    if mark and not colour:
+        out.append("-]" if mark == "-" else "+}")
+        mark = None
+    print("".join(out).rstrip() + ("\x1b[0m" if colour else ""))
+PY
+}
+
+if [ -x "$bin/qivofc" ] && [ -f NOTE.TXT ] && [ -f NOTE.BAK ]; then
+  echo
+  echo "== QIVOFC: NOTE.TXT against NOTE.BAK, an earlier version with other line breaks"
+  QIVO_DISPLAY=none QIVO_CLOCK=virtual QIVO_KEYS='{Enter}' QIVO_SCREEN="$work/screens" \
+    "$bin/qivofc" NOTE.TXT
+  show_screen "$work/screens/0001.txt"
+fi
+
+if [ -x "$bin/dirmove" ] && [ -f NOTE.TXT ]; then
+  echo
+  echo "== DIRMOVE: SRC into DST; a new file moves, an identical one is deleted, a changed one stays"
+  mkdir -p SRC DST
+  cp NOTE.TXT HELLO.TXT SRC/
+  cp HELLO.TXT DST/
+  cp NOTE.BAK DST/NOTE.TXT
+  [ -f SAMPLE.TXT ] && cp SAMPLE.TXT SRC/
+  QIVO_DISPLAY=none "$bin/dirmove" SRC DST | head -n 8
+  echo "SRC now holds: $(ls SRC | tr '\n' ' ')"
+  echo "DST now holds: $(ls DST | tr '\n' ' ')"
+fi
+
+show_text() { tr -d '\032' < "$1" | iconv -f gb2312 -t utf-8; }
+
+if [ -x "$bin/qivolt" ]; then
+  echo
+  echo "== QIVOLT 2: the thin table lines of TRANS.TXT made thick, no question asked"
+  "$bin/qivolt" 2 1 3 TRANS.TXT THICK.TXT >/dev/null
+  show_text THICK.TXT
+  echo
+  echo "== QIVOLT 5: the table of TRANS.TXT transposed"
+  "$bin/qivolt" 5 TRANS.TXT TURNED.TXT >/dev/null
+  show_text TURNED.TXT
+  echo
+  echo "== QIVOLT 6: the tables of SALES1.TXT and SALES2.TXT added into TOTAL.TXT"
+  "$bin/qivolt" 6 TOTAL.TXT SALES1.TXT SALES2.TXT >/dev/null
+  show_text TOTAL.TXT
+fi
+
+if [ -x "$bin/pcxmono" ] && [ -f COLOURS.PCX ]; then
+  echo
+  echo "== PCXMONO: the 16-colour COLOURS.PCX as 4 x 4 dots in MONO.PCX"
+  "$bin/pcxmono" COLOURS.PCX MONO.PCX
+  if command -v pcxtoppm >/dev/null; then
+    pcxtoppm -verbose MONO.PCX 2>&1 >/dev/null | grep -E "Xmax|Planes" || true
+  fi
+  if [ -x "$bin/qivolt" ]; then
+    echo "== QIVOLT 8: MONO.PCX turned a quarter left, in place"
+    "$bin/qivolt" 8 MONO L >/dev/null
+    if command -v pcxtoppm >/dev/null; then
+      pcxtoppm -verbose MONO.PCX 2>&1 >/dev/null | grep -E "Xmax" || true
+    fi
+  fi
+fi
+
+# The small tools write into their program directory (EACHDO.NAM) and QIVOCHK
+# checks it: they get a copy of it of their own.
+home="$work/home"
+cp -r "$here/$build/dos" "$home"
+export QIVO_HOME="$home"
+
+if [ -x "$bin/qivogz" ]; then
+  echo
+  echo "== QIVOGZ: HELLO.TXT on manuscript paper of 6 rows of 12 cells"
+  "$bin/qivogz" HELLO.TXT 0 6 12
+  # The page without its size and spacing codes, as a reader sees the grid.
+  python3 - QIVOGZ.TMP <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+out, i = bytearray(), 0
+while i < len(data):
+    b = data[i]
+    if 0x80 <= b <= 0xA0:
+        i += 2
+        continue
+    out += data[i:i + (2 if b >= 0xA1 else 1)]
+    i += 2 if b >= 0xA1 else 1
+print(out.decode("gb2312", "replace").replace("\x1a", ""))
+PY
+fi
+
+if [ -x "$bin/dirlist" ] && [ -x "$bin/eachdo" ]; then
+  echo
+  echo "== DIRLIST then EACHDO DEL ##: every .BAK of a tree goes, nothing else"
+  mkdir -p TREE/SUB/DEEP
+  for f in TREE/A.BAK TREE/KEEP.TXT TREE/SUB/B.BAK TREE/SUB/B.BAX TREE/SUB/DEEP/C.BAK; do
+    echo x > "$f"
+  done
+  "$bin/dirlist" 'TREE\*.BAK' /SF
+  "$bin/eachdo" del '##'
+  echo "left in TREE:"; (cd TREE && find . -type f | sort)
+fi
+
+if [ -x "$bin/qivochk" ]; then
+  check() {
+    rm -rf "$work/screens"
+    QIVO_DISPLAY=none QIVO_CLOCK=virtual QIVO_KEYS='{wait 5000}{Enter}' \
+      QIVO_SCREEN="$work/screens" "$bin/qivochk"
+    # Every line the list box showed, once: the box interior of each dump.
+    python3 - "$work"/screens/*.txt <<'PY'
+import re
+import sys
+seen = []
+for name in sorted(sys.argv[1:]):
+    for row in open(name, encoding="utf-8").read().splitlines()[1:]:
+        # The box starts in column 9; its text ends at the first wide gap
+        # (a Chinese character is one character here but two cells).
+        text = row[8:]
+        start = len(text) - len(text.lstrip())
+        end = text.find("   ", start)
+        line = text[: end if end >= 0 else len(text)].rstrip()
+        if re.search(r"校验|文件|\.[A-Z]{3}$", line) and line not in seen:
+            seen.append(line)
+print("\n".join(seen))
+PY
+  }
+  echo
+  echo "== QIVOCHK on the installation as the build made it"
+  check
+  echo
+  echo "== QIVOCHK after a byte of QIVOGZ.EXE changed"
+  printf 'X' | dd of="$home/QIVOGZ.EXE" bs=1 seek=0 conv=notrunc status=none
+  check | grep -E "QIVOGZ|以下重要" || true
+fi

@@ -236,7 +236,9 @@ netpbm_check::Bitmap random_bitmap(std::mt19937& random, int width, int height) 
   for (int y = 0; y < height; ++y) {
     const int mode = static_cast<int>(random() % 3);  // noise, stripes or blank rows
     for (int x = 0; x < width; ++x) {
-      const unsigned bit = mode == 0 ? random() % 2 : mode == 1 ? (x / 5 + y) % 2 : 0;
+      const auto bit = static_cast<unsigned>(mode == 0   ? random() % 2
+                                             : mode == 1 ? (x / 5 + y) % 2
+                                                         : 0);
       b.set[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(bit);
     }
   }

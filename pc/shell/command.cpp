@@ -6,9 +6,10 @@
 
 #include "pc/dos/dos.h"
 #include "pc/dos/drives.h"
+#include "pc/host/host_process.h"
+#include "pc/host/hostio.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/machine.h"
-#include "pc/shell/hostexec.h"
 
 namespace pc {
 namespace {
@@ -86,6 +87,26 @@ CommandLine parse_line(std::string_view line) {
   }
   size_t a = rest.find_first_not_of(" \t");
   if (a == std::string::npos) return c;
+  // A command word in quotes is the text inside them.
+  if (rest[a] == '"') {
+    size_t i = a + 1;
+    for (; i < rest.size(); ++i) {
+      if (static_cast<unsigned char>(rest[i]) >= 0x80 && i + 1 < rest.size()) {
+        c.word.push_back(rest[i]);
+        c.word.push_back(rest[++i]);
+      } else if (rest[i] != '"') {
+        c.word.push_back(rest[i]);
+      } else if (i + 1 < rest.size() && rest[i + 1] == '"') {
+        c.word.push_back('"');
+        ++i;
+      } else {
+        break;
+      }
+    }
+    c.tail = i < rest.size() ? rest.substr(i + 1) : "";
+    while (!c.tail.empty() && (c.tail.back() == ' ' || c.tail.back() == '\t')) c.tail.pop_back();
+    return c;
+  }
   size_t b = a;
   while (b < rest.size()) {
     char ch = rest[b];
@@ -111,9 +132,20 @@ CommandLine parse_line(std::string_view line) {
   return c;
 }
 
+// The words of a tail as the internal commands take them. A text in double
+// quotes is one word without its quotes, separators and switches inside it
+// included; two quotes in a row inside it stand for one quote. So a file name
+// handed over in quotes (by EACHDO) is never read as anything but a name.
 std::vector<std::string> words_of(std::string_view tail) {
   std::vector<std::string> words;
   std::string current;
+  bool quoted = false;
+  bool had_quotes = false;
+  auto finish = [&] {
+    if (!current.empty() || had_quotes) words.push_back(current);
+    current.clear();
+    had_quotes = false;
+  };
   for (size_t i = 0; i < tail.size(); ++i) {
     char ch = tail[i];
     if (static_cast<unsigned char>(ch) >= 0x80 && i + 1 < tail.size()) {
@@ -121,14 +153,43 @@ std::vector<std::string> words_of(std::string_view tail) {
       current.push_back(tail[++i]);
       continue;
     }
+    if (ch == '"') {
+      if (quoted && i + 1 < tail.size() && tail[i + 1] == '"') {
+        current.push_back('"');
+        ++i;
+        continue;
+      }
+      quoted = !quoted;
+      had_quotes = true;
+      continue;
+    }
+    if (quoted) {
+      current.push_back(ch);
+      continue;
+    }
     if (ch == ' ' || ch == '\t' || ch == ',' || ch == ';' || ch == '=') {
+      finish();
+      continue;
+    }
+    if (ch == '/' && (!current.empty() || had_quotes)) finish();
+    current.push_back(ch);
+  }
+  finish();
+  return words;
+}
+
+// The words of a tail with their quotes kept, as batch parameters: a quoted
+// name stays quoted when %1 puts it into a line that is read again.
+std::vector<std::string> raw_words_of(std::string_view tail) {
+  std::vector<std::string> words;
+  std::string current;
+  bool quoted = false;
+  for (char ch : tail) {
+    if (ch == '"') quoted = !quoted;
+    if (!quoted && (ch == ' ' || ch == '\t')) {
       if (!current.empty()) words.push_back(current);
       current.clear();
       continue;
-    }
-    if (ch == '/' && !current.empty()) {
-      words.push_back(current);
-      current.clear();
     }
     current.push_back(ch);
   }
@@ -151,8 +212,10 @@ class CommandInterpreter : public Program {
     if (trimmed.size() >= 2 && trimmed[0] == '/' &&
         std::toupper(static_cast<unsigned char>(trimmed[1])) == 'C') {
       std::string line = trim(trimmed.substr(2));
-      // A whole line in quotes, as a host shell user writes it, is the line.
-      if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
+      // A whole line in quotes, as a host shell user writes it, is the line;
+      // a line that merely begins and ends with quoted words is not.
+      if (line.size() >= 2 && line.front() == '"' && line.back() == '"' &&
+          line.find('"', 1) == line.size() - 1)
         line = line.substr(1, line.size() - 2);
       return execute(line);
     }
@@ -297,8 +360,10 @@ class CommandInterpreter : public Program {
       return 1;
     }
     uint8_t buffer[1024];
+    bool read_failed = false;
     for (;;) {
       auto r = dos_->read(h.value, buffer);
+      if (!r.ok()) read_failed = true;
       if (!r.ok() || r.value == 0) break;
       // TYPE shows a text up to its end-of-file mark.
       auto end = std::find(buffer, buffer + r.value, 0x1A);
@@ -306,7 +371,25 @@ class CommandInterpreter : public Program {
       if (end != buffer + r.value) break;
     }
     dos_->close(h.value);
+    if (read_failed) {
+      out("\r\n");
+      say(read_fault(args[0]));
+      return 1;
+    }
     return 0;
+  }
+
+  // What DOS says when a disk fails under a read or a write.
+  std::string read_fault(const std::string& path) {
+    return std::string("Read fault error reading drive ") + drive_of(path);
+  }
+  std::string write_fault(const std::string& path) {
+    return std::string("Write fault error writing drive ") + drive_of(path);
+  }
+  char drive_of(const std::string& path) {
+    if (path.size() >= 2 && path[1] == ':')
+      return static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    return static_cast<char>('A' + dos_->current_drive());
   }
 
   // The directory part of a path, with its final '\' or ':'.
@@ -373,14 +456,18 @@ class CommandInterpreter : public Program {
     }
     uint8_t buffer[4096];
     bool ok = true;
+    bool read_failed = false;
+    bool write_failed = false;
     for (;;) {
       auto r = dos_->read(in.value, buffer);
       if (!r.ok()) {
         ok = false;
+        read_failed = true;
         break;
       }
       if (r.value == 0) break;
       auto w = dos_->write(outh.value, std::span<const uint8_t>(buffer, r.value));
+      if (!w.ok()) write_failed = true;
       if (!w.ok() || w.value != r.value) {
         ok = false;
         break;
@@ -389,10 +476,16 @@ class CommandInterpreter : public Program {
     // The copy keeps the date and time of its source, as DOS's COPY does.
     if (auto ft = dos_->get_file_time(in.value); ft.ok()) dos_->set_file_time(outh.value, ft.value);
     dos_->close(in.value);
-    dos_->close(outh.value);
+    // A close that fails has not put the data on the disk either.
+    if (dos_->close(outh.value) != 0 && ok) {
+      ok = false;
+      write_failed = true;
+    }
     if (!ok) {
       dos_->remove(to);
-      say("Insufficient disk space");
+      say(read_failed    ? read_fault(from)
+          : write_failed ? write_fault(to)
+                         : "Insufficient disk space");
       return 1;
     }
     return 0;
@@ -686,7 +779,7 @@ class CommandInterpreter : public Program {
     }
     dos_->close(h.value);
     std::vector<std::string> params{file};
-    for (auto& w : split_command_tail(tail)) params.push_back(w);
+    for (auto& w : raw_words_of(tail)) params.push_back(w);
     int last = 0;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -723,6 +816,16 @@ class CommandInterpreter : public Program {
     std::string name = utf8(c.word);
     if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
         name.find(':') != std::string::npos || name.empty()) {
+      say("Bad command or file name");
+      return 1;
+    }
+    HostCommandPolicy policy;
+    std::string policy_error;
+    parse_host_commands(machine_->config().get("QIVO_HOST_COMMANDS"), policy, policy_error);
+    if (!policy.allows(name)) {
+      machine_->host().write_err("qivo: '" + name +
+                                 "' is no command of the machine; host programs run only when "
+                                 "QIVO_HOST_COMMANDS allows them\n");
       say("Bad command or file name");
       return 1;
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "pc/dos/dos.h"
 #include "pc/machine/machine.h"
 #include "tests/harness/harness.h"
@@ -41,6 +43,23 @@ TEST(Programs, TheTailStandsInThePsp) {
                 },
                 " abc"),
             0);
+}
+
+TEST(Programs, AnEnvironmentSettingReplacesTheDefault) {
+  qivo_test::Options options;
+  options.variables["QIVO_ENV_COMSPEC"] = "Q:\\OTHER.COM";
+  options.variables["QIVO_ENV_LANG"] = "zh";
+  TestMachine tm(options);
+  std::vector<std::string> env;
+  tm.run([&env](pc::Process& p) {
+    env = p.environment();
+    return 0;
+  });
+  EXPECT_EQ(std::count(env.begin(), env.end(), "COMSPEC=Q:\\OTHER.COM"), 1);
+  EXPECT_EQ(std::count_if(env.begin(), env.end(),
+                          [](const std::string& e) { return e.rfind("COMSPEC=", 0) == 0; }),
+            1);
+  EXPECT_EQ(std::count(env.begin(), env.end(), "LANG=zh"), 1);
 }
 
 TEST(Programs, MissingProgramFileIsError2) {
@@ -138,11 +157,13 @@ TEST(Programs, ChildInheritsRedirectedOutput) {
 TEST(Programs, InterruptHandlersChainToThePreviousVector) {
   TestMachine tm;
   pc::Machine& m = tm.machine();
-  m.hook_interrupt(0x66, [](pc::Regs& r) { r.bx = 1; });
-  pc::FarPtr previous{};
-  previous = m.hook_interrupt(0x66, [&m, &previous](pc::Regs& r) {
+  m.hook_interrupt(0x66, [](pc::Regs& r, const pc::InterruptChain&) {
+    r.bx = 1;
+    return pc::HookResult::handled;
+  });
+  m.hook_interrupt(0x66, [](pc::Regs& r, const pc::InterruptChain&) {
     r.cx = 2;
-    m.call_routine(previous, r);
+    return pc::HookResult::pass_on;
   });
   pc::Regs r;
   m.interrupt(0x66, r);
