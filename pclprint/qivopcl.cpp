@@ -35,6 +35,7 @@ constexpr ExitMessage EXIT_MESSAGES[] = {
     {EXIT_NO_PARAMETER_FILE, "参数文件不存在"},
     {EXIT_NO_PAPER, "参数文件中没有纸张参数"},
     {EXIT_OUTPUT_FAILED, "写输出文件QIVO.PCL时出错"},
+    {EXIT_READ_FAILED, "读被打印的文件时出错"},
 };
 
 constexpr const char* USAGE_LINES[] = {
@@ -339,7 +340,15 @@ void Qivopcl::finish_job() {
 
 bool Qivopcl::read_line() {
   const int result = qivo::read_document_line(line_.data(), *document_, code_class_);
-  if (result < 0) return false;
+  if (result < 0) {
+    // A disk that fails under the document is no end of the document: what
+    // was printed stays, the job is closed, and the run says so.
+    if (document_->error()) {
+      finish_job();
+      print_exit(EXIT_READ_FAILED);
+    }
+    return false;
+  }
   ++line_number_;
   if (options_.line_count != ALL_LINES &&
       line_number_ > static_cast<long>(options_.begin_line) + options_.line_count - 1) {

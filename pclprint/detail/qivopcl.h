@@ -35,6 +35,7 @@ enum ExitCode : int {
   EXIT_NO_PARAMETER_FILE = 3,
   EXIT_NO_PAPER = 4,
   EXIT_OUTPUT_FAILED = 5,
+  EXIT_READ_FAILED = 6,
 };
 
 enum Rotation : int { ROTATE_NONE = 0, ROTATE_90 = 90, ROTATE_180 = 180, ROTATE_270 = 270 };

@@ -439,3 +439,32 @@ TEST(QivopclLayout, TheFaceOfEveryRun) {
 
 }  // namespace
 }  // namespace qivopcl_test
+
+namespace qivopcl_test {
+namespace {
+
+TEST(QivopclCommandLine, DiskFaultsAreReported) {
+  {
+    // The disk fills while QIVO.PCL is written.
+    Qivopcl q;
+    q.machine().host_faults().disk_full_after(3000, q.machine().host_dir('C') + "/QIVO.PCL");
+    EXPECT_EQ(q.print(doc(lines(200, "一行文字")), "/F/NP"), 5);
+    EXPECT_NE(q.out().find("写输出文件QIVO.PCL时出错"), std::string::npos) << q.out();
+  }
+  {
+    // The document cannot be read past byte 1000 (its 100 lines): what came
+    // before is printed and the job closed, and the run ends with code 6.
+    Qivopcl q;
+    q.machine().host_faults().read_errors_from(1000, q.machine().host_dir('C') + "/DOC.TXT");
+    EXPECT_EQ(q.print(doc(lines(200, "一行文字")), "/F/NP"), 6);
+    EXPECT_NE(q.out().find("读被打印的文件时出错"), std::string::npos) << q.out();
+    const PclDocument d = pcl_test::interpret_pcl(printer_data(q.output_file()));
+    EXPECT_TRUE(d.errors.empty());
+    EXPECT_EQ(d.resets, 2);
+    ASSERT_EQ(d.pages.size(), 2u);
+    EXPECT_EQ(d.pages[0].glyphs.size() + d.pages[1].glyphs.size(), 400u);
+  }
+}
+
+}  // namespace
+}  // namespace qivopcl_test
