@@ -8,10 +8,9 @@
 #include "common/console.h"
 #include "common/document.h"
 #include "common/encoding_check.h"
+#include "common/key_input.h"
 #include "common/keys.h"
 #include "common/textline.h"
-#include "pc/bios/bios.h"
-#include "pc/bios/keyboard.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/stream.h"
 #include "pc/machine/charset.h"
@@ -102,7 +101,6 @@ bool bottom_number(int cp) {
 }
 
 constexpr int ESC_KEY_CHAR = 0x1B;
-constexpr uint16_t STANDARD_INPUT = 0;
 
 }  // namespace
 
@@ -509,14 +507,8 @@ void Qivopcl::body_line() {
 // key script, the terminal), else a byte of standard input as DOS reads it
 // (a user at a shell, a file); -1 when neither will give one.
 int Qivopcl::prompt_key() {
-  pc::Keyboard& keyboard = machine_->bios().keyboard();
-  if (!keyboard.empty() || !keyboard.source_used_up()) {
-    return pc::Regs::low(console_->read_key(0));
-  }
-  uint8_t byte = 0;
-  const auto got = dos_->read(STANDARD_INPUT, std::span<uint8_t>(&byte, 1));
-  if (!got.ok() || got.value == 0) return -1;
-  return byte;
+  if (!key_input_) key_input_ = std::make_unique<qivo::KeyInput>(*machine_);
+  return key_input_->read_key();
 }
 
 void Qivopcl::end_page() {

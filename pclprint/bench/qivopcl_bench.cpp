@@ -18,15 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DiscardingHostIo : public pc::HostIo {
- public:
-  void write_out(std::string_view) override {}
-  void write_err(std::string_view) override {}
-  size_t read_in(char*, size_t) override { return 0; }
-  bool out_is_terminal() const override { return false; }
-  bool in_is_terminal() const override { return false; }
-};
-
 constexpr int LINES_PER_PAGE = 60;  // A4, 24-unit characters, the default gap
 
 // Paragraphs of soft-ended lines in Chinese and Latin, a table every page,
@@ -89,7 +80,7 @@ void print_pages(benchmark::State& state, bool to_file) {
     config.console_utf8 = false;
     config.variables = {{"QIVO_CLOCK", "virtual"}, {"QIVO_DISPLAY", "none"}};
     if (!to_file) config.variables["QIVO_LPT1"] = (base / "lpt1.out").string();
-    pc::Machine machine(config, std::make_shared<DiscardingHostIo>());
+    pc::Machine machine(config, std::make_shared<pc::DiscardingHostIo>());
     qivopcl::register_qivopcl(machine.programs());
     const pc::ExecResult result = machine.run_first(
         "Q:\\QIVOPCL.EXE", to_file ? "BIG.TXT/F/NP PAPER.PAR" : "BIG.TXT/NP PAPER.PAR");

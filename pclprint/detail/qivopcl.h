@@ -22,7 +22,8 @@ class Stream;
 }  // namespace pc
 namespace qivo {
 class Console;
-}
+class KeyInput;
+}  // namespace qivo
 
 namespace qivopcl {
 
@@ -215,6 +216,7 @@ class Qivopcl : public pc::Program {
   pc::Machine* machine_ = nullptr;
   pc::Dos* dos_ = nullptr;
   std::unique_ptr<qivo::Console> console_;
+  std::unique_ptr<qivo::KeyInput> key_input_;
   std::unique_ptr<PrinterPort> port_;
   std::unique_ptr<pc::Stream> document_;
   std::unique_ptr<pc::Stream> output_file_;
