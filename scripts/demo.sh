@@ -171,6 +171,61 @@ if [ -x "$bin/pcxmono" ] && [ -f COLOURS.PCX ]; then
   fi
 fi
 
+if [ -x "$bin/memoin" ] && [ -f MEMO.DBF ] && [ -f RESUME.TXT ]; then
+  # In a directory of their own, so the other tools' files stay apart.
+  mkdir -p MEMOS
+  cp MEMO.DBF MEMO.DBT RESUME.TXT MEMOS/
+  cd MEMOS
+  py=/usr/bin/python3
+  [ -x "$py" ] || py=python3
+  # The memos of a table as dbfread reads them, the first line of each.
+  show_memos() {
+    if "$py" -c 'import dbfread' 2>/dev/null; then
+      "$py" - "$1" <<'PY'
+import sys
+import dbfread
+# The editor's soft line ends are no GB2312.
+table = dbfread.DBF(sys.argv[1], encoding="gb2312", char_decode_errors="replace")
+memo_fields = [f.name for f in table.fields if f.type == "M"]
+for number, record in enumerate(table, 1):
+    for name in memo_fields:
+        text = record[name]
+        shown = "(none)" if text is None else "%d bytes: %s" % (
+            len(text.encode("gb2312")), text.splitlines()[0] if text else "")
+        print("record %d %s  %s" % (number, name, shown))
+PY
+    fi
+  }
+  echo
+  echo "== MEMOOUT: the memo pointers of MEMO.DBF and the dead space of MEMO.DBT"
+  "$bin/memoout" MEMO || true
+  echo
+  echo "== MEMOIN: RESUME.TXT into the first memo field of record 2"
+  "$bin/memoin" MEMO/2 RESUME.TXT
+  echo
+  echo "== MEMOOUT: that memo on the screen, then into OUT.TXT"
+  "$bin/memoout" MEMO/2
+  "$bin/memoout" MEMO/2 OUT.TXT
+  if cmp -s RESUME.TXT OUT.TXT; then echo "OUT.TXT is RESUME.TXT byte for byte"; fi
+  echo
+  echo "== Three replacements by longer texts leave dead blocks"
+  # RESUME.TXT without its closing 0x1A, 7 and 14 times over.
+  text=$(head -c -1 RESUME.TXT | base64 -w0)
+  for i in $(seq 7); do echo "$text" | base64 -d; done > LONG1.TXT
+  for i in $(seq 14); do echo "$text" | base64 -d; done > LONG2.TXT
+  "$bin/memoin" MEMO/1 LONG1.TXT
+  "$bin/memoin" MEMO/3 LONG1.TXT
+  "$bin/memoin" MEMO/1 LONG2.TXT
+  "$bin/memoout" MEMO || true
+  echo
+  echo "== MEMOPACK: the dead space goes, the old memo file stays as MEMO.TBK"
+  "$bin/memopack" MEMO TBK
+  "$bin/memoout" MEMO || true
+  ls -l MEMO.DBT MEMO.TBK | awk '{print $5, $NF}'
+  show_memos MEMO.DBF
+  cd ..
+fi
+
 # The small tools write into their program directory (EACHDO.NAM) and QIVOCHK
 # checks it: they get a copy of it of their own.
 home="$work/home"
