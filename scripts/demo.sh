@@ -309,8 +309,11 @@ if [ -x "$bin/glyphvw" ]; then
   "$bin/glyphvw" YONG.TXT YONGSONG.PNG /SIZE=48 /FACE=0 /ZOOM=4
   "$bin/glyphvw" YONG.TXT YONGKAI.PNG /SIZE=48 /FACE=2 /ZOOM=4
   "$bin/glyphvw" TEXT.TXT TEXT.PNG /SIZE=24 /FACE=3
-  cp A16.PNG A64.PNG YONGSONG.PNG YONGKAI.PNG TEXT.PNG "$out"/
-  for f in A16 A64 YONGSONG YONGKAI TEXT; do
+  # Outline glyphs: Kai from the curve and from the vector library.
+  "$bin/glyphvw" YONG.TXT CURVE.PNG /SIZE=128 /FACE=2 /CURVE=1 /FILL=3
+  "$bin/glyphvw" YONG.TXT VECTOR.PNG /SIZE=128 /FACE=2 /CURVE=0 /FILL=3
+  cp A16.PNG A64.PNG YONGSONG.PNG YONGKAI.PNG TEXT.PNG CURVE.PNG VECTOR.PNG "$out"/
+  for f in A16 A64 YONGSONG YONGKAI TEXT CURVE VECTOR; do
     echo "$out/$f.PNG: $(pngtopnm "$out/$f.PNG" 2>/dev/null | pnmfile 2>/dev/null | sed "s/^stdin:[[:space:]]*//" || true)"
   done
 fi
