@@ -62,6 +62,18 @@ std::string padded(std::string text, std::size_t width) {
   return text;
 }
 
+// A text cut to the room of a window row, never inside a double-byte
+// character (a long server name or mapped path).
+std::string fitted(const std::string& gb_text, std::size_t room) {
+  std::size_t end = 0;
+  while (end < gb_text.size()) {
+    const std::size_t width = static_cast<std::uint8_t>(gb_text[end]) >= 0x80 ? 2 : 1;
+    if (end + width > room) break;
+    end += width;
+  }
+  return gb_text.substr(0, end);
+}
+
 // One screen in the main window: lines from the top, a prompt and a key when
 // the rows run out, the return line at the end.
 class InfoPage {
@@ -71,7 +83,7 @@ class InfoPage {
   void line(const std::string& gb_text, int column = 1) {
     make_room();
     con_.box_goto(column, row_++);
-    con_.put_str(gb_text);
+    con_.put_str(fitted(gb_text, static_cast<std::size_t>(WINDOW_COLUMNS - column + 1)));
   }
   void centered(const std::string& gb_text) {
     make_room();
