@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,34 @@ TEST(Command, DirWideBareAndUnknownSwitches) {
     EXPECT_EQ(command(tm, c.line), c.code);
     EXPECT_EQ(tm.out(), c.out);
   }
+}
+
+// Sets a host file's modification time to a local date and time.
+void set_local_time(const std::string& host_path, int year, int month, int day, int hour,
+                    int minute) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_isdst = -1;
+  const timeval times[2] = {{std::mktime(&tm), 0}, {std::mktime(&tm), 0}};
+  ASSERT_EQ(::utimes(host_path.c_str(), times), 0);
+}
+
+// "." has the time of the directory listed, ".." that of its parent.
+TEST(Command, DirShowsTheTimesOfDotAndDotDot) {
+  TestMachine tm;
+  tm.make_dir("TOP");
+  tm.make_dir("TOP/SUB");
+  set_local_time(tm.host_dir('C') + "/TOP/SUB", 2003, 4, 5, 10, 20);
+  set_local_time(tm.host_dir('C') + "/TOP", 1999, 5, 6, 7, 8);
+  EXPECT_EQ(command(tm, "DIR TOP\\SUB"), 0);
+  EXPECT_EQ(tm.out(),
+            ".            <DIR>     04-05-03  10:20\r\n"
+            "..           <DIR>     05-06-99   7:08\r\n"
+            "       2 file(s)  0 bytes\r\n");
 }
 
 }  // namespace
