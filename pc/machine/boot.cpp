@@ -96,6 +96,7 @@ int boot_from_command_line(int argc, char** argv,
   MachineConfig config =
       MachineConfig::from_environment(env, host_current_directory(), home, errors);
   if (errors.empty()) check_drive_roots(config, *posix_files(), errors);
+  if (errors.empty()) check_screen_directory(config, *posix_files(), errors);
   for (const auto& e : errors) io->write_err("qivo: " + e + "\n");
   if (!errors.empty()) return kBootUsageError;
 
