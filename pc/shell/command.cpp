@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "pc/dos/console.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/drives.h"
 #include "pc/host/host_process.h"
@@ -245,6 +246,13 @@ class CommandInterpreter : public Program {
     for (;;) {
       auto r = dos_->read(0, std::span<uint8_t>(reinterpret_cast<uint8_t*>(&c), 1));
       if (!r.ok() || r.value == 0) break;
+      if (c == Console::BREAK_BYTE) {
+        // Ctrl+C or Ctrl+Break cancels the line typed so far (the console has
+        // shown "^C"); the prompt comes again.
+        line.clear();
+        out(prompt());
+        continue;
+      }
       if (c == '\n') {
         std::string command = trim(line);
         line.clear();

@@ -254,4 +254,38 @@ TEST(Command, DirShowsTheTimesOfDotAndDotDot) {
             "       2 file(s)  0 bytes\r\n");
 }
 
+// Typed or piped UTF-8 reaches an interactive command interpreter as
+// GB2312, as it does through /C.
+TEST(Command, InteractiveInputFromAUtf8HostIsGb2312) {
+  qivo_test::Options options;
+  options.variables["QIVO_CONSOLE"] = "utf-8";
+  options.input = "ECHO 中文\nTYPE 汉字.TXT\nEXIT\n";
+  TestMachine tm(options);
+  tm.write_file("汉字.TXT", qivo_test::gb("你好"));
+  EXPECT_EQ(tm.run_program("Q:\\COMMAND.COM", ""), 0);
+  EXPECT_EQ(tm.out(), "C:\\>中文\r\nC:\\>你好C:\\>") << tm.out();
+}
+
+// Ctrl+C and Ctrl+Break at the prompt drop the line typed so far and give
+// the prompt again; the interpreter goes on.
+TEST(Command, BreakAtThePromptCancelsTheLine) {
+  for (const char* key : {"{Ctrl+C}", "{Ctrl+Break}"}) {
+    SCOPED_TRACE(key);
+    qivo_test::Options options;
+    options.keys = std::string("DEL *.*") + key + "ECHO hi{Enter}EXIT{Enter}";
+    TestMachine tm(options);
+    tm.write_file("KEEP.TXT", "kept");
+    const int code = tm.run([](pc::Process& p) {
+      p.machine().bios().take_screen();  // from now on the keys type the lines
+      pc::ExecResult r = p.machine().exec("Q:\\COMMAND.COM", "");
+      return r.error ? 100 + r.error : r.exit_code;
+    });
+    EXPECT_EQ(code, 0);
+    const std::string screen = tm.screen_text();
+    EXPECT_EQ(screen.substr(0, screen.find_last_not_of('\n') + 1),
+              "C:\\>DEL *.*^C\nC:\\>ECHO hi\nhi\nC:\\>EXIT");
+    EXPECT_TRUE(tm.exists("KEEP.TXT"));
+  }
+}
+
 }  // namespace
