@@ -119,7 +119,8 @@ void register_tbldbf(pc::ProgramRegistry& registry) {
   registry.add(pc::ProgramInfo{"TBLDBF.EXE",
                                "text tables drawn with table-line characters to dBASE III: "
                                "TBLDBF text[/H/X/K/B=n/E=n] database[/D/R/A/Q]",
-                               [] { return std::make_unique<Converter>(); }});
+                               [] { return std::make_unique<Converter>(); },
+                               pc::usage_text(USAGE_LINES)});
 }
 
 // ---------------------------------------------------------------------------

@@ -880,7 +880,15 @@ class CommandInterpreter : public Program {
 
 void register_command(ProgramRegistry& registry) {
   registry.add(ProgramInfo{"COMMAND.COM", "the command interpreter: COMMAND /C line",
-                           [] { return std::make_unique<CommandInterpreter>(); }});
+                           [] { return std::make_unique<CommandInterpreter>(); },
+                           "COMMAND [/C line]\n"
+                           "  /C line  runs one command line and ends with its exit code;\n"
+                           "           without it, commands are read from the input, one a\n"
+                           "           line, until EXIT (Ctrl+C cancels a line)\n"
+                           "  built in: COPY DEL ERASE REN TYPE ECHO MD RD CD DIR VER EXIT,\n"
+                           "            D: (drive change), > >> < redirection\n"
+                           "  programs of the suite run inside the machine; host programs only\n"
+                           "  as QIVO_HOST_COMMANDS allows\n"});
 }
 
 }  // namespace pc
