@@ -99,3 +99,22 @@ if [ -x "$bin/dirmove" ] && [ -f NOTE.TXT ]; then
   echo "SRC now holds: $(ls SRC | tr '\n' ' ')"
   echo "DST now holds: $(ls DST | tr '\n' ' ')"
 fi
+
+if [ -x "$bin/glyphvw" ]; then
+  echo
+  echo "== GLYPHVW: glyphs drawn by QIVOFONT from the built libraries, as PNG pictures"
+  out="$here/$build/demo"
+  mkdir -p "$out"
+  printf '\xb0\xa1' > A.TXT            # 啊 in GB2312
+  printf '\xd3\xc0' > YONG.TXT         # 永
+  printf '%s\n' '字库接口 QIVO 1995' > TEXT.TXT
+  "$bin/glyphvw" A.TXT A16.PNG
+  "$bin/glyphvw" A.TXT A64.PNG /SIZE=64 /SMOOTH=1 /TURN=90 /MIRROR=1
+  "$bin/glyphvw" YONG.TXT YONGSONG.PNG /SIZE=48 /FACE=0 /ZOOM=4
+  "$bin/glyphvw" YONG.TXT YONGKAI.PNG /SIZE=48 /FACE=2 /ZOOM=4
+  "$bin/glyphvw" TEXT.TXT TEXT.PNG /SIZE=24 /FACE=3
+  cp A16.PNG A64.PNG YONGSONG.PNG YONGKAI.PNG TEXT.PNG "$out"/
+  for f in A16 A64 YONGSONG YONGKAI TEXT; do
+    echo "$out/$f.PNG: $(pngtopnm "$out/$f.PNG" 2>/dev/null | head -2 | tail -1 || true)"
+  done
+fi
