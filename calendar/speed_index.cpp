@@ -46,27 +46,18 @@ struct TickRecord {
 class TimerHook {
  public:
   TimerHook(pc::Machine& machine, std::function<void()> on_tick) : machine_(machine) {
-    previous_ = machine_.hook_interrupt(TIMER_HOOK_INTERRUPT,
-                                        [this, on_tick = std::move(on_tick)](pc::Regs& regs) {
-                                          on_tick();
-                                          chain(regs);
-                                        });
-    ours_ = machine_.vector(TIMER_HOOK_INTERRUPT);
+    ours_ = machine_.hook_interrupt(
+        TIMER_HOOK_INTERRUPT, [on_tick = std::move(on_tick)](pc::Regs&, const pc::InterruptChain&) {
+          on_tick();
+          return pc::HookResult::pass_on;
+        });
   }
-  ~TimerHook() {
-    machine_.set_vector(TIMER_HOOK_INTERRUPT, previous_);
-    machine_.remove_routine(ours_);
-  }
+  ~TimerHook() { machine_.unhook_interrupt(TIMER_HOOK_INTERRUPT, ours_); }
   TimerHook(const TimerHook&) = delete;
   TimerHook& operator=(const TimerHook&) = delete;
 
  private:
-  void chain(pc::Regs& regs) {
-    if (machine_.has_routine(previous_)) machine_.call_routine(previous_, regs);
-  }
-
   pc::Machine& machine_;
-  pc::FarPtr previous_;
   pc::FarPtr ours_;
 };
 

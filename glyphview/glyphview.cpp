@@ -29,6 +29,8 @@ constexpr std::string_view USAGE =
     "  /MIRROR=n  镜像 0 无, 1 左右, 2 上下\n"
     "  /SMOOTH=n  放大点阵字时 1 = 平滑边缘, 缺省 0\n"
     "  /ZOOM=n    每个点画成 n x n 个像素, 缺省 1\n"
+    "  /FILL=n    轮廓字的填充方法 0 到 4 (缺省: 按 QIVOFONT.CFG)\n"
+    "  /CURVE=n   1 = 曲线字库优先, 0 = 矢量字库优先 (缺省: 按 QIVOFONT.CFG)\n"
     "  /GB /UTF8  文本的编码 (缺省: 自动判断)\n";
 
 constexpr int EXIT_USAGE = 1;
@@ -49,6 +51,8 @@ struct Options {
   int mirror = 0;
   int smooth = 0;
   int zoom = 1;
+  int fill = -1;   // -1: as QIVOFONT.CFG says
+  int curve = -1;  // -1: as QIVOFONT.CFG says, 1 curve libraries first, 0 vector first
   enum class Encoding { automatic, gb2312, utf8 } encoding = Encoding::automatic;
 };
 
@@ -92,7 +96,8 @@ bool apply_option(std::string_view argument, Options& o) {
   const Setting settings[] = {
       {"SIZE", nullptr, 1, MAX_SIDE}, {"W", &o.width, 1, MAX_SIDE},   {"H", &o.height, 1, MAX_SIDE},
       {"FACE", &o.typeface, 0, 99},   {"TURN", &o.rotation, 0, 270},  {"MIRROR", &o.mirror, 0, 9},
-      {"SMOOTH", &o.smooth, 0, 9},    {"ZOOM", &o.zoom, 1, MAX_ZOOM},
+      {"SMOOTH", &o.smooth, 0, 9},    {"ZOOM", &o.zoom, 1, MAX_ZOOM}, {"FILL", &o.fill, 0, 4},
+      {"CURVE", &o.curve, 0, 1},
   };
   for (const Setting& s : settings) {
     if (name != s.name) continue;
@@ -190,6 +195,38 @@ std::vector<std::vector<uint16_t>> lines_of(std::string_view gb) {
   return lines;
 }
 
+// The lines of QIVOFONT.CFG that say which outline libraries come first
+// and how vector and curve glyphs are filled.
+constexpr std::size_t CURVE_FIRST_LINE = 29;
+constexpr std::size_t VECTOR_FILL_LINE = 30;
+constexpr std::size_t CURVE_FILL_LINE = 31;
+
+// QIVOFONT.CFG with the outline choices of the options in place of its own.
+std::string with_outline_choices(const std::string& config, const Options& o) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < config.size()) {
+    std::size_t end = config.find('\n', start);
+    end = end == std::string::npos ? config.size() : end + 1;
+    lines.push_back(config.substr(start, end - start));
+    start = end;
+  }
+  auto replace_value = [&](std::size_t line, const std::string& value) {
+    if (line >= lines.size()) return;
+    std::string& l = lines[line];
+    std::size_t blank = l.find(' ');
+    l = value + (blank == std::string::npos ? std::string(" \r\n") : l.substr(blank));
+  };
+  if (o.curve >= 0) replace_value(CURVE_FIRST_LINE, o.curve ? "P" : "S");
+  if (o.fill >= 0) {
+    replace_value(VECTOR_FILL_LINE, std::to_string(o.fill));
+    replace_value(CURVE_FILL_LINE, std::to_string(o.fill));
+  }
+  std::string out;
+  for (const std::string& l : lines) out += l;
+  return out;
+}
+
 class GlyphView : public pc::Program {
  public:
   int run(pc::Process& process) override;
@@ -197,7 +234,28 @@ class GlyphView : public pc::Program {
  private:
   void say(pc::Dos& dos, std::string_view utf8_text);
   int draw(pc::Process& process, const Options& o, const std::vector<std::vector<uint16_t>>& lines);
+  bool init_service(pc::Process& process, const Options& o, fontclient::FontClient& client);
 };
+
+// The init request; with /FILL or /CURVE the service reads a QIVOFONT.CFG
+// that says so, and the file is given back as it was right after.
+bool GlyphView::init_service(pc::Process& process, const Options& o,
+                             fontclient::FontClient& client) {
+  if (o.fill < 0 && o.curve < 0) {
+    client.call(font::REQ_INIT);
+    return true;
+  }
+  pc::Dos& dos = process.machine().dos();
+  const std::string& path = process.program_path();
+  std::string config_name = path.substr(0, path.find_last_of("\\:") + 1) + "QIVOFONT.CFG";
+  std::optional<std::string> config = read_whole_file(dos, config_name);
+  if (!config) return false;
+  std::string chosen = with_outline_choices(*config, o);
+  if (!write_whole_file(dos, config_name, std::vector<uint8_t>(chosen.begin(), chosen.end())))
+    return false;
+  client.call(font::REQ_INIT);
+  return write_whole_file(dos, config_name, std::vector<uint8_t>(config->begin(), config->end()));
+}
 
 void GlyphView::say(pc::Dos& dos, std::string_view utf8_text) {
   std::unique_ptr<pc::Stream> out = pc::Stream::from_handle(dos, 1, "w");
@@ -234,7 +292,11 @@ int GlyphView::draw(pc::Process& process, const Options& o,
     say(dos, "字库接口程序 QIVOFONT 没有启动\n");
     return EXIT_SERVICE;
   }
-  client.call(font::REQ_INIT);
+  if (!init_service(process, o, client)) {
+    say(dos, "QIVOFONT.CFG 读写不成, 不能选择轮廓字库或填充方法\n");
+    client.call(font::REQ_CLOSE);
+    return EXIT_FILE;
+  }
   if (client.block().get(field::status) != 0) {
     say(dos, "QIVOFONT 不能使用: 没有 QIVOFONT.DAT\n");
     client.call(font::REQ_CLOSE);

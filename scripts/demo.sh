@@ -46,6 +46,28 @@ PY
   show_dbf SAMPLE.BAK | tail -n 1
 fi
 
+if [ -x "$bin/glyphvw" ]; then
+  echo
+  echo "== GLYPHVW: glyphs drawn by QIVOFONT from the built libraries, as PNG pictures"
+  out="$here/$build/demo"
+  mkdir -p "$out"
+  printf '\xb0\xa1' > A.TXT            # 啊 in GB2312
+  printf '\xd3\xc0' > YONG.TXT         # 永
+  printf '%s\n' '字库接口 QIVO 1995' > TEXT.TXT
+  "$bin/glyphvw" A.TXT A16.PNG
+  "$bin/glyphvw" A.TXT A64.PNG /SIZE=64 /SMOOTH=1 /TURN=90 /MIRROR=1
+  "$bin/glyphvw" YONG.TXT YONGSONG.PNG /SIZE=48 /FACE=0 /ZOOM=4
+  "$bin/glyphvw" YONG.TXT YONGKAI.PNG /SIZE=48 /FACE=2 /ZOOM=4
+  "$bin/glyphvw" TEXT.TXT TEXT.PNG /SIZE=24 /FACE=3
+  # Outline glyphs: Kai from the curve and from the vector library.
+  "$bin/glyphvw" YONG.TXT CURVE.PNG /SIZE=128 /FACE=2 /CURVE=1 /FILL=3
+  "$bin/glyphvw" YONG.TXT VECTOR.PNG /SIZE=128 /FACE=2 /CURVE=0 /FILL=3
+  cp A16.PNG A64.PNG YONGSONG.PNG YONGKAI.PNG TEXT.PNG CURVE.PNG VECTOR.PNG "$out"/
+  for f in A16 A64 YONGSONG YONGKAI TEXT CURVE VECTOR; do
+    echo "$out/$f.PNG: $(pngtopnm "$out/$f.PNG" 2>/dev/null | head -2 | tail -1 || true)"
+  done
+fi
+
 # Prints a QIVO_SCREEN text dump: in colour on a terminal, otherwise with the
 # missing text of the second file as [-...-] and its extra text as {+...+}.
 show_screen() {
@@ -100,21 +122,35 @@ if [ -x "$bin/dirmove" ] && [ -f NOTE.TXT ]; then
   echo "DST now holds: $(ls DST | tr '\n' ' ')"
 fi
 
-if [ -x "$bin/glyphvw" ]; then
+show_text() { tr -d '\032' < "$1" | iconv -f gb2312 -t utf-8; }
+
+if [ -x "$bin/qivolt" ]; then
   echo
-  echo "== GLYPHVW: glyphs drawn by QIVOFONT from the built libraries, as PNG pictures"
-  out="$here/$build/demo"
-  mkdir -p "$out"
-  printf '\xb0\xa1' > A.TXT            # 啊 in GB2312
-  printf '\xd3\xc0' > YONG.TXT         # 永
-  printf '%s\n' '字库接口 QIVO 1995' > TEXT.TXT
-  "$bin/glyphvw" A.TXT A16.PNG
-  "$bin/glyphvw" A.TXT A64.PNG /SIZE=64 /SMOOTH=1 /TURN=90 /MIRROR=1
-  "$bin/glyphvw" YONG.TXT YONGSONG.PNG /SIZE=48 /FACE=0 /ZOOM=4
-  "$bin/glyphvw" YONG.TXT YONGKAI.PNG /SIZE=48 /FACE=2 /ZOOM=4
-  "$bin/glyphvw" TEXT.TXT TEXT.PNG /SIZE=24 /FACE=3
-  cp A16.PNG A64.PNG YONGSONG.PNG YONGKAI.PNG TEXT.PNG "$out"/
-  for f in A16 A64 YONGSONG YONGKAI TEXT; do
-    echo "$out/$f.PNG: $(pngtopnm "$out/$f.PNG" 2>/dev/null | head -2 | tail -1 || true)"
-  done
+  echo "== QIVOLT 2: the thin table lines of TRANS.TXT made thick, no question asked"
+  "$bin/qivolt" 2 1 3 TRANS.TXT THICK.TXT >/dev/null
+  show_text THICK.TXT
+  echo
+  echo "== QIVOLT 5: the table of TRANS.TXT transposed"
+  "$bin/qivolt" 5 TRANS.TXT TURNED.TXT >/dev/null
+  show_text TURNED.TXT
+  echo
+  echo "== QIVOLT 6: the tables of SALES1.TXT and SALES2.TXT added into TOTAL.TXT"
+  "$bin/qivolt" 6 TOTAL.TXT SALES1.TXT SALES2.TXT >/dev/null
+  show_text TOTAL.TXT
+fi
+
+if [ -x "$bin/pcxmono" ] && [ -f COLOURS.PCX ]; then
+  echo
+  echo "== PCXMONO: the 16-colour COLOURS.PCX as 4 x 4 dots in MONO.PCX"
+  "$bin/pcxmono" COLOURS.PCX MONO.PCX
+  if command -v pcxtoppm >/dev/null; then
+    pcxtoppm -verbose MONO.PCX 2>&1 >/dev/null | grep -E "Xmax|Planes" || true
+  fi
+  if [ -x "$bin/qivolt" ]; then
+    echo "== QIVOLT 8: MONO.PCX turned a quarter left, in place"
+    "$bin/qivolt" 8 MONO L >/dev/null
+    if command -v pcxtoppm >/dev/null; then
+      pcxtoppm -verbose MONO.PCX 2>&1 >/dev/null | grep -E "Xmax" || true
+    fi
+  fi
 fi

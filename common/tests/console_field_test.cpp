@@ -186,9 +186,10 @@ TEST_F(ConsoleFieldTest, PreloadedKeyReadsNothingMore) {
 TEST_F(ConsoleFieldTest, KeysComeFromTheBiosWithoutAFlag) {
   int bios_calls = 0;
   pc::Machine& m = machine();
-  m.hook_interrupt(0x16, [&](pc::Regs& r) {
+  m.hook_interrupt(0x16, [&](pc::Regs& r, const pc::InterruptChain&) {
     ++bios_calls;
     r.ax = KEY_ESC;
+    return pc::HookResult::handled;
   });
   with_console([&](Console& con) {
     char buf[16] = "";

@@ -128,7 +128,7 @@ struct KeyServiceProbe {
 TEST_F(ConsoleKeysTest, BiosKeyGuardsCtrlBreakAndReportsZeroAsBreak) {
   KeyServiceProbe probe;
   pc::Machine& m = machine();
-  m.hook_interrupt(0x16, [&](pc::Regs& r) {
+  m.hook_interrupt(0x16, [&](pc::Regs& r, const pc::InterruptChain&) {
     ++probe.calls;
     probe.break_vector_in_call = m.vector(0x1B);
     if (r.ah() == 1) {
@@ -140,6 +140,7 @@ TEST_F(ConsoleKeysTest, BiosKeyGuardsCtrlBreakAndReportsZeroAsBreak) {
     } else {
       r.ax = 0x1234;
     }
+    return pc::HookResult::handled;
   });
   bool program_break_ran = false;
   const pc::FarPtr program_break = m.add_routine([&](pc::Regs&) { program_break_ran = true; });

@@ -47,7 +47,7 @@ void BM_FindAllInBigDirectory(benchmark::State& state) {
     benchmark::DoNotOptimize(n);
   }
 }
-BENCHMARK(BM_FindAllInBigDirectory)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindAllInBigDirectory)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_OpenEveryAliasedFile(benchmark::State& state) {
   BigDirectory dir(static_cast<int>(state.range(0)));

@@ -81,7 +81,8 @@ Bios::Bios(Machine& machine) : machine_(machine) {
   keyboard_ = std::make_unique<Keyboard>(
       machine_, *this, key_source_of(machine_.config(), machine_.host(), terminal));
   display_ = make_display(machine_.config(), machine_.console(), terminal);
-  dumper_ = std::make_unique<ScreenDumper>(machine_.config().get("QIVO_SCREEN"));
+  dumper_ =
+      std::make_unique<ScreenDumper>(machine_.config().get("QIVO_SCREEN"), machine_.shared_files());
   timer_->set_clock_watch_hook([this] { wait_point(); });
   install_services();
   install_printer();
@@ -160,7 +161,8 @@ void Bios::install_printer() {
   if (!parse_printer_status_script(config.get("QIVO_LPT1_STATUS"), events, error))
     machine_.host().write_err("qivo: QIVO_LPT1_STATUS: " + error + "\n");
   printer_ = std::make_shared<Printer>(
-      machine_, *this, make_printer_output(config.get("QIVO_LPT1")), std::move(events));
+      machine_, *this, make_printer_output(config.get("QIVO_LPT1"), machine_.shared_files()),
+      std::move(events));
   machine_.add_routine_at(kPrinterEntry, [this](Regs& r) {
     service_called();
     printer_->service(r);

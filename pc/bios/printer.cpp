@@ -1,20 +1,14 @@
 #include "pc/bios/printer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
+#include "pc/host/host_process.h"
 #include "pc/host/hostio.h"
 #include "pc/machine/clock.h"
 #include "pc/machine/machine.h"
-#include "pc/shell/hostexec.h"
 
 namespace pc {
 namespace {
@@ -39,10 +33,8 @@ bool parse_number(std::string_view text, uint64_t& out) {
 // A host file or device, written as the bytes come.
 class FileOutput : public PrinterOutput {
  public:
-  explicit FileOutput(std::string path) : path_(std::move(path)) {}
-  ~FileOutput() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  FileOutput(std::string path, std::shared_ptr<HostFiles> files)
+      : path_(std::move(path)), files_(std::move(files)) {}
 
   bool write(std::string_view bytes, std::string& error) override {
     if (!open(error)) return false;
@@ -50,48 +42,48 @@ class FileOutput : public PrinterOutput {
     return buffer_.size() < kFileBuffer || flush(error);
   }
   bool finish(std::string& error) override {
-    if (fd_ < 0 && buffer_.empty()) return true;
+    if (!file_ && buffer_.empty()) return true;
     if (!open(error) || !flush(error)) return false;
-    if (::close(fd_) != 0) {
-      fd_ = -1;
-      error = path_ + ": " + std::strerror(errno);
+    HostError closed = file_->close();
+    file_.reset();
+    if (closed != kHostOk) {
+      error = path_ + ": " + host_error_text(closed);
       return false;
     }
-    fd_ = -1;
     return true;
   }
 
  private:
   bool open(std::string& error) {
-    if (fd_ >= 0) return true;
-    struct stat st {};
+    if (file_) return true;
     // A device is written as it is; a file starts empty.
-    bool device = ::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-    int flags = O_WRONLY | O_CLOEXEC | (device ? 0 : O_CREAT | O_TRUNC);
-    fd_ = ::open(path_.c_str(), flags, 0666);
-    if (fd_ < 0) {
-      error = path_ + ": " + std::strerror(errno);
+    HostStatus st = files_->status(path_);
+    bool device = st.exists() && !st.is_regular();
+    HostOpenMode mode;
+    mode.access = HostAccess::write;
+    mode.create = !device;
+    mode.truncate = !device;
+    if (HostError e = files_->open(path_, mode, file_); e != kHostOk) {
+      error = path_ + ": " + host_error_text(e);
       return false;
     }
     return true;
   }
   bool flush(std::string& error) {
-    size_t done = 0;
-    while (done < buffer_.size()) {
-      ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error = path_ + ": " + (n < 0 ? std::strerror(errno) : "nothing written");
-        return false;
-      }
-      done += static_cast<size_t>(n);
+    HostCount put = file_->write(buffer_.data(), buffer_.size());
+    if (put.count < buffer_.size()) {
+      error = path_ + ": " +
+              (put.error != kHostOk ? host_error_text(put.error) : std::string("nothing written"));
+      buffer_.erase(0, put.count);
+      return false;
     }
     buffer_.clear();
     return true;
   }
 
   std::string path_;
-  int fd_ = -1;
+  std::shared_ptr<HostFiles> files_;
+  std::unique_ptr<HostFile> file_;
   std::string buffer_;
 };
 
@@ -234,14 +226,16 @@ std::vector<std::string> split_command_words(std::string_view line) {
   return words;
 }
 
-std::unique_ptr<PrinterOutput> make_printer_output(std::string_view setting) {
+std::unique_ptr<PrinterOutput> make_printer_output(std::string_view setting,
+                                                   std::shared_ptr<HostFiles> files) {
   if (setting.empty()) return nullptr;
   if (setting.front() == '|') {
     std::vector<std::string> argv = split_command_words(setting.substr(1));
     if (argv.empty()) return nullptr;
     return std::make_unique<CommandOutput>(std::move(argv));
   }
-  return std::make_unique<FileOutput>(std::string(setting));
+  return std::make_unique<FileOutput>(std::string(setting),
+                                      files ? std::move(files) : posix_files());
 }
 
 Printer::Printer(Machine& machine, Bios& bios, std::unique_ptr<PrinterOutput> output,

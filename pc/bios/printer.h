@@ -6,6 +6,8 @@
 // paper or failing at chosen bytes. DOS's PRN and LPT1 write to the same port.
 #pragma once
 
+#include "pc/host/host_files.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,8 +57,10 @@ class PrinterOutput {
 };
 
 // QIVO_LPT1's value: a host file or device, or "|" and a command line
-// (words split at blanks, "..." grouping; never run through a shell).
-std::unique_ptr<PrinterOutput> make_printer_output(std::string_view setting);
+// (words split at blanks, "..." grouping; never run through a shell). A file
+// is written through `files` (the host's own when none is given).
+std::unique_ptr<PrinterOutput> make_printer_output(std::string_view setting,
+                                                   std::shared_ptr<HostFiles> files = nullptr);
 std::vector<std::string> split_command_words(std::string_view line);
 
 class Printer {

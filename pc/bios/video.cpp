@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <vector>
 
 #include "pc/bios/bios.h"
 #include "pc/bios/font8x16.h"
 #include "pc/bios/graphics_text.h"
 #include "pc/bios/vga.h"
+#include "pc/host/host_files.h"
 #include "pc/host/hostio.h"
 #include "pc/machine/machine.h"
 
@@ -45,15 +45,10 @@ bool is_text_mode(uint8_t mode) {
   return mode == 2 || mode == 3;
 }
 
-std::vector<uint8_t> read_font_file(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (path.empty()) return bytes;
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return bytes;
-  bytes.resize(kHzk16FullSize);
-  f.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(std::max<std::streamsize>(f.gcount(), 0)));
-  return bytes;
+std::vector<uint8_t> read_font_file(HostFiles& files, const std::string& path) {
+  std::string text;
+  if (path.empty() || !read_host_file(files, path, kHzk16FullSize, text)) return {};
+  return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 // Writes the glyphs where function 1130h says they are.
@@ -70,7 +65,7 @@ void install_font(Memory& m) {
 Video::Video(Machine& machine, Bios& bios)
     : machine_(machine), bios_(bios), vga_(std::make_unique<Vga>(machine)) {
   std::string font_path = machine.config().get("QIVO_HZK16");
-  std::vector<uint8_t> hzk16 = read_font_file(font_path);
+  std::vector<uint8_t> hzk16 = read_font_file(machine.files(), font_path);
   if (!font_path.empty() && hzk16.empty())
     machine.host().write_err("qivo: QIVO_HZK16: cannot read the 16 x 16 font " + font_path + "\n");
   graphics_text_ = std::make_unique<GraphicsText>(*vga_, std::move(hzk16));

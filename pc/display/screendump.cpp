@@ -3,8 +3,6 @@
 #include <png.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <regex>
 #include <vector>
 
@@ -15,8 +13,6 @@
 namespace pc {
 namespace {
 
-namespace fs = std::filesystem;
-
 std::string hex_byte(uint8_t v) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   return std::string{kDigits[v >> 4], kDigits[v & 15]};
@@ -26,6 +22,18 @@ std::string numbered_name(int n, const char* extension) {
   char name[32];
   std::snprintf(name, sizeof name, "%04d.%s", n, extension);
   return name;
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// Makes a directory and the ones above it, as far as they are missing.
+void make_directories(HostFiles& files, const std::string& path) {
+  if (path.empty() || files.status(path).exists()) return;
+  size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) make_directories(files, path.substr(0, slash));
+  files.make_directory(path);
 }
 
 }  // namespace
@@ -56,7 +64,7 @@ std::string text_dump(const Video& video) {
   return out;
 }
 
-bool write_png(const std::string& path, const Video& video, std::string& error) {
+bool png_of(const Video& video, std::string& png, std::string& error) {
   const Vga& vga = video.vga();
   std::vector<uint8_t> rgb(static_cast<size_t>(kVgaWidth) * kVgaHeight * 3);
   Rgb colours[16];
@@ -75,21 +83,41 @@ bool write_png(const std::string& path, const Video& video, std::string& error) 
   image.width = kVgaWidth;
   image.height = kVgaHeight;
   image.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) {
-    error = path + ": " + image.message;
-    png_image_free(&image);
+  png_alloc_size_t size = 0;
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
+    png.resize(size);
+    if (png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr)) {
+      png.resize(size);
+      return true;
+    }
+  }
+  error = image.message;
+  png_image_free(&image);
+  return false;
+}
+
+bool write_png(const std::string& path, const Video& video, std::string& error, HostFiles& files) {
+  std::string png;
+  if (!png_of(video, png, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  if (HostError e = write_host_file(files, path, png); e != kHostOk) {
+    error = path + ": " + host_error_text(e);
     return false;
   }
   return true;
 }
 
 void ScreenDumper::remove_earlier_dumps() {
-  std::error_code ec;
-  fs::create_directories(directory_, ec);
+  make_directories(*files_, directory_);
   static const std::regex kDumpName("[0-9]{4}\\.(txt|png)");
-  for (const auto& entry : fs::directory_iterator(directory_, ec)) {
-    if (entry.is_regular_file(ec) && std::regex_match(entry.path().filename().string(), kDumpName))
-      fs::remove(entry.path(), ec);
+  std::vector<std::string> names;
+  files_->list(directory_, names);
+  for (const auto& name : names) {
+    std::string path = join(directory_, name);
+    if (std::regex_match(name, kDumpName) && files_->status(path).is_regular())
+      files_->remove(path);
   }
 }
 
@@ -97,17 +125,12 @@ std::string ScreenDumper::dump(const Video& video, std::string& error) {
   if (!enabled()) return "";
   if (count_ == 0) remove_earlier_dumps();
   ++count_;
-  std::string path =
-      (fs::path(directory_) / numbered_name(count_, video.graphics() ? "png" : "txt")).string();
+  std::string path = join(directory_, numbered_name(count_, video.graphics() ? "png" : "txt"));
   bool ok = false;
   if (video.graphics()) {
-    ok = write_png(path, video, error);
+    ok = write_png(path, video, error, *files_);
   } else {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    std::string text = text_dump(video);
-    f.write(text.data(), static_cast<std::streamsize>(text.size()));
-    f.close();
-    ok = static_cast<bool>(f);
+    ok = write_host_file(*files_, path, text_dump(video)) == kHostOk;
     if (!ok) error = path + ": cannot write the screen dump";
   }
   if (!ok) {

@@ -4,7 +4,10 @@
 // ("0002.png").
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "pc/host/host_files.h"
 
 namespace pc {
 
@@ -14,12 +17,16 @@ class Video;
 // cells as text (a GB2312 character in its two columns), two blanks and the
 // 80 attributes in hexadecimal.
 std::string text_dump(const Video& video);
-// The displayed picture of mode 12h as a PNG file.
-bool write_png(const std::string& path, const Video& video, std::string& error);
+// The displayed picture of mode 12h as the bytes of a PNG file.
+bool png_of(const Video& video, std::string& png, std::string& error);
+// ... written to a host file.
+bool write_png(const std::string& path, const Video& video, std::string& error,
+               HostFiles& files = *posix_files());
 
 class ScreenDumper {
  public:
-  explicit ScreenDumper(std::string directory) : directory_(std::move(directory)) {}
+  explicit ScreenDumper(std::string directory, std::shared_ptr<HostFiles> files = posix_files())
+      : directory_(std::move(directory)), files_(std::move(files)) {}
 
   bool enabled() const { return !directory_.empty() && !failed_; }
   // Writes the next dump; returns its path, or empty (after a message in
@@ -32,6 +39,7 @@ class ScreenDumper {
   void remove_earlier_dumps();
 
   std::string directory_;
+  std::shared_ptr<HostFiles> files_;
   int count_ = 0;
   bool failed_ = false;
 };

@@ -1,13 +1,6 @@
 #include "pc/dos/dos.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <ctime>
 
 #include "pc/dos/console.h"
@@ -18,7 +11,7 @@
 namespace pc {
 
 struct Dos::OpenFile {
-  int fd = -1;                         // host file, or -1 for a device
+  std::unique_ptr<HostFile> file;      // host file, or none for a device
   std::shared_ptr<CharDevice> device;  // when a device
   int mode = 0;                        // 0 read, 1 write, 2 read/write
   int users = 1;                       // handles that refer to this entry
@@ -33,28 +26,25 @@ struct Dos::Search {
 
 namespace {
 
-uint16_t errno_to_dos(int e) {
+uint16_t host_error_to_dos(HostError e) {
   switch (e) {
-    case ENOENT:
+    case std::errc::no_such_file_or_directory:
       return dos_error::kFileNotFound;
-    case ENOTDIR:
+    case std::errc::not_a_directory:
       return dos_error::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EEXIST:
-    case ENOTEMPTY:
-    case EROFS:
-    case EBUSY:
-      return dos_error::kAccessDenied;
-    case EMFILE:
-    case ENFILE:
+    case std::errc::too_many_files_open:
+    case std::errc::too_many_files_open_in_system:
       return dos_error::kTooManyOpenFiles;
-    case ENOSPC:
-      return dos_error::kAccessDenied;
     default:
+      // Permissions, read-only disks, busy or non-empty directories, a full
+      // disk: all of them DOS calls access denied.
       return dos_error::kAccessDenied;
   }
+}
+
+// A full disk is a short count to DOS, not an error.
+bool is_disk_full(HostError e) {
+  return e == std::errc::no_space_on_device || e == std::errc::file_too_large;
 }
 
 // Standard output and error of the machine: the console device.
@@ -124,8 +114,8 @@ std::tm local_tm(long long seconds) {
   return tm;
 }
 
-FileTime file_time_of(const struct stat& st) {
-  std::time_t t = st.st_mtime;
+FileTime file_time_of(const HostStatus& st) {
+  std::time_t t = static_cast<std::time_t>(st.modified.seconds);
   std::tm tm{};
   localtime_r(&t, &tm);
   DosDate d{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
@@ -190,7 +180,7 @@ Dos::Dos(Machine& machine) : machine_(machine) {
 
 Dos::~Dos() {
   for (auto& f : files_) {
-    if (f && f->fd >= 0) ::close(f->fd);
+    if (f && f->file) f->file->close();
   }
 }
 
@@ -242,7 +232,7 @@ void Dos::close_all(std::array<uint8_t, 20>& table) {
     table[h] = kNoHandle;
     if (entry == kNoHandle || entry >= files_.size() || !files_[entry]) continue;
     if (--files_[entry]->users <= 0) {
-      if (files_[entry]->fd >= 0) ::close(files_[entry]->fd);
+      if (files_[entry]->file) files_[entry]->file->close();
       files_[entry].reset();
     }
   }
@@ -260,13 +250,13 @@ DosResult<uint16_t> Dos::new_handle(std::unique_ptr<OpenFile> file) {
   auto& table = handles();
   auto slot = std::find(table.begin(), table.end(), kNoHandle);
   if (slot == table.end()) {
-    if (file->fd >= 0) ::close(file->fd);
+    if (file->file) file->file->close();
     return DosResult<uint16_t>::failure(dos_error::kTooManyOpenFiles);
   }
   size_t entry = 0;
   while (entry < files_.size() && files_[entry]) ++entry;
   if (entry >= 255) {
-    if (file->fd >= 0) ::close(file->fd);
+    if (file->file) file->file->close();
     return DosResult<uint16_t>::failure(dos_error::kTooManyOpenFiles);
   }
   if (entry == files_.size()) files_.emplace_back();
@@ -309,7 +299,7 @@ DosResult<uint16_t> Dos::open_or_create(std::string_view path, int mode, bool cr
   if (dos.is_root()) return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
   if (where.is_directory) return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
   const DriveMapping* drive = machine_.drives().mapping(dos.drive);
-  int flags = O_CLOEXEC | O_NOCTTY;
+  HostOpenMode host_mode;
   if (create) {
     if (drive->read_only || drive->kind == DriveKind::cdrom)
       return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
@@ -318,34 +308,42 @@ DosResult<uint16_t> Dos::open_or_create(std::string_view path, int mode, bool cr
       uint8_t existing = attributes_of(where.host_path, false);
       if (existing & attr::kReadOnly) return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
     }
-    flags |= O_RDWR | O_CREAT | O_TRUNC;
+    host_mode.access = HostAccess::read_write;
+    host_mode.create = true;
+    host_mode.truncate = true;
   } else {
     if (!where.exists) return DosResult<uint16_t>::failure(dos_error::kFileNotFound);
     if (mode != 0 && (drive->read_only || drive->kind == DriveKind::cdrom))
       return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
     if (mode != 0 && (attributes_of(where.host_path, false) & attr::kReadOnly))
       return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
-    flags |= mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR;
+    host_mode.access = mode == 0   ? HostAccess::read
+                       : mode == 1 ? HostAccess::write
+                                   : HostAccess::read_write;
   }
   if (create) machine_.drives().forget_listings();
-  int fd = ::open(where.host_path.c_str(), flags | O_NOFOLLOW, 0666);
-  if (fd < 0 && errno == ELOOP) {
+  HostFiles& files = machine_.files();
+  std::unique_ptr<HostFile> file;
+  host_mode.follow_last_link = false;
+  HostError opened = files.open(where.host_path, host_mode, file);
+  if (opened == std::errc::too_many_symbolic_link_levels) {
     // A link inside the drive was checked by locate(); open what it points at.
-    fd = ::open(where.host_path.c_str(), flags, 0666);
+    host_mode.follow_last_link = true;
+    opened = files.open(where.host_path, host_mode, file);
   }
-  if (fd < 0) return DosResult<uint16_t>::failure(errno_to_dos(errno));
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (opened != kHostOk) return DosResult<uint16_t>::failure(host_error_to_dos(opened));
+  HostStatus st;
+  if (file->status(st) == kHostOk && !st.is_regular()) {
+    file->close();
     return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
   }
   if (create) {
     extra_attributes_[where.host_path] =
         static_cast<uint8_t>((attributes & (attr::kHidden | attr::kSystem)) | attr::kArchive);
-    if (attributes & attr::kReadOnly) ::fchmod(fd, st.st_mode & ~0222u);
+    if (attributes & attr::kReadOnly) file->set_permissions(st.permissions & ~0222u);
   }
   auto f = std::make_unique<OpenFile>();
-  f->fd = fd;
+  f->file = std::move(file);
   f->mode = create ? 2 : mode;
   f->drive = dos.drive;
   f->host_path = where.host_path;
@@ -370,18 +368,12 @@ DosResult<uint16_t> Dos::read(uint16_t handle, std::span<uint8_t> buffer) {
   if (f->mode == 1) return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
   size_t want = std::min<size_t>(buffer.size(), 0xFFFF);
   if (f->device) return {0, static_cast<uint16_t>(f->device->read(buffer.data(), want))};
-  size_t total = 0;
-  while (total < want) {
-    ssize_t n = ::read(f->fd, buffer.data() + total, want - total);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (total) break;
-      return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
-    }
-    if (n == 0) break;
-    total += static_cast<size_t>(n);
-  }
-  return {0, static_cast<uint16_t>(total)};
+  // One host read: a host that gives fewer bytes than asked shows the
+  // program what a short read is under DOS, the end of the file.
+  HostCount got = f->file->read(buffer.data(), want);
+  if (got.error != kHostOk && got.count == 0)
+    return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
+  return {0, static_cast<uint16_t>(got.count)};
 }
 
 DosResult<uint16_t> Dos::write(uint16_t handle, std::span<const uint8_t> data) {
@@ -391,34 +383,28 @@ DosResult<uint16_t> Dos::write(uint16_t handle, std::span<const uint8_t> data) {
   size_t want = std::min<size_t>(data.size(), 0xFFFF);
   if (f->device) return {0, static_cast<uint16_t>(f->device->write(data.data(), want))};
   if (want == 0) {
-    off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
-    if (pos < 0 || ::ftruncate(f->fd, pos) != 0)
+    uint64_t pos = 0;
+    if (f->file->seek(0, HostSeek::current, pos) != kHostOk || f->file->truncate(pos) != kHostOk)
       return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
     return {0, 0};
   }
-  size_t total = 0;
-  while (total < want) {
-    ssize_t n = ::write(f->fd, data.data() + total, want - total);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      // A full disk is a short count, as DOS reports it; other failures are
-      // errors.
-      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
-      if (total) break;
-      return DosResult<uint16_t>::failure(errno_to_dos(errno));
-    }
-    total += static_cast<size_t>(n);
-  }
-  return {0, static_cast<uint16_t>(total)};
+  // A full disk is a short count, as DOS reports it; other failures are
+  // errors unless some bytes went.
+  HostCount put = f->file->write(data.data(), want);
+  if (put.error != kHostOk && put.count == 0 && !is_disk_full(put.error))
+    return DosResult<uint16_t>::failure(host_error_to_dos(put.error));
+  return {0, static_cast<uint16_t>(put.count)};
 }
 
 DosResult<uint32_t> Dos::seek(uint16_t handle, int32_t offset, SeekFrom from) {
   OpenFile* f = file_of(handle);
   if (!f) return DosResult<uint32_t>::failure(dos_error::kInvalidHandle);
   if (f->device) return {0, 0};
-  int whence = from == SeekFrom::start ? SEEK_SET : from == SeekFrom::current ? SEEK_CUR : SEEK_END;
-  off_t pos = ::lseek(f->fd, offset, whence);
-  if (pos < 0) {
+  HostSeek whence = from == SeekFrom::start     ? HostSeek::start
+                    : from == SeekFrom::current ? HostSeek::current
+                                                : HostSeek::end;
+  uint64_t pos = 0;
+  if (f->file->seek(offset, whence, pos) != kHostOk) {
     // DOS lets a program seek before the start; the position wraps as a
     // 32-bit value and the next read fails. Keep the file where it is.
     return DosResult<uint32_t>::failure(dos_error::kInvalidFunction);
@@ -433,10 +419,10 @@ uint16_t Dos::close(uint16_t handle) {
   table[handle] = kNoHandle;
   if (entry >= files_.size() || !files_[entry]) return dos_error::kInvalidHandle;
   if (--files_[entry]->users <= 0) {
-    int rc = 0;
-    if (files_[entry]->fd >= 0) rc = ::close(files_[entry]->fd);
+    HostError closed = kHostOk;
+    if (files_[entry]->file) closed = files_[entry]->file->close();
     files_[entry].reset();
-    if (rc != 0) return dos_error::kAccessDenied;
+    if (closed != kHostOk) return dos_error::kAccessDenied;
   }
   return 0;
 }
@@ -472,8 +458,8 @@ DosResult<FileTime> Dos::get_file_time(uint16_t handle) {
   OpenFile* f = file_of(handle);
   if (!f) return DosResult<FileTime>::failure(dos_error::kInvalidHandle);
   if (f->device) return {0, pack_file_time(date(), time())};
-  struct stat st;
-  if (::fstat(f->fd, &st) != 0) return DosResult<FileTime>::failure(dos_error::kAccessDenied);
+  HostStatus st;
+  if (f->file->status(st) != kHostOk) return DosResult<FileTime>::failure(dos_error::kAccessDenied);
   return {0, file_time_of(st)};
 }
 
@@ -490,11 +476,7 @@ uint16_t Dos::set_file_time(uint16_t handle, FileTime ft) {
   tm.tm_sec = (ft.time & 0x1F) * 2;
   tm.tm_isdst = -1;
   std::time_t t = std::mktime(&tm);
-  struct timespec times[2];
-  times[0].tv_sec = t;
-  times[0].tv_nsec = 0;
-  times[1] = times[0];
-  if (::futimens(f->fd, times) != 0) return dos_error::kAccessDenied;
+  if (f->file->set_modified(static_cast<int64_t>(t)) != kHostOk) return dos_error::kAccessDenied;
   return 0;
 }
 
@@ -507,9 +489,10 @@ uint8_t Dos::attributes_of(const std::string& host_path, bool is_dir) const {
   }
   // The owner's write bit, not access(): a machine run by root must still
   // see read-only files as read-only.
-  struct stat st;
-  if (!is_dir && ::stat(host_path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR))
-    a |= attr::kReadOnly;
+  if (!is_dir) {
+    HostStatus st = machine_.files().status(host_path);
+    if (st.exists() && !st.owner_writable()) a |= attr::kReadOnly;
+  }
   return a;
 }
 
@@ -525,10 +508,11 @@ uint16_t Dos::remove(std::string_view path) {
   // As with SHARE loaded: a file that is open is not deleted under its
   // users, whose later writes would go nowhere.
   for (const auto& f : files_) {
-    if (f && f->fd >= 0 && f->host_path == where.host_path) return dos_error::kAccessDenied;
+    if (f && f->file && f->host_path == where.host_path) return dos_error::kAccessDenied;
   }
   machine_.drives().forget_listings();
-  if (::unlink(where.host_path.c_str()) != 0) return errno_to_dos(errno);
+  if (HostError e = machine_.files().remove(where.host_path); e != kHostOk)
+    return host_error_to_dos(e);
   extra_attributes_.erase(where.host_path);
   return 0;
 }
@@ -546,7 +530,8 @@ uint16_t Dos::rename(std::string_view from, std::string_view to) {
   const DriveMapping* drive = machine_.drives().mapping(a.drive);
   if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::kAccessDenied;
   machine_.drives().forget_listings();
-  if (::rename(wa.host_path.c_str(), wb.host_path.c_str()) != 0) return errno_to_dos(errno);
+  if (HostError failed = machine_.files().rename(wa.host_path, wb.host_path); failed != kHostOk)
+    return host_error_to_dos(failed);
   auto it = extra_attributes_.find(wa.host_path);
   if (it != extra_attributes_.end()) {
     extra_attributes_[wb.host_path] = it->second;
@@ -571,12 +556,15 @@ uint16_t Dos::set_attributes(std::string_view path, uint8_t attributes) {
   if (attributes & (attr::kDirectory | attr::kVolume)) return dos_error::kAccessDenied;
   const DriveMapping* drive = machine_.drives().mapping(dos.drive);
   if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::kAccessDenied;
-  struct stat st;
-  if (::stat(where.host_path.c_str(), &st) != 0) return errno_to_dos(errno);
+  HostStatus st = machine_.files().status(where.host_path);
+  if (!st.exists()) return dos_error::kFileNotFound;
   if (!where.is_directory) {
-    mode_t mode = st.st_mode & 07777;
-    mode_t wanted = (attributes & attr::kReadOnly) ? (mode & ~0222u) : (mode | 0200u);
-    if (wanted != mode && ::chmod(where.host_path.c_str(), wanted) != 0) return errno_to_dos(errno);
+    uint32_t mode = st.permissions;
+    uint32_t wanted = (attributes & attr::kReadOnly) ? (mode & ~0222u) : (mode | 0200u);
+    if (wanted != mode) {
+      if (HostError e = machine_.files().set_permissions(where.host_path, wanted); e != kHostOk)
+        return host_error_to_dos(e);
+    }
   }
   extra_attributes_[where.host_path] =
       static_cast<uint8_t>(attributes & (attr::kHidden | attr::kSystem | attr::kArchive));
@@ -629,14 +617,14 @@ uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData&
       // Hidden, system and directory entries only when asked for.
       uint8_t special = a & (attr::kHidden | attr::kSystem | attr::kDirectory);
       if (special & ~attributes) continue;
-      struct stat st;
-      if (::stat(where.host_path.c_str(), &st) != 0) continue;
+      HostStatus st = machine_.files().status(where.host_path);
+      if (!st.exists()) continue;
       FindData d;
       d.attributes = a;
       FileTime ft = file_time_of(st);
       d.time = ft.time;
       d.date = ft.date;
-      d.size = e.is_directory ? 0 : static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
+      d.size = e.is_directory ? 0 : static_cast<uint32_t>(std::min<uint64_t>(st.size, 0xFFFFFFFF));
       d.name = e.dos_name;
       search->matches.push_back(d);
     }
@@ -703,7 +691,8 @@ uint16_t Dos::make_directory(std::string_view path) {
   const DriveMapping* drive = machine_.drives().mapping(dos.drive);
   if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::kAccessDenied;
   machine_.drives().forget_listings();
-  if (::mkdir(where.host_path.c_str(), 0777) != 0) return errno_to_dos(errno);
+  if (HostError e = machine_.files().make_directory(where.host_path); e != kHostOk)
+    return host_error_to_dos(e);
   return 0;
 }
 
@@ -718,7 +707,8 @@ uint16_t Dos::remove_directory(std::string_view path) {
   const DriveMapping* drive = machine_.drives().mapping(dos.drive);
   if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::kAccessDenied;
   machine_.drives().forget_listings();
-  if (::rmdir(where.host_path.c_str()) != 0) return errno_to_dos(errno);
+  if (HostError e = machine_.files().remove_directory(where.host_path); e != kHostOk)
+    return host_error_to_dos(e);
   return 0;
 }
 
@@ -754,12 +744,12 @@ DosResult<DiskFree> Dos::disk_free(uint8_t drive) {
   char letter = drive == 0 ? machine_.drives().current_drive() : static_cast<char>('A' + drive - 1);
   const DriveMapping* m = machine_.drives().mapping(letter);
   if (!m) return DosResult<DiskFree>::failure(dos_error::kInvalidDrive);
-  struct statvfs vfs;
-  if (::statvfs(m->host_root.c_str(), &vfs) != 0)
+  HostSpace space;
+  if (machine_.files().space(m->host_root, space) != kHostOk)
     return DosResult<DiskFree>::failure(dos_error::kDriveNotReady);
   DiskFree f;
-  f.free_bytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
-  f.total_bytes = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
+  f.free_bytes = space.free_bytes;
+  f.total_bytes = space.total_bytes;
   if (m->kind == DriveKind::cdrom || m->read_only) f.free_bytes = 0;
   // DOS reports 512-byte sectors, 64 sectors a cluster and at most 65 535
   // clusters: anything beyond about 2 GB reads as 2 GB.

@@ -16,6 +16,7 @@
 
 #include "pc/dos/dos_error.h"
 #include "pc/dos/drives.h"
+#include "pc/host/host_files.h"
 #include "pc/machine/config.h"
 #include "pc/machine/memory.h"
 

@@ -1,12 +1,8 @@
 #include "pc/dos/drives.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <set>
+#include <unordered_set>
 
 #include "pc/machine/charset.h"
 
@@ -44,18 +40,6 @@ std::string host_join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-bool stat_path(const std::string& path, struct stat& st) {
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string real_path(const std::string& path) {
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (!resolved) return "";
-  std::string out(resolved);
-  std::free(resolved);
-  return out;
-}
-
 // The sanitised bytes of a host name part for an alias: valid DOS characters
 // only, upper case, whole double-byte characters, at most max bytes.
 std::string alias_part(std::string_view gb_text, size_t max) {
@@ -75,6 +59,38 @@ std::string alias_part(std::string_view gb_text, size_t max) {
   return out;
 }
 
+// The hash characters of an alias: digits and capitals, all valid in DOS names.
+constexpr std::string_view kHashDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr size_t kAliasHeadBytes = 3;
+constexpr size_t kAliasHashDigits = 4;
+
+// FNV-1a over the host name's bytes, then a mix of the attempt number, so
+// every attempt of a name is a fixed value of its own.
+uint64_t alias_hash(std::string_view host_name, uint32_t attempt) {
+  uint64_t h = 0xCBF29CE484222325u;
+  for (unsigned char c : host_name) {
+    h ^= c;
+    h *= 0x100000001B3u;
+  }
+  h ^= uint64_t{attempt} * 0x9E3779B97F4A7C15u;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDu;
+  h ^= h >> 33;
+  return h;
+}
+
+// Drops whole characters from the end until the text fits.
+std::string fit_whole_characters(std::string text, size_t max) {
+  size_t keep = 0;
+  while (keep < text.size()) {
+    size_t step = static_cast<unsigned char>(text[keep]) >= 0x80 ? 2 : 1;
+    if (keep + step > max) break;
+    keep += step;
+  }
+  text.resize(keep);
+  return text;
+}
+
 bool host_name_is_showable(const std::string& name) {
   if (name.empty() || name[0] == '.') return false;
   for (unsigned char c : name) {
@@ -84,6 +100,31 @@ bool host_name_is_showable(const std::string& name) {
 }
 
 }  // namespace
+
+std::string alias_extension(std::string_view gb_extension) {
+  if (gb_extension.empty()) return "";
+  std::string upper = dos_upper(gb_extension);
+  if (is_valid_name_part(upper, 3)) return upper;
+  // Cut short, the extension would read as another one (.bakx as BAK, so
+  // that DEL *.BAK took it): the tilde keeps it apart from every real one.
+  return alias_part(gb_extension, 2) + "~";
+}
+
+std::string dos_alias(std::string_view host_name, std::string_view gb_text, uint32_t attempt) {
+  size_t dot = gb_text.rfind('.');
+  std::string_view base = gb_text.substr(0, dot == 0 ? gb_text.size() : dot);
+  std::string_view ext =
+      dot == std::string_view::npos || dot == 0 ? std::string_view{} : gb_text.substr(dot + 1);
+  std::string alias = fit_whole_characters(alias_part(base, kAliasHeadBytes), kAliasHeadBytes);
+  alias += '~';
+  uint64_t h = alias_hash(host_name, attempt);
+  for (size_t i = 0; i < kAliasHashDigits; ++i) {
+    alias += kHashDigits[h % kHashDigits.size()];
+    h /= kHashDigits.size();
+  }
+  std::string extension = alias_extension(ext);
+  return extension.empty() ? alias : alias + "." + extension;
+}
 
 bool is_valid_dos_name(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -131,11 +172,12 @@ DosPath DosPath::child(const std::string& name) const {
   return p;
 }
 
-Drives::Drives(std::vector<DriveMapping> mappings) : mappings_(std::move(mappings)) {
+Drives::Drives(std::vector<DriveMapping> mappings, std::shared_ptr<HostFiles> files)
+    : files_(files ? std::move(files) : posix_files()), mappings_(std::move(mappings)) {
   std::sort(mappings_.begin(), mappings_.end(),
             [](const DriveMapping& a, const DriveMapping& b) { return a.letter < b.letter; });
   for (const auto& m : mappings_) {
-    std::string root = real_path(m.host_root);
+    std::string root = files_->real_path(m.host_root);
     real_roots_[m.letter] = root.empty() ? m.host_root : root;
     current_dirs_[m.letter] = {};
   }
@@ -251,7 +293,7 @@ uint16_t Drives::canonicalize(std::string_view path, DosPath& out) const {
 
 bool Drives::inside_root(const std::string& host_path, const DriveMapping& drive) const {
   const std::string& root = real_roots_.at(drive.letter);
-  std::string real = real_path(host_path);
+  std::string real = files_->real_path(host_path);
   if (real.empty()) return false;
   if (root == "/") return true;
   return real == root || (real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
@@ -260,7 +302,7 @@ bool Drives::inside_root(const std::string& host_path, const DriveMapping& drive
 
 bool Drives::is_hidden(const std::string& host_path, const DriveMapping& drive) const {
   if (drive.hidden.empty()) return false;
-  std::string real = real_path(host_path);
+  std::string real = files_->real_path(host_path);
   if (real.empty()) real = host_path;
   for (const auto& hidden : drive.hidden) {
     if (real == hidden ||
@@ -272,41 +314,44 @@ bool Drives::is_hidden(const std::string& host_path, const DriveMapping& drive) 
   return false;
 }
 
-std::vector<DirEntry> Drives::entries_of(const std::string& host_dir,
-                                         const DriveMapping& drive) const {
+const Drives::CachedListing& Drives::listing_of(const std::string& host_dir,
+                                                const DriveMapping& drive) const {
   // Programs open the files of a directory one after another, and every
   // truename walks the directories above it; the names of a directory whose
   // modification time has not moved are still the same.
-  struct stat dir_stat;
-  if (!stat_path(host_dir, dir_stat)) return read_entries(host_dir, drive);
+  HostStatus dir_status = files_->status(host_dir);
+  auto index = [](CachedListing& listing) -> CachedListing& {
+    listing.by_dos_name.clear();
+    for (size_t i = 0; i < listing.entries.size(); ++i)
+      listing.by_dos_name.emplace(listing.entries[i].dos_name, i);
+    return listing;
+  };
+  if (!dir_status.exists()) {
+    uncached_ = CachedListing{{}, {}, read_entries(host_dir, drive), {}};
+    return index(uncached_);
+  }
   std::string key = std::string(1, drive.letter) + host_dir;
   auto it = listing_cache_.find(key);
-  if (it != listing_cache_.end() && it->second.modified.tv_sec == dir_stat.st_mtim.tv_sec &&
-      it->second.modified.tv_nsec == dir_stat.st_mtim.tv_nsec &&
-      it->second.changed.tv_sec == dir_stat.st_ctim.tv_sec &&
-      it->second.changed.tv_nsec == dir_stat.st_ctim.tv_nsec) {
-    return it->second.entries;
+  if (it != listing_cache_.end() && it->second.modified == dir_status.modified &&
+      it->second.changed == dir_status.changed) {
+    return it->second;
   }
-  std::vector<DirEntry> entries = read_entries(host_dir, drive);
   if (listing_cache_.size() >= kListingCacheSize) listing_cache_.clear();
-  listing_cache_[key] = CachedListing{dir_stat.st_mtim, dir_stat.st_ctim, entries};
-  return entries;
+  CachedListing& listing = listing_cache_[key];
+  listing =
+      CachedListing{dir_status.modified, dir_status.changed, read_entries(host_dir, drive), {}};
+  return index(listing);
 }
 
 std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
                                            const DriveMapping& drive) const {
   std::vector<std::string> names;
-  if (DIR* dir = ::opendir(host_dir.c_str())) {
-    while (dirent* e = ::readdir(dir)) {
-      std::string name = e->d_name;
-      if (host_name_is_showable(name)) names.push_back(name);
-    }
-    ::closedir(dir);
-  }
+  files_->list(host_dir, names);
+  std::erase_if(names, [](const std::string& name) { return !host_name_is_showable(name); });
   std::sort(names.begin(), names.end());
 
   std::vector<DirEntry> entries;
-  std::set<std::string> taken;
+  std::unordered_set<std::string> taken;
   std::vector<std::pair<std::string, std::string>> needs_alias;  // host name, gb text
   for (const auto& name : names) {
     std::string full = host_join(host_dir, name);
@@ -318,42 +363,33 @@ std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
     std::string dos = dos_upper(gb(name));
     if (is_valid_dos_name(dos) && !taken.count(dos)) {
       taken.insert(dos);
-      struct stat st;
-      bool is_dir = stat_path(full, st) && S_ISDIR(st.st_mode);
-      entries.push_back(DirEntry{dos, name, is_dir});
+      entries.push_back(DirEntry{dos, name, files_->status(full).is_directory()});
     } else {
       needs_alias.emplace_back(name, gb(name));
     }
   }
-  // Names that are no DOS name get NAME~N.EXT aliases in host-name order, so
-  // the same directory always gives the same aliases.
+  // Names that are no DOS name get aliases derived from the names
+  // themselves, in host-name order for the rare tie. An alias once given
+  // out in this run stays with its host name, and never goes to another
+  // name, even after its file is gone.
+  DirectoryAliases& given = aliases_[std::string(1, drive.letter) + host_dir];
   for (const auto& [name, gb_text] : needs_alias) {
-    size_t dot = gb_text.rfind('.');
-    std::string base = alias_part(gb_text.substr(0, dot == 0 ? gb_text.size() : dot), 6);
-    std::string ext =
-        dot == std::string::npos || dot == 0 ? "" : alias_part(gb_text.substr(dot + 1), 3);
-    if (base.empty()) base = "FILE";
     std::string alias;
-    for (int n = 1; n < 100000; ++n) {
-      std::string number = "~" + std::to_string(n);
-      std::string head = base;
-      while (head.size() + number.size() > 8) {
-        // Drop a whole character from the end.
-        size_t i = 0, last = 0;
-        while (i < head.size()) {
-          last = i;
-          i += static_cast<unsigned char>(head[i]) >= 0x80 ? 2 : 1;
-        }
-        head.resize(last);
+    auto kept = given.alias_of.find(name);
+    if (kept != given.alias_of.end() && !taken.count(kept->second)) {
+      alias = kept->second;
+    } else {
+      for (uint32_t attempt = 0;; ++attempt) {
+        alias = dos_alias(name, gb_text, attempt);
+        auto owner = given.owner_of.find(alias);
+        if (!taken.count(alias) && (owner == given.owner_of.end() || owner->second == name)) break;
       }
-      alias = head + number + (ext.empty() ? "" : "." + ext);
-      if (!taken.count(alias)) break;
+      given.alias_of[name] = alias;
+      given.owner_of[alias] = name;
     }
     taken.insert(alias);
-    struct stat st;
     std::string full = host_join(host_dir, name);
-    bool is_dir = stat_path(full, st) && S_ISDIR(st.st_mode);
-    entries.push_back(DirEntry{alias, name, is_dir});
+    entries.push_back(DirEntry{alias, name, files_->status(full).is_directory()});
   }
   return entries;
 }
@@ -362,8 +398,7 @@ uint16_t Drives::locate(const DosPath& path, Location& out) const {
   const DriveMapping* drive = mapping(path.drive);
   if (!drive) return dos_error::kInvalidDrive;
   std::string host = real_roots_.at(drive->letter);
-  struct stat st;
-  if (!stat_path(host, st) || !S_ISDIR(st.st_mode)) return dos_error::kPathNotFound;
+  if (!files_->status(host).is_directory()) return dos_error::kPathNotFound;
   for (size_t i = 0; i < path.parts.size(); ++i) {
     const std::string& part = path.parts[i];
     bool last = i + 1 == path.parts.size();
@@ -375,21 +410,19 @@ uint16_t Drives::locate(const DosPath& path, Location& out) const {
     for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const std::string& candidate : {as_is, lower}) {
       std::string full = host_join(host, candidate);
-      struct stat cst;
-      if (::lstat(full.c_str(), &cst) == 0 && host_name_is_showable(candidate) &&
+      if (files_->link_status(full).exists() && host_name_is_showable(candidate) &&
           dos_upper(gb(candidate)) == part) {
         found = candidate;
-        found_dir = stat_path(full, cst) && S_ISDIR(cst.st_mode);
+        found_dir = files_->status(full).is_directory();
         break;
       }
     }
     if (found.empty()) {
-      for (const auto& e : entries_of(host, *drive)) {
-        if (e.dos_name == part) {
-          found = e.host_name;
-          found_dir = e.is_directory;
-          break;
-        }
+      const CachedListing& listing = listing_of(host, *drive);
+      if (auto it = listing.by_dos_name.find(part); it != listing.by_dos_name.end()) {
+        const DirEntry& e = listing.entries[it->second];
+        found = e.host_name;
+        found_dir = e.is_directory;
       }
     }
     std::string next = found.empty() ? host_join(host, utf8(part)) : host_join(host, found);
@@ -437,7 +470,7 @@ bool Drives::contains(char drive, const std::string& host_path) const {
 }
 
 std::optional<DosPath> Drives::dos_path_of_host(const std::string& host_path) const {
-  std::string real = real_path(host_path);
+  std::string real = files_->real_path(host_path);
   if (real.empty()) return std::nullopt;
   const DriveMapping* best = nullptr;
   size_t best_length = 0;

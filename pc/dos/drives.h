@@ -1,20 +1,23 @@
 // Drive letters mapped to host directories, and the translation of DOS paths
 // to host paths. Every host name the programs see is a valid DOS 8.3 name in
-// GB2312: host names that are none get a NAME~N alias, names that cannot be
-// expressed at all (control characters, dot files) are not shown. A DOS path
+// GB2312: host names that are none get an alias derived from the name itself
+// (see dos_alias), names that cannot be expressed at all (control
+// characters, dot files) are not shown. A DOS path
 // never leaves its drive's root: ".." stops at the root and a host link that
 // points outside the root is refused.
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pc/dos/dos_error.h"
+#include "pc/host/host_files.h"
 #include "pc/machine/config.h"
 
 namespace pc {
@@ -43,9 +46,24 @@ bool is_valid_dos_name(std::string_view name);
 // Upper-cases the ASCII letters of a GB2312 name, leaving double bytes alone.
 std::string dos_upper(std::string_view name);
 
+// The alias of a host name that is no DOS name: up to three bytes of its
+// base, '~' and four characters of a hash of the whole host name (UTF-8
+// bytes, as on the host), then the extension. `gb_text` is the name in
+// GB2312. Attempt 0 is the alias; later attempts are the tie-break when two
+// names of one directory would share one. "Long Name.txt" -> "LON~MEAU.TXT".
+std::string dos_alias(std::string_view host_name, std::string_view gb_text, uint32_t attempt);
+// The extension of an alias: the extension itself when it is a DOS one
+// (three bytes at most, DOS characters), else its first two bytes and '~'
+// ("bakx" -> "BA~"), which no pattern of a real extension like *.BAK matches.
+std::string alias_extension(std::string_view gb_extension);
+
 class Drives {
  public:
-  explicit Drives(std::vector<DriveMapping> mappings);
+  // The drives' host directories are reached through `files` (the host's
+  // own file system when none is given).
+  explicit Drives(std::vector<DriveMapping> mappings, std::shared_ptr<HostFiles> files = nullptr);
+
+  HostFiles& files() const { return *files_; }
 
   const DriveMapping* mapping(char letter) const;
   const std::vector<DriveMapping>& all() const { return mappings_; }
@@ -84,11 +102,18 @@ class Drives {
   std::optional<DosPath> dos_path_of_host(const std::string& host_path) const;
 
  private:
-  std::vector<DirEntry> entries_of(const std::string& host_dir, const DriveMapping& drive) const;
+  struct CachedListing;
+  // The listing of a directory, kept while its times stay; valid until the
+  // next call.
+  const CachedListing& listing_of(const std::string& host_dir, const DriveMapping& drive) const;
+  std::vector<DirEntry> entries_of(const std::string& host_dir, const DriveMapping& drive) const {
+    return listing_of(host_dir, drive).entries;
+  }
   std::vector<DirEntry> read_entries(const std::string& host_dir, const DriveMapping& drive) const;
   bool inside_root(const std::string& host_path, const DriveMapping& drive) const;
   bool is_hidden(const std::string& host_path, const DriveMapping& drive) const;
 
+  std::shared_ptr<HostFiles> files_;
   std::vector<DriveMapping> mappings_;
   std::map<char, std::string> real_roots_;
   char current_drive_ = 'C';
@@ -96,12 +121,20 @@ class Drives {
   // Directories listed lately, by drive and host path, for as long as their
   // modification time stays.
   struct CachedListing {
-    struct timespec modified {};
-    struct timespec changed {};
+    HostTime modified;
+    HostTime changed;
     std::vector<DirEntry> entries;
+    std::unordered_map<std::string, size_t> by_dos_name;  // index into entries
   };
+  mutable CachedListing uncached_;  // a directory whose times cannot be had
   static constexpr size_t kListingCacheSize = 32;
   mutable std::map<std::string, CachedListing> listing_cache_;
+  // Every alias given out in this run, by drive and host directory.
+  struct DirectoryAliases {
+    std::unordered_map<std::string, std::string> alias_of;  // host name -> alias
+    std::unordered_map<std::string, std::string> owner_of;  // alias -> host name
+  };
+  mutable std::unordered_map<std::string, DirectoryAliases> aliases_;
 };
 
 }  // namespace pc

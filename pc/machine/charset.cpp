@@ -1,52 +1,17 @@
 #include "pc/machine/charset.h"
 
-#include <iconv.h>
+#include <algorithm>
 
-#include <cerrno>
-#include <mutex>
-#include <stdexcept>
+#include "pc/host/iconv_codec.h"
 
 namespace pc {
 namespace {
 
-// iconv descriptors are not thread-safe; the suite is single-threaded per
-// machine but tests may run machines on several threads.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
-  }
-  ~Converter() { iconv_close(cd_); }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  // Converts one unit (a character); returns false when it does not convert.
-  bool convert(std::string_view in, std::string& out) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char buffer[16];
-    char* src = const_cast<char*>(in.data());
-    size_t src_left = in.size();
-    char* dst = buffer;
-    size_t dst_left = sizeof buffer;
-    size_t r = iconv(cd_, &src, &src_left, &dst, &dst_left);
-    if (r == static_cast<size_t>(-1) || src_left != 0) return false;
-    out.append(buffer, dst - buffer);
-    return true;
-  }
-
- private:
-  iconv_t cd_;
-  std::mutex mutex_;
-};
-
-Converter& to_gb() {
-  static Converter c("GB2312", "UTF-8");
-  return c;
+bool to_gb(std::string_view in, std::string& out) {
+  return convert_character(CodecDirection::utf8_to_gb2312, in, out);
 }
-Converter& from_gb() {
-  static Converter c("UTF-8", "GB2312");
-  return c;
+bool from_gb(std::string_view in, std::string& out) {
+  return convert_character(CodecDirection::gb2312_to_utf8, in, out);
 }
 
 size_t utf8_length(unsigned char lead) {
@@ -73,7 +38,7 @@ std::string gb(std::string_view text) {
       continue;
     }
     size_t n = std::min(utf8_length(c), text.size() - i);
-    if (!to_gb().convert(text.substr(i, n), out)) out.push_back('?');
+    if (!to_gb(text.substr(i, n), out)) out.push_back('?');
     i += n;
   }
   return out;
@@ -91,7 +56,7 @@ std::string utf8(std::string_view text) {
       continue;
     }
     if (i + 1 >= text.size()) break;
-    if (!from_gb().convert(text.substr(i, 2), out)) out.append(kReplacement);
+    if (!from_gb(text.substr(i, 2), out)) out.append(kReplacement);
     i += 2;
   }
   return out;
@@ -108,7 +73,7 @@ bool is_gb2312_convertible(std::string_view text) {
     }
     size_t n = utf8_length(c);
     if (n == 1 || i + n > text.size()) return false;
-    if (!to_gb().convert(text.substr(i, n), out)) return false;
+    if (!to_gb(text.substr(i, n), out)) return false;
     i += n;
   }
   return true;

@@ -5,6 +5,7 @@
 
 #include "pc/bios/keyboard.h"
 #include "pc/bios/printer.h"
+#include "pc/host/host_files.h"
 #include "pc/xmem/xmem.h"
 
 namespace pc {
@@ -44,6 +45,9 @@ void check_device_settings(const MachineConfig& c, std::vector<std::string>& err
   std::vector<PrinterEvent> events;
   if (!parse_printer_status_script(c.get("QIVO_LPT1_STATUS"), events, error))
     errors.push_back("QIVO_LPT1_STATUS: " + error);
+  HostCommandPolicy host_commands;
+  if (!parse_host_commands(c.get("QIVO_HOST_COMMANDS"), host_commands, error))
+    errors.push_back("QIVO_HOST_COMMANDS: " + error);
   for (const char* name : {"QIVO_EXTENDED", "QIVO_XMS", "QIVO_EMS"}) {
     uint32_t kb = 0;
     if (std::string v = c.get(name); !v.empty() && !parse_size_kb(v, kb))
@@ -62,6 +66,80 @@ void note_capped_sizes(MachineConfig& c) {
 }
 
 }  // namespace
+
+bool HostCommandPolicy::allows(const std::string& program) const {
+  if (all) return true;
+  for (const auto& name : names) {
+    if (name == program) return true;
+  }
+  return false;
+}
+
+bool parse_host_commands(const std::string& text, HostCommandPolicy& out, std::string& error) {
+  out = HostCommandPolicy{};
+  std::string word;
+  std::vector<std::string> words;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    char c = i < text.size() ? text[i] : ',';
+    if (c == ',' || c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word.push_back(c);
+    }
+  }
+  for (const auto& w : words) {
+    if (w == "all") {
+      out.all = true;
+    } else if (w == "none") {
+      continue;
+    } else if (w.find('/') != std::string::npos) {
+      error = "program names without '/' expected, got '" + w + "'";
+      return false;
+    } else {
+      out.names.push_back(w);
+    }
+  }
+  return true;
+}
+
+namespace {
+
+constexpr const char* kDriveKindNames = "fixed, removable, cdrom, network, readonly";
+
+// "readnoly" of "/srv/dos:readnoly": a word after the last colon that may
+// have been meant as a kind.
+std::string suffix_word(const std::string& root) {
+  size_t colon = root.rfind(':');
+  if (colon == std::string::npos || colon + 1 >= root.size()) return "";
+  std::string word = root.substr(colon + 1);
+  for (char c : word) {
+    if (!std::isalpha(static_cast<unsigned char>(c))) return "";
+  }
+  return word;
+}
+
+}  // namespace
+
+void check_drive_roots(const MachineConfig& config, HostFiles& files,
+                       std::vector<std::string>& errors) {
+  for (const auto& drive : config.drives) {
+    const bool program_drive = drive.letter == config.program_drive;
+    const std::string setting = program_drive ? "QIVO_HOME" : "QIVO_DRIVES";
+    const std::string what =
+        setting + ": drive " + std::string(1, drive.letter) + ": " + drive.host_root;
+    HostStatus st = files.status(drive.host_root);
+    if (st.is_directory()) continue;
+    if (st.exists()) {
+      errors.push_back(what + " is not a directory");
+      continue;
+    }
+    std::string message = what + " does not exist";
+    if (std::string word = suffix_word(drive.host_root); !word.empty() && !program_drive)
+      message += " ('" + word + "' is no drive kind: " + kDriveKindNames + ")";
+    errors.push_back(message);
+  }
+}
 
 std::string MachineConfig::get(const std::string& name, const std::string& fallback) const {
   auto it = variables.find(name);

@@ -68,6 +68,26 @@ struct MachineConfig {
                                         std::vector<std::string>& errors);
 };
 
+// Which host programs the command interpreter may run (QIVO_HOST_COMMANDS):
+// none (unset, empty or "none"), every one ("all"), or those named in a list
+// ("expr,lp" or "expr lp"). Host programs work outside the drives'
+// confinement, so they are off unless the user asks for them.
+struct HostCommandPolicy {
+  bool all = false;
+  std::vector<std::string> names;
+  bool allows(const std::string& program) const;
+};
+bool parse_host_commands(const std::string& text, HostCommandPolicy& out, std::string& error);
+
+class HostFiles;
+
+// Checks at start-up that every drive's host directory is one: a missing
+// directory, a file, or a mistyped kind (":readnoly" reads as part of the
+// directory) is reported with the setting it came from (QIVO_DRIVES, or
+// QIVO_HOME for the program drive).
+void check_drive_roots(const MachineConfig& config, HostFiles& files,
+                       std::vector<std::string>& errors);
+
 // Parses "C=/srv/dos;D=/mnt/cd:cdrom"; false with a message on bad input.
 bool parse_drive_list(const std::string& text, std::vector<DriveMapping>& out, std::string& error);
 // A date YYYY-MM-DD that DOS can hold (1980 to 2099; from 1900 for tests of

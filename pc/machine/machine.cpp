@@ -4,9 +4,11 @@
 #include <exception>
 
 #include "pc/bios/bios.h"
+#include "pc/dos/cdrom_extension.h"
 #include "pc/dos/console.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/drives.h"
+#include "pc/host/host_files.h"
 #include "pc/host/hostio.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/clock.h"
@@ -22,51 +24,20 @@ constexpr uint16_t kProgramParagraphs = 0x0010 + 0x0400;  // PSP + 16 KiB
 constexpr FarPtr kReturnAddress{kRomSegment, 0xFFF0};
 constexpr uint16_t kFirstRoutineOffset = 0x1000;
 
-void install_cdrom_extension(Machine& machine) {
-  std::vector<char> drives = machine.dos().cdrom_drives();
-  if (drives.empty()) return;
-  FarPtr previous{};
-  previous = machine.hook_interrupt(0x2F, [&machine, drives, previous](Regs& r) mutable {
-    (void)previous;
-    switch (r.ax) {
-      case 0x1500:
-        r.bx = static_cast<uint16_t>(drives.size());
-        r.cx = static_cast<uint16_t>(drives.front() - 'A');
-        return;
-      case 0x150B: {
-        bool is_cd =
-            std::find(drives.begin(), drives.end(), static_cast<char>('A' + r.cx)) != drives.end();
-        r.ax = is_cd ? 0x5AD8 : 0;
-        r.bx = 0xADAD;
-        return;
-      }
-      case 0x150C:
-        r.bx = 0x0215;  // version 2.21
-        return;
-      case 0x150D:
-        for (size_t i = 0; i < drives.size(); ++i) {
-          machine.memory().poke8(FarPtr{r.es, r.bx} + static_cast<int>(i),
-                                 static_cast<uint8_t>(drives[i] - 'A'));
-        }
-        return;
-      default:
-        break;
-    }
-  });
-}
-
 }  // namespace
 
-Machine::Machine(MachineConfig config, std::shared_ptr<HostIo> host)
+Machine::Machine(MachineConfig config, std::shared_ptr<HostIo> host,
+                 std::shared_ptr<HostFiles> files)
     : config_(std::move(config)),
       dos_memory_(kFirstFreeSegment, kEndOfConventional),
-      host_(host ? std::move(host) : make_process_host_io()) {
+      host_(host ? std::move(host) : make_process_host_io()),
+      files_(files ? std::move(files) : posix_files()) {
   if (config_.get("QIVO_CLOCK") == "virtual")
     clock_ = std::make_unique<VirtualClock>();
   else
     clock_ = std::make_unique<HostClock>();
   for (const std::string& note : config_.notes) host_->write_err("qivo: " + note + "\n");
-  drives_ = std::make_unique<Drives>(config_.drives);
+  drives_ = std::make_unique<Drives>(config_.drives, files_);
   console_ = std::make_unique<Console>(host_, config_.console_utf8);
   dos_ = std::make_unique<Dos>(*this);
 
@@ -141,6 +112,7 @@ void Machine::add_routine_at(FarPtr address, NativeRoutine routine) {
 }
 
 void Machine::remove_routine(FarPtr address) {
+  hooks_.erase(address.linear());  // a hook removed by hand is no hook any more
   if (routines_.erase(address.linear()) && address.segment == kRomSegment &&
       address.offset >= kFirstRoutineOffset && address.offset < next_routine_offset_) {
     free_routine_offsets_.push_back(address.offset);
@@ -151,10 +123,49 @@ bool Machine::has_routine(FarPtr address) const {
   return routines_.count(address.linear()) != 0;
 }
 
-FarPtr Machine::hook_interrupt(uint8_t number, NativeRoutine routine) {
-  FarPtr previous = vector(number);
-  set_vector(number, add_routine(std::move(routine)));
-  return previous;
+void InterruptChain::operator()(Regs& regs) const {
+  machine_.call_routine(next_, regs);
+}
+
+FarPtr Machine::hook_interrupt(uint8_t number, InterruptHook hook) {
+  FarPtr address = add_routine(nullptr);
+  hooks_[address.linear()] = HookLink{vector(number)};
+  routines_[address.linear()] = [this, address, hook = std::move(hook)](Regs& regs) {
+    // Looked up per call: unhooking a hook above or below relinks this one.
+    const HookLink link = hooks_.at(address.linear());
+    InterruptChain next(*this, link.next);
+    if (link.removed || hook(regs, next) == HookResult::pass_on) next(regs);
+  };
+  set_vector(number, address);
+  return address;
+}
+
+void Machine::unhook_interrupt(uint8_t number, FarPtr hook) {
+  auto ours = hooks_.find(hook.linear());
+  if (ours == hooks_.end()) return;
+  const FarPtr below = ours->second.next;
+  if (vector(number).linear() == hook.linear()) {
+    set_vector(number, below);
+  } else {
+    // Find the hook above ours by following the chain from the vector.
+    auto above = hooks_.find(vector(number).linear());
+    for (size_t steps = 0; above != hooks_.end() && above->second.next.linear() != hook.linear();
+         ++steps) {
+      // Links only ever point at older hooks, so a chain has no loop; the
+      // bound keeps a corrupted one from hanging the machine all the same.
+      if (steps > hooks_.size())
+        above = hooks_.end();
+      else
+        above = hooks_.find(above->second.next.linear());
+    }
+    if (above == hooks_.end()) {
+      ours->second.removed = true;
+      return;
+    }
+    above->second.next = below;
+  }
+  hooks_.erase(ours);
+  remove_routine(hook);
 }
 
 void Machine::interrupt(uint8_t number, Regs& regs) {

@@ -23,11 +23,34 @@ class Drives;
 class Console;
 class Clock;
 class HostIo;
+class HostFiles;
 
 // A routine of native code at a far address: an interrupt handler, a ROM
 // entry or a far entry point of a resident program. Register-level callers
 // pass the registers; the routine changes them as its service says.
 using NativeRoutine = std::function<void(Regs&)>;
+
+// The handler an interrupt hook was put in front of. The machine keeps it (not
+// the hook), so it cannot be lost; calling it passes a call on down the chain.
+class InterruptChain {
+ public:
+  InterruptChain(Machine& machine, FarPtr next) : machine_(machine), next_(next) {}
+  void operator()(Regs& regs) const;
+  FarPtr address() const { return next_; }
+
+ private:
+  Machine& machine_;
+  FarPtr next_;
+};
+
+// What a hook did with a call: `pass_on` hands it to the handler below.
+enum class HookResult { handled, pass_on };
+
+// A hook sees every call of its interrupt with the handler below it. One that
+// answers returns `handled`; one that only looks, or does not know the
+// function, returns `pass_on` and the machine calls `next` for it. A hook that
+// needs the answer from below calls `next` itself and returns `handled`.
+using InterruptHook = std::function<HookResult(Regs&, const InterruptChain& next)>;
 
 struct ExecResult {
   uint16_t error = 0;  // DOS error of load-and-execute (2 = file not found ...)
@@ -38,8 +61,10 @@ struct ExecResult {
 class Machine {
  public:
   // Boots a machine: memory, BIOS data area, interrupt table, drives, DOS.
-  // `host` carries the host's standard streams; nullptr = the real ones.
-  explicit Machine(MachineConfig config, std::shared_ptr<HostIo> host = nullptr);
+  // `host` carries the host's standard streams and `files` the host's file
+  // system; nullptr = the real ones.
+  explicit Machine(MachineConfig config, std::shared_ptr<HostIo> host = nullptr,
+                   std::shared_ptr<HostFiles> files = nullptr);
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -53,6 +78,9 @@ class Machine {
   Console& console() { return *console_; }
   Clock& clock() { return *clock_; }
   HostIo& host() { return *host_; }
+  HostFiles& files() { return *files_; }
+  // For devices that keep the file system beyond a call (the printer port).
+  std::shared_ptr<HostFiles> shared_files() const { return files_; }
   Bios& bios() { return *bios_; }
 
   // --- interrupts and far routines ---
@@ -64,9 +92,15 @@ class Machine {
   void add_routine_at(FarPtr address, NativeRoutine routine);
   void remove_routine(FarPtr address);
   bool has_routine(FarPtr address) const;
-  // Points vector `number` at a new routine and returns the previous vector,
-  // so that the routine can chain to it with call_routine.
-  FarPtr hook_interrupt(uint8_t number, NativeRoutine routine);
+  // Puts a hook in front of whatever vector `number` points at and returns the
+  // hook's own address (for unhook_interrupt). The machine remembers the
+  // handler below and hands it to the hook with every call.
+  FarPtr hook_interrupt(uint8_t number, InterruptHook hook);
+  // Takes a hook out of the chain of `number`, wherever it sits: the vector or
+  // the hook above it then points at what the hook had below it. When a
+  // program has pointed the vector past the machine's hooks by hand, the hook
+  // cannot be spliced out; it stays in place and only passes calls on.
+  void unhook_interrupt(uint8_t number, FarPtr hook);
   // INT n: runs what the vector points at; a vector with no routine behind it
   // returns at once, as an IRET would.
   void interrupt(uint8_t number, Regs& regs);
@@ -123,6 +157,7 @@ class Machine {
   DosMemory dos_memory_;
   ProgramRegistry programs_;
   std::shared_ptr<HostIo> host_;
+  std::shared_ptr<HostFiles> files_;
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<Drives> drives_;
   std::unique_ptr<Console> console_;
@@ -130,6 +165,11 @@ class Machine {
   std::unique_ptr<Bios> bios_;
 
   std::map<uint32_t, NativeRoutine> routines_;  // by linear address
+  struct HookLink {
+    FarPtr next;
+    bool removed = false;  // out of the chain, but still pointed at
+  };
+  std::map<uint32_t, HookLink> hooks_;  // by the hook's linear address
   uint16_t next_routine_offset_ = 0x1000;
   std::vector<uint16_t> free_routine_offsets_;
   struct PortRange {

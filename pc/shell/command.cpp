@@ -6,9 +6,10 @@
 
 #include "pc/dos/dos.h"
 #include "pc/dos/drives.h"
+#include "pc/host/host_process.h"
+#include "pc/host/hostio.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/machine.h"
-#include "pc/shell/hostexec.h"
 
 namespace pc {
 namespace {
@@ -297,8 +298,10 @@ class CommandInterpreter : public Program {
       return 1;
     }
     uint8_t buffer[1024];
+    bool read_failed = false;
     for (;;) {
       auto r = dos_->read(h.value, buffer);
+      if (!r.ok()) read_failed = true;
       if (!r.ok() || r.value == 0) break;
       // TYPE shows a text up to its end-of-file mark.
       auto end = std::find(buffer, buffer + r.value, 0x1A);
@@ -306,7 +309,25 @@ class CommandInterpreter : public Program {
       if (end != buffer + r.value) break;
     }
     dos_->close(h.value);
+    if (read_failed) {
+      out("\r\n");
+      say(read_fault(args[0]));
+      return 1;
+    }
     return 0;
+  }
+
+  // What DOS says when a disk fails under a read or a write.
+  std::string read_fault(const std::string& path) {
+    return std::string("Read fault error reading drive ") + drive_of(path);
+  }
+  std::string write_fault(const std::string& path) {
+    return std::string("Write fault error writing drive ") + drive_of(path);
+  }
+  char drive_of(const std::string& path) {
+    if (path.size() >= 2 && path[1] == ':')
+      return static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    return static_cast<char>('A' + dos_->current_drive());
   }
 
   // The directory part of a path, with its final '\' or ':'.
@@ -373,14 +394,18 @@ class CommandInterpreter : public Program {
     }
     uint8_t buffer[4096];
     bool ok = true;
+    bool read_failed = false;
+    bool write_failed = false;
     for (;;) {
       auto r = dos_->read(in.value, buffer);
       if (!r.ok()) {
         ok = false;
+        read_failed = true;
         break;
       }
       if (r.value == 0) break;
       auto w = dos_->write(outh.value, std::span<const uint8_t>(buffer, r.value));
+      if (!w.ok()) write_failed = true;
       if (!w.ok() || w.value != r.value) {
         ok = false;
         break;
@@ -389,10 +414,16 @@ class CommandInterpreter : public Program {
     // The copy keeps the date and time of its source, as DOS's COPY does.
     if (auto ft = dos_->get_file_time(in.value); ft.ok()) dos_->set_file_time(outh.value, ft.value);
     dos_->close(in.value);
-    dos_->close(outh.value);
+    // A close that fails has not put the data on the disk either.
+    if (dos_->close(outh.value) != 0 && ok) {
+      ok = false;
+      write_failed = true;
+    }
     if (!ok) {
       dos_->remove(to);
-      say("Insufficient disk space");
+      say(read_failed    ? read_fault(from)
+          : write_failed ? write_fault(to)
+                         : "Insufficient disk space");
       return 1;
     }
     return 0;
@@ -723,6 +754,16 @@ class CommandInterpreter : public Program {
     std::string name = utf8(c.word);
     if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
         name.find(':') != std::string::npos || name.empty()) {
+      say("Bad command or file name");
+      return 1;
+    }
+    HostCommandPolicy policy;
+    std::string policy_error;
+    parse_host_commands(machine_->config().get("QIVO_HOST_COMMANDS"), policy, policy_error);
+    if (!policy.allows(name)) {
+      machine_->host().write_err("qivo: '" + name +
+                                 "' is no command of the machine; host programs run only when "
+                                 "QIVO_HOST_COMMANDS allows them\n");
       say("Bad command or file name");
       return 1;
     }

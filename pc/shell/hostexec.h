@@ -1,25 +1,4 @@
-// Running a host program for the command interpreter: found on the host's
-// PATH, started with an argument vector (never through a shell), in a host
-// directory, its output handed back as it comes.
+// Running host programs moved to the host seam; this name stays for callers.
 #pragma once
 
-#include <functional>
-#include <string>
-#include <string_view>
-#include <vector>
-
-namespace pc {
-
-struct HostRun {
-  bool started = false;
-  int exit_code = 0;
-};
-
-// Runs `argv` (UTF-8) in `directory`. Output bytes of standard output and
-// error are passed to `output` as they arrive; `input` (may be empty) is given
-// as standard input, else the program reads an empty input.
-HostRun run_host_program(const std::vector<std::string>& argv, const std::string& directory,
-                         const std::string& input,
-                         const std::function<void(std::string_view)>& output);
-
-}  // namespace pc
+#include "pc/host/host_process.h"

@@ -89,7 +89,9 @@ TEST(Command, SuiteProgramsRunInsideTheMachineWithTheirExitCode) {
 }
 
 TEST(Command, OtherCommandsRunAsHostProgramsWithoutAShell) {
-  TestMachine tm;
+  qivo_test::Options o;
+  o.variables["QIVO_HOST_COMMANDS"] = "all";
+  TestMachine tm(o);
   EXPECT_EQ(command(tm, "expr 2 + 3 >SUM.TXT"), 0);
   EXPECT_EQ(tm.read_file("SUM.TXT"), "5\n");
   // Shell syntax means nothing: the words are arguments.
@@ -101,6 +103,56 @@ TEST(Command, OtherCommandsRunAsHostProgramsWithoutAShell) {
   EXPECT_EQ(tm.read_file("CN.TXT"), "\xD6\xD0\xCE\xC4");
   EXPECT_EQ(command(tm, "no-such-program-here"), 1);
   EXPECT_NE(tm.out().find("Bad command or file name"), std::string::npos);
+}
+
+// Host programs work outside the drives, so they run only when asked for.
+TEST(Command, HostProgramsAreOffUnlessTheSettingAllowsThem) {
+  struct Case {
+    const char* setting;  // nullptr: not set
+    bool expr_runs;
+    bool touch_runs;
+  };
+  for (const Case& c :
+       {Case{nullptr, false, false}, Case{"", false, false}, Case{"none", false, false},
+        Case{"expr", true, false}, Case{"expr,printf", true, false}, Case{"expr touch", true, true},
+        Case{"all", true, true}}) {
+    qivo_test::Options o;
+    if (c.setting) o.variables["QIVO_HOST_COMMANDS"] = c.setting;
+    TestMachine tm(o);
+    const std::string label = c.setting ? c.setting : "(unset)";
+    EXPECT_EQ(command(tm, "expr 2 + 3 >SUM.TXT"), c.expr_runs ? 0 : 1) << label;
+    // Refused, the interpreter's answer goes where the output was sent.
+    EXPECT_EQ(tm.read_file("SUM.TXT"), c.expr_runs ? "5\n" : "Bad command or file name\r\n")
+        << label;
+    EXPECT_EQ(command(tm, "touch MADE"), c.touch_runs ? 0 : 1) << label;
+    EXPECT_EQ(tm.exists("MADE"), c.touch_runs) << label;
+    if (!c.touch_runs) {
+      EXPECT_NE(tm.out().find("Bad command or file name"), std::string::npos) << label;
+      EXPECT_NE(tm.err().find("QIVO_HOST_COMMANDS"), std::string::npos) << label;
+    }
+  }
+}
+
+TEST(Command, SuiteProgramsAndBuiltInsNeedNoHostCommands) {
+  TestMachine tm;
+  tm.write_file("A.TXT", "alpha");
+  int ran = 0;
+  tm.add_program("PROG.EXE", [&](pc::Process&) {
+    ++ran;
+    return 7;
+  });
+  EXPECT_EQ(command(tm, "COPY A.TXT B.TXT >NUL"), 0);
+  EXPECT_EQ(tm.read_file("B.TXT"), "alpha");
+  EXPECT_EQ(command(tm, "Q:\\PROG"), 7);
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(tm.err(), "");
+}
+
+TEST(Command, AHostCommandListWithAPathIsRefusedAtStart) {
+  std::vector<std::string> errors;
+  pc::MachineConfig::from_environment({{"QIVO_HOST_COMMANDS", "expr,/bin/sh"}}, "/", "", errors);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("QIVO_HOST_COMMANDS"), std::string::npos);
 }
 
 }  // namespace

@@ -127,12 +127,12 @@ TEST(DosFiles, ListingsFollowChangesFromDosAndFromTheHost) {
   tm.write_file("a long name.txt", "1");
   auto& dos = tm.machine().dos();
   using V = std::vector<std::string>;
-  EXPECT_EQ(find_all(dos, "*.*"), (V{"ALONGN~1.TXT"}));
+  EXPECT_EQ(find_all(dos, "*.*"), (V{"ALO~8UH1.TXT"}));
   tm.write_file("another long name.txt", "2");  // behind the machine's back
-  EXPECT_EQ(find_all(dos, "*.*"), (V{"ALONGN~1.TXT", "ANOTHE~1.TXT"}));
+  EXPECT_EQ(find_all(dos, "*.*"), (V{"ALO~8UH1.TXT", "ANO~I7SQ.TXT"}));
   ASSERT_TRUE(dos.create("NEW.TXT").ok());
-  EXPECT_EQ(dos.rename("ANOTHE~1.TXT", "B.TXT"), 0);
-  EXPECT_EQ(find_all(dos, "*.*"), (V{"ALONGN~1.TXT", "B.TXT", "NEW.TXT"}));
+  EXPECT_EQ(dos.rename("ANO~I7SQ.TXT", "B.TXT"), 0);
+  EXPECT_EQ(find_all(dos, "*.*"), (V{"ALO~8UH1.TXT", "B.TXT", "NEW.TXT"}));
   EXPECT_EQ(tm.read_file("B.TXT"), "2");
 }
 

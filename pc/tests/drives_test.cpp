@@ -91,11 +91,13 @@ TEST(Drives, HostNamesBecomeDosNamesOrAliases) {
   std::vector<std::string> names;
   for (const auto& e : entries) names.push_back(e.dos_name);
   std::sort(names.begin(), names.end());
-  std::vector<std::string> expected{"LONGFI~1.TEX", "LONGFI~2.TEX", "README.TXT",
+  // Aliases come from the names themselves (a hash in the name), and a long
+  // extension keeps a '~' so that it matches no real extension's pattern.
+  std::vector<std::string> expected{"LON~1R16.TE~", "LON~7KTE.TE~", "README.TXT",
                                     "\xD6\xD0\xCE\xC4.TXT"};
   EXPECT_EQ(names, expected);
   auto& dos = tm.machine().dos();
-  auto h = dos.open("C:\\LONGFI~2.TEX", pc::OpenMode::read);
+  auto h = dos.open("C:\\LON~1R16.TE~", pc::OpenMode::read);  // Long File Nose.text
   ASSERT_TRUE(h.ok());
   uint8_t byte = 0;
   dos.read(h.value, std::span<uint8_t>(&byte, 1));

@@ -174,7 +174,10 @@ TEST(Keyboard, CtrlBreakLeavesAZeroWordAndCallsInterrupt1B) {
   o.keys = "{Ctrl+Break}";
   TestMachine tm(o);
   int breaks = 0;
-  tm.machine().hook_interrupt(0x1B, [&](pc::Regs&) { ++breaks; });
+  tm.machine().hook_interrupt(0x1B, [&](pc::Regs&, const pc::InterruptChain&) {
+    ++breaks;
+    return pc::HookResult::handled;
+  });
   EXPECT_EQ(tm.bios().read_key(), 0x0000);
   EXPECT_EQ(breaks, 1);
   EXPECT_EQ(tm.machine().memory().peek8({0x40, 0x71}) & 0x80, 0x80);

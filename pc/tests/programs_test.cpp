@@ -157,11 +157,13 @@ TEST(Programs, ChildInheritsRedirectedOutput) {
 TEST(Programs, InterruptHandlersChainToThePreviousVector) {
   TestMachine tm;
   pc::Machine& m = tm.machine();
-  m.hook_interrupt(0x66, [](pc::Regs& r) { r.bx = 1; });
-  pc::FarPtr previous{};
-  previous = m.hook_interrupt(0x66, [&m, &previous](pc::Regs& r) {
+  m.hook_interrupt(0x66, [](pc::Regs& r, const pc::InterruptChain&) {
+    r.bx = 1;
+    return pc::HookResult::handled;
+  });
+  m.hook_interrupt(0x66, [](pc::Regs& r, const pc::InterruptChain&) {
     r.cx = 2;
-    m.call_routine(previous, r);
+    return pc::HookResult::pass_on;
   });
   pc::Regs r;
   m.interrupt(0x66, r);

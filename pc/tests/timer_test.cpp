@@ -65,7 +65,10 @@ TEST(Timer, TheTickHookRunsOncePerTick) {
   TestMachine tm;
   pc::Machine& m = tm.machine();
   int ticks = 0;
-  m.hook_interrupt(0x1C, [&ticks](pc::Regs&) { ++ticks; });
+  m.hook_interrupt(0x1C, [&ticks](pc::Regs&, const pc::InterruptChain&) {
+    ++ticks;
+    return pc::HookResult::handled;
+  });
   for (int i = 0; i < 10; ++i) m.idle();
   EXPECT_EQ(ticks, 10);
 }

@@ -188,10 +188,9 @@ TEST(Video, TypedFacadeGoesThroughTheInterrupt) {
   TestMachine tm;
   pc::Bios& bios = tm.bios();
   int calls = 0;
-  pc::FarPtr previous{};
-  previous = tm.machine().hook_interrupt(0x10, [&](pc::Regs& r) {
+  tm.machine().hook_interrupt(0x10, [&](pc::Regs&, const pc::InterruptChain&) {
     ++calls;
-    tm.machine().call_routine(previous, r);
+    return pc::HookResult::pass_on;
   });
   bios.set_cursor(3, 4);
   bios.write_cell('Q', 0x2E, 2);

@@ -1,16 +1,12 @@
 #include "pc/xmem/xmem.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
 
 #include "pc/host/hostio.h"
+#include "pc/host/mapped_file.h"
 #include "pc/machine/machine.h"
 
 namespace pc {
@@ -57,19 +53,13 @@ ExtendedMemory::ExtendedMemory(Machine& machine, uint32_t kb, const std::string&
     : machine_(machine), kb_(std::min(kb, kMaxKb)) {
   const size_t size = size_t{kb_} * 1024;
   if (!backing_file.empty() && size > 0) {
-    int fd = ::open(backing_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    struct stat st {};
-    bool ok = fd >= 0 && ::fstat(fd, &st) == 0;
-    if (ok && static_cast<size_t>(st.st_size) < size)
-      ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-    void* p = ok ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
-    if (fd >= 0) ::close(fd);
-    if (p != MAP_FAILED) {
-      bytes_ = static_cast<uint8_t*>(p);
-      mapped_size_ = size;
+    std::string error;
+    mapped_ = MappedHostFile::open(backing_file, size, error);
+    if (mapped_) {
+      bytes_ = mapped_->data();
     } else {
       machine_.host().write_err("qivo: QIVO_EXTENDED_FILE: cannot use " + backing_file + ": " +
-                                std::strerror(errno) + "; the memory is not kept\n");
+                                error + "; the memory is not kept\n");
     }
   }
   if (!bytes_) {
@@ -78,9 +68,7 @@ ExtendedMemory::ExtendedMemory(Machine& machine, uint32_t kb, const std::string&
   }
 }
 
-ExtendedMemory::~ExtendedMemory() {
-  if (mapped_size_) ::munmap(bytes_, mapped_size_);
-}
+ExtendedMemory::~ExtendedMemory() = default;
 
 bool ExtendedMemory::in_range(uint32_t linear, uint32_t count) const {
   uint64_t end = uint64_t{linear} + count;
@@ -159,18 +147,17 @@ void xms_fail(Regs& r, uint8_t error) {
 XmsDriver::XmsDriver(Machine& machine, uint32_t kb)
     : machine_(machine), kb_(std::min<uint32_t>(kb, 0xFFFF)) {
   entry_ = machine_.add_routine([this](Regs& r) { call(r); });
-  FarPtr previous{};
-  previous = machine_.hook_interrupt(0x2F, [this, &machine, previous](Regs& r) mutable {
+  machine_.hook_interrupt(0x2F, [this](Regs& r, const InterruptChain&) {
     if (r.ax == 0x4300) {
-      r.set_al(0x80);
-      return;
+      r.set_al(0x80);  // installed
+      return HookResult::handled;
     }
     if (r.ax == 0x4310) {
       r.es = entry_.segment;
       r.bx = entry_.offset;
-      return;
+      return HookResult::handled;
     }
-    machine.call_routine(previous, r);
+    return HookResult::pass_on;
   });
 }
 

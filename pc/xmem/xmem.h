@@ -28,6 +28,8 @@
 
 namespace pc {
 
+class MappedHostFile;
+
 class Machine;
 
 // "16M", "13000K", "640" (KB) into KB; false on anything else.
@@ -58,7 +60,7 @@ class ExtendedMemory {
   uint32_t kb_;
   uint8_t* bytes_ = nullptr;
   std::vector<uint8_t> owned_;
-  size_t mapped_size_ = 0;
+  std::unique_ptr<MappedHostFile> mapped_;
 };
 
 class XmsDriver {

@@ -46,7 +46,9 @@ TestMachine::TestMachine(Options options)
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back(0);
   if (!::mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
-  base_ = buffer.data();
+  // The real path, so that host paths the machine reports (links resolved)
+  // begin with host_dir(), as fault prefixes expect.
+  base_ = fs::canonical(buffer.data()).string();
   dirs_['C'] = base_ + "/c";
   dirs_['Q'] = base_ + "/q";
   for (const auto& [letter, kind] : options_.drives) {
@@ -149,7 +151,7 @@ pc::Machine& TestMachine::machine() {
   if (!options_.keys.empty()) config.variables["QIVO_KEYS"] = options_.keys;
   if (options_.screen_dumps) config.variables["QIVO_SCREEN"] = screen_dump_dir();
   for (const auto& [k, v] : options_.variables) config.variables[k] = v;
-  machine_ = std::make_unique<pc::Machine>(config, io_);
+  machine_ = std::make_unique<pc::Machine>(config, io_, files_);
   for (const auto& p : programs_) machine_->programs().add(p);
   machine_->programs().add(pc::ProgramInfo{"TESTPROG.EXE", "the test's own program", [this] {
                                              return std::make_unique<FunctionProgram>(

@@ -12,6 +12,7 @@
 
 #include "pc/bios/bios.h"
 #include "pc/bios/speaker.h"
+#include "pc/host/faulty_files.h"
 #include "pc/host/hostio.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/program.h"
@@ -76,6 +77,11 @@ class TestMachine {
   // The machine, booted on first use.
   pc::Machine& machine();
 
+  // The host file system under the machine's drives, which fails on request:
+  // `tm.host_faults().disk_full_after(100, tm.host_dir('C'))` (see
+  // pc/host/faulty_files.h). Faults may be set before or after the boot.
+  pc::FaultyFiles& host_faults() { return *files_; }
+
   // Runs `body` as a program (Q:\TESTPROG.EXE) with the command tail and
   // gives its exit code. A body that never ran (the program could not be
   // started) fails the test, so assertions inside it cannot pass unseen.
@@ -123,6 +129,7 @@ class TestMachine {
   std::map<char, std::string> dirs_;
   std::string base_;
   std::shared_ptr<pc::MemoryHostIo> io_;
+  std::shared_ptr<pc::FaultyFiles> files_ = std::make_shared<pc::FaultyFiles>();
   std::vector<pc::ProgramInfo> programs_;
   std::unique_ptr<pc::Machine> machine_;
   std::function<int(pc::Process&)> body_;

@@ -1,0 +1,131 @@
+#include "pc/host/terminal_session.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace pc {
+
+namespace {
+
+// One terminal per process, shared by every session object; restored from
+// signal handlers, so kept in plain globals.
+struct TerminalState {
+  bool saved = false;
+  bool raw = false;
+  bool screen = false;
+  termios original{};
+};
+TerminalState g_terminal;
+constexpr char kLeaveScreen[] = "\x1B[0m\x1B[?25h\x1B[?1049l";
+
+void restore_terminal() {
+  if (g_terminal.screen) {
+    ssize_t ignored = ::write(1, kLeaveScreen, sizeof kLeaveScreen - 1);
+    (void)ignored;
+    g_terminal.screen = false;
+  }
+  if (g_terminal.raw) {
+    ::tcsetattr(0, TCSAFLUSH, &g_terminal.original);
+    g_terminal.raw = false;
+  }
+}
+
+void on_fatal_signal(int signal_number) {
+  restore_terminal();
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+void install_restorers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  std::atexit(restore_terminal);
+  for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
+    ::signal(s, on_fatal_signal);
+}
+
+}  // namespace
+
+bool TerminalSession::available() {
+  return ::isatty(0) == 1 && ::isatty(1) == 1;
+}
+
+bool TerminalSession::enable_raw_input() {
+  if (g_terminal.raw) return true;
+  if (!available()) return false;
+  if (!g_terminal.saved) {
+    if (::tcgetattr(0, &g_terminal.original) != 0) return false;
+    g_terminal.saved = true;
+  }
+  install_restorers();
+  termios raw = g_terminal.original;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | ISTRIP | BRKINT);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  // Ctrl+C is a key for the programs; Ctrl+\ still ends the machine.
+  raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(0, TCSAFLUSH, &raw) != 0) return false;
+  g_terminal.raw = true;
+  return true;
+}
+
+bool TerminalSession::enter_screen() {
+  if (g_terminal.screen) return true;
+  if (!available()) return false;
+  install_restorers();
+  enable_raw_input();
+  g_terminal.screen = true;
+  write("\x1B[?1049h\x1B[2J");
+  return true;
+}
+
+bool TerminalSession::on_screen() const {
+  return g_terminal.screen;
+}
+
+TerminalSession::~TerminalSession() {
+  restore_terminal();
+}
+
+void TerminalSession::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(1, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+std::string TerminalSession::read_available() {
+  std::string out;
+  char buffer[256];
+  for (;;) {
+    pollfd p{0, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+    ssize_t n = ::read(0, buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+bool TerminalSession::size(int& columns, int& rows) const {
+  winsize ws{};
+  if (::ioctl(1, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) return false;
+  columns = ws.ws_col;
+  rows = ws.ws_row;
+  return true;
+}
+
+}  // namespace pc

@@ -1,0 +1,121 @@
+#include "pc/machine/boot.h"
+
+#include <cctype>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pc/host/host_files.h"
+#include "pc/host/host_process.h"
+#include "pc/host/hostio.h"
+#include "pc/machine/charset.h"
+#include "pc/machine/config.h"
+#include "pc/machine/machine.h"
+
+namespace pc {
+namespace {
+
+constexpr size_t kMaxCommandTail = 126;
+
+std::string base_name(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string padded(std::string text, size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+void print_help(HostIo& io, const ProgramRegistry& registry) {
+  std::string text =
+      "usage: qivo PROGRAM [ARGUMENTS...]\n"
+      "Runs a program of the suite in a PC of its own; the exit status is the\n"
+      "program's exit code. Each program also has a link of its own name.\n\n"
+      "Programs:\n";
+  for (const auto& p : registry.all()) {
+    std::string name = p.file_name.substr(0, p.file_name.find('.'));
+    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    text += "  " + padded(name, 10) + " " + p.summary + "\n";
+  }
+  text +=
+      "\nThe machine is set up by environment variables (see README.md):\n"
+      "  QIVO_DRIVES   drive mapping, e.g. C=/srv/dos;D=/mnt/cd:cdrom (default C=/)\n"
+      "  QIVO_HOME     host directory of the program and data files\n"
+      "  QIVO_DATE, QIVO_TIME, QIVO_CONSOLE, QIVO_CLOCK, QIVO_KEYS, QIVO_DISPLAY, ...\n";
+  io.write_out(text);
+}
+
+// Arguments arrive in the host's character set; DOS sees GB2312.
+std::string command_tail(const std::vector<std::string>& args, size_t first) {
+  std::string tail;
+  for (size_t i = first; i < args.size(); ++i) {
+    std::string word = gb(args[i]);
+    bool quote = word.empty() || word.find_first_of(" \t") != std::string::npos;
+    tail += " ";
+    tail += quote ? "\"" + word + "\"" : word;
+  }
+  return tail;
+}
+
+}  // namespace
+
+int boot_from_command_line(int argc, char** argv,
+                           const std::function<void(ProgramRegistry&)>& register_programs) {
+  std::shared_ptr<HostIo> io = make_process_host_io();
+  ignore_file_size_signal();
+  ProgramRegistry registry;
+  register_programs(registry);
+
+  std::vector<std::string> args(argv, argv + argc);
+  std::string invoked = base_name(args.empty() ? "qivo" : args[0]);
+  size_t first_arg = 1;
+  std::string program;
+  if (invoked == "qivo") {
+    if (args.size() < 2 || args[1] == "--help" || args[1] == "-h") {
+      print_help(*io, registry);
+      return args.size() < 2 ? kBootUsageError : 0;
+    }
+    program = args[1];
+    first_arg = 2;
+  } else {
+    program = invoked;
+  }
+  const ProgramInfo* info = registry.find_by_stem(program);
+  if (!info) info = registry.find(program);
+  if (!info) {
+    io->write_err("qivo: no program named '" + program + "' (qivo --help lists them)\n");
+    return kBootUsageError;
+  }
+
+  std::map<std::string, std::string> env = host_environment();
+  std::string home =
+      env.count("QIVO_HOME") ? env["QIVO_HOME"] : host_executable_directory() + "/../dos";
+  if (std::string resolved = posix_files()->real_path(home); !resolved.empty()) home = resolved;
+  std::vector<std::string> errors;
+  MachineConfig config =
+      MachineConfig::from_environment(env, host_current_directory(), home, errors);
+  if (errors.empty()) check_drive_roots(config, *posix_files(), errors);
+  for (const auto& e : errors) io->write_err("qivo: " + e + "\n");
+  if (!errors.empty()) return kBootUsageError;
+
+  std::string tail = command_tail(args, first_arg);
+  if (tail.size() > kMaxCommandTail) {
+    io->write_err("qivo: the command line is longer than the 126 bytes DOS can pass\n");
+    return kBootUsageError;
+  }
+
+  Machine machine(config, io);
+  register_programs(machine.programs());
+  std::string path = std::string(1, config.program_drive) + ":\\" + info->file_name;
+  ExecResult result = machine.run_first(path, tail);
+  if (result.error) {
+    io->write_err("qivo: cannot start " + path + " (DOS error " + std::to_string(result.error) +
+                  ")" + (result.error == 2 ? ": its program file is missing from QIVO_HOME" : "") +
+                  "\n");
+    return kBootUsageError;
+  }
+  return result.exit_code;
+}
+
+}  // namespace pc

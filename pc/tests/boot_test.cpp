@@ -1,0 +1,72 @@
+// Booting from the host's command line: settings checked before the machine
+// starts, with the setting named and qivo's own exit status.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "pc/host/host_files.h"
+#include "pc/machine/boot.h"
+#include "pc/machine/config.h"
+#include "pc/shell/command.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+using qivo_test::TestMachine;
+
+std::vector<std::string> drive_errors(const std::string& drives, const std::string& home) {
+  std::vector<std::string> errors;
+  pc::MachineConfig c =
+      pc::MachineConfig::from_environment({{"QIVO_DRIVES", drives}}, "/", home, errors);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  pc::check_drive_roots(c, *pc::posix_files(), errors);
+  return errors;
+}
+
+TEST(Boot, DriveRootsAreCheckedAtStart) {
+  TestMachine tm;  // for its temporary directories
+  tm.write_file("A.TXT", "a");
+  tm.make_dir("DIR");
+  const std::string c = tm.host_dir('C');
+  const std::string home = tm.host_dir('Q');
+  struct Case {
+    std::string drives;
+    std::string home;
+    std::string message;  // empty: no error
+  };
+  for (const Case& k : std::vector<Case>{
+           {"C=" + c, home, ""},
+           {"C=" + c + "/DIR:cdrom;D=" + c + ":readonly", home, ""},
+           {"C=" + c + "/MISSING", home, "QIVO_DRIVES: drive C: " + c + "/MISSING does not exist"},
+           {"D=" + c + "/A.TXT", home, "QIVO_DRIVES: drive D: " + c + "/A.TXT is not a directory"},
+           {"C=" + c + ":readnoly", home, "'readnoly' is no drive kind"},
+           {"C=" + c, c + "/NOHOME", "QIVO_HOME: drive Q: " + c + "/NOHOME does not exist"},
+       }) {
+    std::vector<std::string> errors = drive_errors(k.drives, k.home);
+    if (k.message.empty()) {
+      EXPECT_TRUE(errors.empty()) << k.drives << ": " << errors.front();
+    } else {
+      ASSERT_EQ(errors.size(), 1u) << k.drives;
+      EXPECT_NE(errors[0].find(k.message), std::string::npos) << errors[0];
+    }
+  }
+}
+
+TEST(Boot, ABadDriveEndsTheStartWithStatus125) {
+  TestMachine tm;
+  const std::string missing = tm.host_dir('C') + "/MISSING";
+  ::setenv("QIVO_DRIVES", ("C=" + missing).c_str(), 1);
+  ::setenv("QIVO_HOME", tm.host_dir('Q').c_str(), 1);
+  std::vector<std::string> words = {"command", "/c", "VER"};
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  const int status =
+      pc::boot_from_command_line(static_cast<int>(argv.size()), argv.data(), pc::register_command);
+  ::unsetenv("QIVO_DRIVES");
+  ::unsetenv("QIVO_HOME");
+  EXPECT_EQ(status, pc::kBootUsageError);
+}
+
+}  // namespace

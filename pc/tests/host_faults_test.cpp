@@ -1,0 +1,178 @@
+// Host faults as DOS and its programs see them, through the fault-injecting
+// file system every test machine runs on.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pc/dos/dos.h"
+#include "pc/dos/stream.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+using pc::OpenMode;
+using qivo_test::TestMachine;
+namespace err = pc::dos_error;
+
+std::span<const uint8_t> bytes(std::string_view s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+TEST(HostFaults, AFullDiskIsAShortWriteThenNothing) {
+  TestMachine tm;
+  tm.host_faults().disk_full_after(10, tm.host_dir('C'));
+  auto& dos = tm.machine().dos();
+  auto h = dos.create("C:\\OUT.TXT");
+  ASSERT_TRUE(h.ok());
+  EXPECT_EQ(dos.write(h.value, bytes("123456")).value, 6);
+  EXPECT_EQ(dos.write(h.value, bytes("7890abcd")).value, 4);  // the disk is full at byte 10
+  auto more = dos.write(h.value, bytes("x"));
+  EXPECT_TRUE(more.ok());
+  EXPECT_EQ(more.value, 0);
+  EXPECT_EQ(dos.close(h.value), 0);
+  EXPECT_EQ(tm.read_file("OUT.TXT"), "1234567890");
+  EXPECT_EQ(tm.host_faults().bytes_written(), 10u);
+
+  // Another drive is not that disk.
+  auto other = dos.create("Q:\\OTHER.TXT");
+  ASSERT_TRUE(other.ok());
+  EXPECT_EQ(dos.write(other.value, bytes("fine")).value, 4);
+  dos.close(other.value);
+
+  auto free = dos.disk_free(3);
+  ASSERT_TRUE(free.ok());
+  EXPECT_EQ(free.value.free_bytes, 0u);
+}
+
+TEST(HostFaults, AReadOnlyDiskRefusesEveryChange) {
+  TestMachine tm;
+  tm.write_file("KEEP.TXT", "kept");
+  tm.make_dir("SUB");
+  tm.host_faults().read_only(tm.host_dir('C'));
+  auto& dos = tm.machine().dos();
+  EXPECT_EQ(dos.create("C:\\NEW.TXT").error, err::kAccessDenied);
+  EXPECT_EQ(dos.open("C:\\KEEP.TXT", OpenMode::write).error, err::kAccessDenied);
+  EXPECT_EQ(dos.remove("C:\\KEEP.TXT"), err::kAccessDenied);
+  EXPECT_EQ(dos.rename("C:\\KEEP.TXT", "C:\\GONE.TXT"), err::kAccessDenied);
+  EXPECT_EQ(dos.make_directory("C:\\NEWDIR"), err::kAccessDenied);
+  EXPECT_EQ(dos.remove_directory("C:\\SUB"), err::kAccessDenied);
+  EXPECT_EQ(dos.set_attributes("C:\\KEEP.TXT", pc::attr::kReadOnly), err::kAccessDenied);
+  auto r = dos.open("C:\\KEEP.TXT", OpenMode::read);
+  ASSERT_TRUE(r.ok());
+  uint8_t buffer[8];
+  EXPECT_EQ(dos.read(r.value, buffer).value, 4);
+  dos.close(r.value);
+  EXPECT_EQ(tm.read_file("KEEP.TXT"), "kept");
+  EXPECT_FALSE(tm.exists("NEW.TXT"));
+
+  tm.host_faults().clear();
+  EXPECT_TRUE(dos.create("C:\\NEW.TXT").ok());
+}
+
+TEST(HostFaults, ShortReadsReachTheProgram) {
+  TestMachine tm;
+  tm.write_file("DATA.TXT", "abcdefghij");
+  tm.host_faults().short_reads(3, tm.host_dir('C') + "/DATA.TXT");
+  auto& dos = tm.machine().dos();
+  auto h = dos.open("C:\\DATA.TXT", OpenMode::read);
+  ASSERT_TRUE(h.ok());
+  uint8_t buffer[16];
+  EXPECT_EQ(dos.read(h.value, buffer).value, 3);
+  EXPECT_EQ(dos.read(h.value, buffer).value, 3);
+  dos.close(h.value);
+}
+
+TEST(HostFaults, IoErrorsFromAnOffset) {
+  TestMachine tm;
+  tm.write_file("DATA.TXT", "abcdefghij");
+  tm.host_faults().read_errors_from(4, tm.host_dir('C') + "/DATA.TXT");
+  tm.host_faults().write_errors_from(5, tm.host_dir('C') + "/OUT.TXT");
+  auto& dos = tm.machine().dos();
+
+  auto in = dos.open("C:\\DATA.TXT", OpenMode::read);
+  ASSERT_TRUE(in.ok());
+  uint8_t buffer[16];
+  EXPECT_EQ(dos.read(in.value, buffer).value, 4);  // the bytes before the fault
+  EXPECT_EQ(dos.read(in.value, buffer).error, err::kAccessDenied);
+  dos.close(in.value);
+
+  auto out = dos.create("C:\\OUT.TXT");
+  ASSERT_TRUE(out.ok());
+  EXPECT_EQ(dos.write(out.value, bytes("1234567")).value, 5);
+  EXPECT_EQ(dos.write(out.value, bytes("8")).error, err::kAccessDenied);
+  dos.close(out.value);
+  EXPECT_EQ(tm.read_file("OUT.TXT"), "12345");
+}
+
+TEST(HostFaults, FailedOpensAndClosesAreReported) {
+  TestMachine tm;
+  tm.write_file("DATA.TXT", "x");
+  auto& dos = tm.machine().dos();
+  tm.host_faults().open_fails(std::errc::too_many_files_open, tm.host_dir('C') + "/DATA.TXT");
+  EXPECT_EQ(dos.open("C:\\DATA.TXT", OpenMode::read).error, err::kTooManyOpenFiles);
+  tm.host_faults().clear();
+
+  tm.host_faults().close_fails(tm.host_dir('C'));
+  auto h = dos.create("C:\\OUT.TXT");
+  ASSERT_TRUE(h.ok());
+  EXPECT_EQ(dos.close(h.value), err::kAccessDenied);
+}
+
+TEST(HostFaults, TheStreamLibrarySeesAFullDiskAsAFailedWrite) {
+  TestMachine tm;
+  tm.host_faults().disk_full_after(3, tm.host_dir('C'));
+  ASSERT_EQ(tm.run([](pc::Process& p) {
+    auto s = pc::Stream::open(p.machine().dos(), "C:\\OUT.TXT", "wb");
+    if (!s) return 1;
+    s->write("abcdef", 6);
+    return s->close() == pc::Stream::kEof ? 0 : 2;
+  }),
+            0);
+  EXPECT_EQ(tm.read_file("OUT.TXT"), "abc");
+}
+
+TEST(HostFaults, CopyOntoAFullDiskSaysSoAndLeavesNoPart) {
+  TestMachine tm;
+  tm.write_file("BIG.TXT", std::string(10000, 'x'));
+  tm.host_faults().disk_full_after(4096, tm.host_dir('C'));
+  EXPECT_EQ(tm.run_program("Q:\\COMMAND.COM", " /c COPY BIG.TXT OUT.TXT"), 1);
+  EXPECT_NE(tm.out().find("Insufficient disk space"), std::string::npos) << tm.out();
+  EXPECT_FALSE(tm.exists("OUT.TXT"));
+  EXPECT_EQ(tm.read_file("BIG.TXT").size(), 10000u);
+}
+
+TEST(HostFaults, TypeOfAnUnreadableFileStopsWhereTheDiskFailed) {
+  TestMachine tm;
+  tm.write_file("BAD.TXT", "readable part|lost part");
+  tm.host_faults().read_errors_from(13, tm.host_dir('C') + "/BAD.TXT");
+  EXPECT_EQ(tm.run_program("Q:\\COMMAND.COM", " /c TYPE BAD.TXT"), 1);
+  EXPECT_EQ(tm.out(), "readable part\r\nRead fault error reading drive C\r\n");
+}
+
+TEST(HostFaults, CopyOfAnUnreadableFileIsAReadFaultNotAFullDisk) {
+  TestMachine tm;
+  tm.write_file("BAD.TXT", std::string(9000, 'x'));
+  tm.host_faults().read_errors_from(5000, tm.host_dir('C') + "/BAD.TXT");
+  EXPECT_EQ(tm.run_program("Q:\\COMMAND.COM", " /c COPY BAD.TXT OUT.TXT"), 1);
+  EXPECT_NE(tm.out().find("Read fault error reading drive C"), std::string::npos) << tm.out();
+  EXPECT_EQ(tm.out().find("Insufficient disk space"), std::string::npos) << tm.out();
+  EXPECT_FALSE(tm.exists("OUT.TXT"));
+}
+
+TEST(HostFaults, CopyThatCannotWriteOrCloseSaysSo) {
+  TestMachine tm;
+  tm.write_file("A.TXT", "alpha");
+  tm.host_faults().write_errors_from(0, tm.host_dir('C') + "/OUT.TXT");
+  EXPECT_EQ(tm.run_program("Q:\\COMMAND.COM", " /c COPY A.TXT OUT.TXT"), 1);
+  EXPECT_NE(tm.out().find("Write fault error writing drive C"), std::string::npos) << tm.out();
+  EXPECT_FALSE(tm.exists("OUT.TXT"));
+
+  tm.host_faults().clear();
+  tm.clear_output();
+  tm.host_faults().close_fails(tm.host_dir('C') + "/OUT.TXT");
+  EXPECT_EQ(tm.run_program("Q:\\COMMAND.COM", " /c COPY A.TXT OUT.TXT"), 1);
+  EXPECT_NE(tm.out().find("Write fault error writing drive C"), std::string::npos) << tm.out();
+  EXPECT_FALSE(tm.exists("OUT.TXT"));
+}
+
+}  // namespace

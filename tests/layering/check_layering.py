@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Fails when the layers of the tree are crossed.
+
+1. Host headers (POSIX and host I/O, the list HOST_HEADERS below) are
+   included only inside pc/host, the tests and the host-side helpers of
+   development (tools/, and tests/, bench/, fuzz/, crosscheck/ directories
+   anywhere): everything else reaches the host through pc/host.
+   The C library's own ways to the host (fopen, freopen, popen, system,
+   getenv, tmpfile, tmpnam; HOST_CALLS below) are refused there too: they
+   need no header of the list.
+2. A directory includes only the directories below it: pc/ only pc/;
+   common/ pc/ and itself; formats/ and fontclient/ the shared libraries;
+   a program directory the shared libraries and itself (and font/fontreq.h,
+   the request block that the font service shares with its clients), never
+   another program's headers.
+
+Usage: check_layering.py SOURCE_DIR   (prints every crossing, exit 1 if any)
+"""
+import os
+import re
+import sys
+
+HOST_HEADERS = re.compile(
+    r"^(unistd\.h|fcntl\.h|sys/.*|dirent\.h|termios\.h|iconv\.h|signal\.h|csignal|"
+    r"poll\.h|spawn\.h|pwd\.h|grp\.h|dlfcn\.h|pthread\.h|sched\.h|semaphore\.h|"
+    r"netdb\.h|netinet/.*|arpa/.*|glob\.h|wordexp\.h|ftw\.h|fts\.h|utime\.h|"
+    r"langinfo\.h|syslog\.h|filesystem|fstream)$")
+
+HOST_CALLS = re.compile(
+    r"(?<![\w.>:])(?:std::|::)?(fopen|freopen|popen|system|getenv|tmpfile|tmpnam)\s*\(")
+# A name after a type is a declaration of a function of that name, not a call.
+DECLARATION_BEFORE = re.compile(r"[A-Za-z_][\w:<>,&*]*[\w>&*]\s+$")
+
+PROGRAMS = {"font", "fontfind", "charmaker", "pclprint", "gridpaper", "toolbox", "tabledbf",
+            "textcmp", "dirmove", "memotools", "namelist", "selfcheck", "foxpatch", "pcxmono",
+            "calendar", "glyphview"}
+SHARED = ["pc", "common", "formats", "fontclient"]
+SHARED_FROM_PROGRAMS = {"font/fontreq.h"}
+
+# What each directory of the tree may include besides itself.
+ALLOWED = {
+    "pc": [],
+    "common": ["pc"],
+    "formats": ["pc", "common"],
+    "fontclient": ["pc", "common", "formats"],
+}
+for program in PROGRAMS:
+    ALLOWED[program] = SHARED
+
+HOST_SIDE_DIRS = {"tests", "bench", "fuzz", "crosscheck"}
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inc")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def is_host_side(parts):
+    return parts[0] in ("tools", "tests") or any(p in HOST_SIDE_DIRS for p in parts[:-1])
+
+
+def crossings(root, relative):
+    parts = relative.split("/")
+    top = parts[0]
+    host_ok = is_host_side(parts) or relative.startswith("pc/host/")
+    found = []
+    with open(os.path.join(root, relative), encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            if not host_ok:
+                code = line.split("//", 1)[0]
+                for call in HOST_CALLS.finditer(code):
+                    before = code[:call.start()]
+                    declared = DECLARATION_BEFORE.search(before) and not before.rstrip().endswith("return")
+                    if not declared:
+                        found.append(f"{relative}:{number}: {line.strip()}: {call.group(1)}() "
+                                     "outside pc/host (go through pc/host)")
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            kind, name = m.groups()
+            where = f"{relative}:{number}: {line.strip()}"
+            if kind == "<" and HOST_HEADERS.match(name) and not host_ok:
+                found.append(f"{where}: host header outside pc/host (go through pc/host)")
+            if kind == '"' and "/" in name and top in ALLOWED:
+                target = name.split("/")[0]
+                if target == top or target in ALLOWED[top] or name in SHARED_FROM_PROGRAMS:
+                    continue
+                if target == "tests" and is_host_side(parts):
+                    continue  # the test harness
+                if target in PROGRAMS or target in ALLOWED or target == "app":
+                    found.append(f"{where}: {top}/ may not include {target}/")
+    return found
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        return 2
+    root = sys.argv[1]
+    problems = []
+    for directory, subdirs, files in os.walk(root):
+        subdirs[:] = [d for d in subdirs if not d.startswith(".") and not d.startswith("build")]
+        for name in files:
+            if name.endswith(SOURCE_SUFFIXES):
+                relative = os.path.relpath(os.path.join(directory, name), root).replace(os.sep, "/")
+                problems += crossings(root, relative)
+    for p in sorted(problems):
+        print(p)
+    if problems:
+        print(f"{len(problems)} layering problem(s); see pc/host/README.md", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
