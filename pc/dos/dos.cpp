@@ -578,6 +578,9 @@ uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData&
   std::string name_pattern =
       dos_upper(cut == std::string_view::npos ? pattern : pattern.substr(cut + 1));
   if (name_pattern.empty()) return dos_error::kNoMoreFiles;
+  // A character no DOS name may hold matches nothing, also past the 8.3
+  // cut: "A.TXT;B.TXT" does not find A.TXT.
+  if (!is_valid_dos_pattern(name_pattern)) return dos_error::kNoMoreFiles;
   DosPath dir;
   if (dir_text.empty())
     dir_text = ".";

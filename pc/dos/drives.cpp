@@ -137,6 +137,17 @@ bool is_valid_dos_name(std::string_view name) {
   return is_valid_name_part(base, 8) && is_valid_name_part(ext, 3);
 }
 
+bool is_valid_dos_pattern(std::string_view pattern) {
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '*' || c == '?' || c == '.') continue;
+    const size_t unit = static_cast<unsigned char>(c) >= 0x80 ? 2 : 1;
+    if (!is_valid_name_part(pattern.substr(i, unit), unit)) return false;
+    i += unit - 1;
+  }
+  return true;
+}
+
 std::string dos_upper(std::string_view name) {
   std::string out(name);
   for (size_t i = 0; i < out.size(); ++i) {
@@ -247,10 +258,14 @@ uint16_t Drives::canonicalize(std::string_view path, DosPath& out) const {
     if (name.find_first_not_of('.') == std::string::npos) return dos_error::kPathNotFound;
     while (!name.empty() && (name.back() == ' ')) name.pop_back();
     if (name.size() > 1 && name.back() == '.') name.pop_back();
-    // DOS cuts an over-long base to 8 and extension to 3 bytes.
+    // DOS cuts an over-long base to 8 and extension to 3 bytes; characters
+    // no DOS name may hold make the name invalid wherever they stand, so
+    // "A.TXT;B.TXT" or "A.TXT>B" never names A.TXT.
     size_t dot = name.find('.');
     std::string base = name.substr(0, dot);
     std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (!is_valid_name_part(base, base.size()) || !is_valid_name_part(ext, ext.size()))
+      return dos_error::kPathNotFound;
     auto cut = [](std::string& s, size_t n) {
       if (s.size() <= n) return;
       size_t keep = 0;

@@ -43,6 +43,9 @@ struct DirEntry {
 // True for a valid DOS file name component (8.3, allowed characters, upper
 // case letters only).
 bool is_valid_dos_name(std::string_view name);
+// True when every character of a find pattern may stand in a DOS name or is
+// a wildcard or a dot (length is not checked: DOS cuts the parts).
+bool is_valid_dos_pattern(std::string_view pattern);
 // Upper-cases the ASCII letters of a GB2312 name, leaving double bytes alone.
 std::string dos_upper(std::string_view name);
 

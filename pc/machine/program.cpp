@@ -81,6 +81,12 @@ std::vector<std::string> split_command_tail(std::string_view tail) {
     while (i < tail.size()) {
       char c = tail[i];
       if (c == '"') {
+        // Inside quotes, two quotes in a row are one quote of the word.
+        if (quoted && i + 1 < tail.size() && tail[i + 1] == '"') {
+          word.push_back('"');
+          i += 2;
+          continue;
+        }
         quoted = !quoted;
         ++i;
         continue;

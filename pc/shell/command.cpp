@@ -87,6 +87,26 @@ CommandLine parse_line(std::string_view line) {
   }
   size_t a = rest.find_first_not_of(" \t");
   if (a == std::string::npos) return c;
+  // A command word in quotes is the text inside them.
+  if (rest[a] == '"') {
+    size_t i = a + 1;
+    for (; i < rest.size(); ++i) {
+      if (static_cast<unsigned char>(rest[i]) >= 0x80 && i + 1 < rest.size()) {
+        c.word.push_back(rest[i]);
+        c.word.push_back(rest[++i]);
+      } else if (rest[i] != '"') {
+        c.word.push_back(rest[i]);
+      } else if (i + 1 < rest.size() && rest[i + 1] == '"') {
+        c.word.push_back('"');
+        ++i;
+      } else {
+        break;
+      }
+    }
+    c.tail = i < rest.size() ? rest.substr(i + 1) : "";
+    while (!c.tail.empty() && (c.tail.back() == ' ' || c.tail.back() == '\t')) c.tail.pop_back();
+    return c;
+  }
   size_t b = a;
   while (b < rest.size()) {
     char ch = rest[b];
@@ -112,9 +132,20 @@ CommandLine parse_line(std::string_view line) {
   return c;
 }
 
+// The words of a tail as the internal commands take them. A text in double
+// quotes is one word without its quotes, separators and switches inside it
+// included; two quotes in a row inside it stand for one quote. So a file name
+// handed over in quotes (by EACHDO) is never read as anything but a name.
 std::vector<std::string> words_of(std::string_view tail) {
   std::vector<std::string> words;
   std::string current;
+  bool quoted = false;
+  bool had_quotes = false;
+  auto finish = [&] {
+    if (!current.empty() || had_quotes) words.push_back(current);
+    current.clear();
+    had_quotes = false;
+  };
   for (size_t i = 0; i < tail.size(); ++i) {
     char ch = tail[i];
     if (static_cast<unsigned char>(ch) >= 0x80 && i + 1 < tail.size()) {
@@ -122,14 +153,43 @@ std::vector<std::string> words_of(std::string_view tail) {
       current.push_back(tail[++i]);
       continue;
     }
+    if (ch == '"') {
+      if (quoted && i + 1 < tail.size() && tail[i + 1] == '"') {
+        current.push_back('"');
+        ++i;
+        continue;
+      }
+      quoted = !quoted;
+      had_quotes = true;
+      continue;
+    }
+    if (quoted) {
+      current.push_back(ch);
+      continue;
+    }
     if (ch == ' ' || ch == '\t' || ch == ',' || ch == ';' || ch == '=') {
+      finish();
+      continue;
+    }
+    if (ch == '/' && (!current.empty() || had_quotes)) finish();
+    current.push_back(ch);
+  }
+  finish();
+  return words;
+}
+
+// The words of a tail with their quotes kept, as batch parameters: a quoted
+// name stays quoted when %1 puts it into a line that is read again.
+std::vector<std::string> raw_words_of(std::string_view tail) {
+  std::vector<std::string> words;
+  std::string current;
+  bool quoted = false;
+  for (char ch : tail) {
+    if (ch == '"') quoted = !quoted;
+    if (!quoted && (ch == ' ' || ch == '\t')) {
       if (!current.empty()) words.push_back(current);
       current.clear();
       continue;
-    }
-    if (ch == '/' && !current.empty()) {
-      words.push_back(current);
-      current.clear();
     }
     current.push_back(ch);
   }
@@ -152,8 +212,10 @@ class CommandInterpreter : public Program {
     if (trimmed.size() >= 2 && trimmed[0] == '/' &&
         std::toupper(static_cast<unsigned char>(trimmed[1])) == 'C') {
       std::string line = trim(trimmed.substr(2));
-      // A whole line in quotes, as a host shell user writes it, is the line.
-      if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
+      // A whole line in quotes, as a host shell user writes it, is the line;
+      // a line that merely begins and ends with quoted words is not.
+      if (line.size() >= 2 && line.front() == '"' && line.back() == '"' &&
+          line.find('"', 1) == line.size() - 1)
         line = line.substr(1, line.size() - 2);
       return execute(line);
     }
@@ -717,7 +779,7 @@ class CommandInterpreter : public Program {
     }
     dos_->close(h.value);
     std::vector<std::string> params{file};
-    for (auto& w : split_command_tail(tail)) params.push_back(w);
+    for (auto& w : raw_words_of(tail)) params.push_back(w);
     int last = 0;
     size_t pos = 0;
     while (pos < text.size()) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "pc/dos/dos.h"
 #include "tests/harness/harness.h"
 
@@ -48,6 +51,39 @@ TEST(Command, AQuotedLineIsTheLine) {
   tm.write_file("A.TXT", "alpha");
   EXPECT_EQ(tm.run_program("Q:\\COMMAND.COM", " /C \"TYPE A.TXT\""), 0);
   EXPECT_EQ(tm.out(), "alpha");
+}
+
+// A word in quotes is one word to the internal commands, a redirection or a
+// separator inside it is text, and two quotes stand for one; a batch
+// parameter keeps its quotes, so %1 does not turn into a redirection.
+TEST(Command, QuotedWordsStayOneWordAndNeverRedirect) {
+  TestMachine tm;
+  tm.write_file("A.TXT", "alpha");
+  tm.write_file("B.TXT", "beta");
+  tm.write_file("SHOW.BAT", "TYPE %1\r\nECHO %1\r\n");
+  struct Case {
+    std::string line;
+    int code;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"TYPE \"A.TXT\"", 0, "alpha"},
+      {"TYPE \"A.TXT;B.TXT\"", 1, "Access denied - A.TXT;B.TXT\r\n"},
+      {"TYPE \"A.TXT>OUT.TXT\"", 1, "Access denied - A.TXT>OUT.TXT\r\n"},
+      {"TYPE \"A.TXT B.TXT\"", 1, "Access denied - A.TXT B.TXT\r\n"},
+      {"TYPE \"A\"\"B\"", 1, "Access denied - A\"B\r\n"},
+      {"DEL \"A.TXT/P\"", 1, "File not found\r\n"},
+      {"\"TYPE\" A.TXT", 0, "alpha"},
+      {"SHOW.BAT \"A.TXT>OUT.TXT\"", 0, "Access denied - A.TXT>OUT.TXT\r\n\"A.TXT>OUT.TXT\"\r\n"},
+      {"\"X>OUT.TXT\" \"Y\"", 1, "Bad command or file name\r\n"},
+  };
+  for (const Case& c : cases) {
+    tm.clear_output();
+    EXPECT_EQ(command(tm, c.line), c.code) << c.line;
+    EXPECT_EQ(tm.out(), c.out) << c.line;
+    EXPECT_FALSE(tm.exists("OUT.TXT")) << c.line;
+    EXPECT_TRUE(tm.exists("A.TXT")) << c.line;
+  }
 }
 
 TEST(Command, RedirectionTypeEchoAppend) {

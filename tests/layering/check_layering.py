@@ -12,7 +12,8 @@
    common/ pc/ and itself; formats/ and fontclient/ the shared libraries;
    a program directory the shared libraries and itself (and font/fontreq.h,
    the request block that the font service shares with its clients), never
-   another program's headers.
+   another program's headers. Tests may include another program's public
+   header (never its internals) to put that program into their machine.
 
 Usage: check_layering.py SOURCE_DIR   (prints every crossing, exit 1 if any)
 """
@@ -84,6 +85,11 @@ def crossings(root, relative):
                     continue
                 if target == "tests" and is_host_side(parts):
                     continue  # the test harness
+                # A test may put another program into its machine (as DIRMOVE's
+                # tests need QIVOFC) through that program's public header,
+                # never through its internals.
+                if target in PROGRAMS and is_host_side(parts) and name.count("/") == 1:
+                    continue
                 if target in PROGRAMS or target in ALLOWED or target == "app":
                     found.append(f"{where}: {top}/ may not include {target}/")
     return found
