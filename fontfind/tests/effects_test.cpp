@@ -107,7 +107,7 @@ TEST(GlyphEffects, FirstBoldPassThickensOnlyThinStrokesUpward) {
   Picture p({"........", "........", "########", "........", "........", "####....", "####....",
              "........"});
   fontclient::bold_pass(p.buffer(), 8, 8, 1);
-  EXPECT_EQ(p.text(8, 8), joined({"........", "########", "########", "........", "####....",
+  EXPECT_EQ(p.text(8, 8), joined({"........", "########", "########", "........", "........",
                                   "####....", "####....", "........"}));
 }
 
