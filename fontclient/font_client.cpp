@@ -86,8 +86,9 @@ constexpr uint8_t TABLE_LINE_LEAD = 0xA9;
 
 std::string font_service_path(std::string_view program_path) {
   std::size_t slash = program_path.find_last_of('\\');
-  std::string dir = slash == std::string_view::npos ? std::string(DEFAULT_PROGRAM_DIR)
-                                                     : std::string(program_path.substr(0, slash + 1));
+  std::string dir = slash == std::string_view::npos
+                        ? std::string(DEFAULT_PROGRAM_DIR)
+                        : std::string(program_path.substr(0, slash + 1));
   return dir + "QIVOFONT.EXE";
 }
 
@@ -191,9 +192,9 @@ int16_t FontClient::request_glyph(int16_t& kind) {
       int advance = b.get(field::advance);
       int half = advance != 0 ? advance : (service_width + 1) / 2;
       // A service that reports no width leaves nothing to scale by.
-      width = service_width == 0 ? 0
-                                 : static_cast<int>(static_cast<int32_t>(width) * half /
-                                                    service_width);
+      width = service_width == 0
+                  ? 0
+                  : static_cast<int>(static_cast<int32_t>(width) * half / service_width);
     }
     uint16_t flags = b.get(field::flags);
     if (flags & (KIND_VECTOR_DATA | KIND_CURVE_DATA)) {
@@ -229,6 +230,8 @@ void FontClient::apply_effects(int& width, int& height, uint8_t hi, int thicknes
   machine_.memory().write(bitmap_, copy);
 }
 
-uint16_t FontClient::b_rows() { return block().get(field::out_rows); }
+uint16_t FontClient::b_rows() {
+  return block().get(field::out_rows);
+}
 
 }  // namespace fontclient

@@ -18,7 +18,9 @@ bool bit(const uint8_t* row, int n, int x) {
   return (row[x / 8] >> (7 - x % 8)) & 1;
 }
 
-void clear_bit(uint8_t* row, int x) { row[x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8))); }
+void clear_bit(uint8_t* row, int x) {
+  row[x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+}
 
 // Every pixel whose left neighbour is set becomes set; what leaves the n
 // bytes at the right is lost.
@@ -41,33 +43,51 @@ bool texture_lets_go(int texture, int c, int i, int n, int canvas_height) {
   int sum = c + i;
   int diff = c - i;
   switch (texture) {
-    case 0: return true;
-    case 1: return (sum & 3) != 0 || (diff & 3) != 0;
-    case 2: return n > 20 ? (c & 3) != 0 : (c & 1) != 0;
-    case 3: return canvas_height >= 166 ? (i & 3) != 0 : (i & 1) != 0;
-    case 4: return (sum & 7) != 0 && (diff & 7) != 0;
-    case 5: return (sum & 2) != 0;
-    case 6: return (diff & 2) != 0;
-    case 7: return (sum & 3) != 0 && (diff & 3) != 0;
-    case 8: return (sum & 1) != 0;
-    default: return false;
+    case 0:
+      return true;
+    case 1:
+      return (sum & 3) != 0 || (diff & 3) != 0;
+    case 2:
+      return n > 20 ? (c & 3) != 0 : (c & 1) != 0;
+    case 3:
+      return canvas_height >= 166 ? (i & 3) != 0 : (i & 1) != 0;
+    case 4:
+      return (sum & 7) != 0 && (diff & 7) != 0;
+    case 5:
+      return (sum & 2) != 0;
+    case 6:
+      return (diff & 2) != 0;
+    case 7:
+      return (sum & 3) != 0 && (diff & 3) != 0;
+    case 8:
+      return (sum & 1) != 0;
+    default:
+      return false;
   }
 }
 
 uint8_t pattern_byte(int pattern, int k, int n, int height) {
   static constexpr std::array<uint8_t, 4> DIAGONAL = {0x33, 0x66, 0xCC, 0x99};
   switch (pattern) {
-    case 1: return (k & 1) ? 0x00 : (k & 2) ? 0x22 : 0x88;
-    case 2: return n > 18 ? 0x22 : 0x55;
+    case 1:
+      return (k & 1) ? 0x00 : (k & 2) ? 0x22 : 0x88;
+    case 2:
+      return n > 18 ? 0x22 : 0x55;
     case 3:
       if (height > 144) return k % 3 == 0 ? 0xFF : 0x00;
       return k % 2 == 0 ? 0xFF : 0x00;
-    case 4: return (k & 2) ? 0x33 : 0xCC;
-    case 5: return DIAGONAL[static_cast<std::size_t>(k % 4)];
-    case 6: return DIAGONAL[static_cast<std::size_t>(3 - k % 4)];
-    case 7: return (k & 2) ? 0x77 : 0xDD;
-    case 8: return (k & 1) ? 0x55 : 0xAA;
-    default: return 0xFF;
+    case 4:
+      return (k & 2) ? 0x33 : 0xCC;
+    case 5:
+      return DIAGONAL[static_cast<std::size_t>(k % 4)];
+    case 6:
+      return DIAGONAL[static_cast<std::size_t>(3 - k % 4)];
+    case 7:
+      return (k & 2) ? 0x77 : 0xDD;
+    case 8:
+      return (k & 1) ? 0x55 : 0xAA;
+    default:
+      return 0xFF;
   }
 }
 

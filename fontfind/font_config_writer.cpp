@@ -96,12 +96,18 @@ enum Kind {
 
 int last_row_of_group(int head) {
   switch (head) {
-    case 1: return 4;
-    case 14: return 15;
-    case 16: return 17;
-    case 19: return 21;
-    case 22: return 24;
-    default: return head;
+    case 1:
+      return 4;
+    case 14:
+      return 15;
+    case 16:
+      return 17;
+    case 19:
+      return 21;
+    case 22:
+      return 24;
+    default:
+      return head;
   }
 }
 
@@ -167,19 +173,33 @@ void fill_curve_rows(pc::Dos& dos, ConfigRows& rows, const std::string& dir) {
   rows.set(19, dir);
   std::string& letters = rows.field(CURVE_FILL_ROW);
   for (int k = 0; k < CURVE_FILL_PLAIN_LETTERS; ++k) letters[static_cast<std::size_t>(k)] = 'N';
-  if (file_size(dos, qivo::join_path(dir, "HZKPSSTJ")) > CURVE_SIZE_LIMIT) letters[SONG_LETTER] = 'X';
-  if (file_size(dos, qivo::join_path(dir, "HZKPSHTJ")) > CURVE_SIZE_LIMIT) letters[HEI_LETTER] = 'X';
+  if (file_size(dos, qivo::join_path(dir, "HZKPSSTJ")) > CURVE_SIZE_LIMIT)
+    letters[SONG_LETTER] = 'X';
+  if (file_size(dos, qivo::join_path(dir, "HZKPSHTJ")) > CURVE_SIZE_LIMIT)
+    letters[HEI_LETTER] = 'X';
 }
 
 void fill_group(pc::Dos& dos, ConfigRows& rows, int head, const SearchRecord& record, int kind) {
   std::string dir(record.directory);
   switch (head) {
-    case 1: fill_vector_rows(rows, dir, kind); break;
-    case 6: rows.set(6, qivo::join_path(dir, "XSVI.DOT")); break;
-    case 14: rows.set(14, qivo::join_path(dir, "HZK")); break;
-    case 16: rows.set(16, qivo::join_path(dir, "GJ")); break;
-    case 18: rows.set(18, dir); break;
-    case 19: fill_curve_rows(dos, rows, dir); break;
+    case 1:
+      fill_vector_rows(rows, dir, kind);
+      break;
+    case 6:
+      rows.set(6, qivo::join_path(dir, "XSVI.DOT"));
+      break;
+    case 14:
+      rows.set(14, qivo::join_path(dir, "HZK"));
+      break;
+    case 16:
+      rows.set(16, qivo::join_path(dir, "GJ"));
+      break;
+    case 18:
+      rows.set(18, dir);
+      break;
+    case 19:
+      fill_curve_rows(dos, rows, dir);
+      break;
     case 22:
       if (kind == TIANHUI_DOT) {
         rows.set(22, qivo::join_path(dir, "DL24SBL"));
@@ -191,7 +211,9 @@ void fill_group(pc::Dos& dos, ConfigRows& rows, int head, const SearchRecord& re
         rows.set(24, "");
       }
       break;
-    default: rows.set(head, qivo::join_path(dir, file_of_kind(record, kind))); break;
+    default:
+      rows.set(head, qivo::join_path(dir, file_of_kind(record, kind)));
+      break;
   }
 }
 
@@ -296,8 +318,8 @@ FontConfigText build_font_config(pc::Dos& dos, std::vector<SearchRecord> records
 
 std::string font_config_path(std::string_view argv0) {
   std::size_t slash = argv0.find_last_of('\\');
-  std::string dir =
-      slash == std::string_view::npos ? std::string("C:\\QIVO\\") : std::string(argv0.substr(0, slash + 1));
+  std::string dir = slash == std::string_view::npos ? std::string("C:\\QIVO\\")
+                                                    : std::string(argv0.substr(0, slash + 1));
   return dir + "QIVOFONT.CFG";
 }
 

@@ -102,10 +102,12 @@ void Vga::line(int x0, int y0, int x1, int y1, int colour) {
   }
   if (std::abs(dx) >= std::abs(dy)) {
     int sign = dx > 0 ? 1 : -1;
-    for (int s = 0; s <= std::abs(dx); ++s) pixel(x0 + sign * s, along(y0, s, dy, std::abs(dx)), colour);
+    for (int s = 0; s <= std::abs(dx); ++s)
+      pixel(x0 + sign * s, along(y0, s, dy, std::abs(dx)), colour);
   } else {
     int sign = dy > 0 ? 1 : -1;
-    for (int s = 0; s <= std::abs(dy); ++s) pixel(along(x0, s, dx, std::abs(dy)), y0 + sign * s, colour);
+    for (int s = 0; s <= std::abs(dy); ++s)
+      pixel(along(x0, s, dx, std::abs(dy)), y0 + sign * s, colour);
   }
 }
 
@@ -187,7 +189,12 @@ struct Point {
 class CurveConstruction {
  public:
   CurveConstruction(Vga& vga, int width, int height, int unit, int x, int y, int decimation)
-      : vga_(vga), width_(width), height_(height), unit_(unit), x_(x), y_(y),
+      : vga_(vga),
+        width_(width),
+        height_(height),
+        unit_(unit),
+        x_(x),
+        y_(y),
         decimation_(decimation) {}
 
   // false when the room ran out.
@@ -239,20 +246,25 @@ class CurveConstruction {
           Point a = at(stream, i), b = at(stream, i + 2);
           vga_.rectangle(x_ + a.x, y_ + a.y, x_ + b.x, y_ + b.y, LIGHT_GREEN);
           vga_.marker(x_ + a.x, y_ + a.y, RED);
-          rectangles_ += 9;
           words_ += 9;
           i += 4;
           break;
         }
-        case 7: i += 2; break;
+        case 7:
+          i += 2;
+          break;
         case 254:
-        case 255: i += 5; break;
-        default: i += 4; break;  // a component: not expanded here
+        case 255:
+          i += 5;
+          break;
+        default:
+          i += 4;
+          break;  // a component: not expanded here
       }
     }
     return true;
   }
-  int words() const { return words_ + (open_points_ > 0 ? 0 : 0); }
+  int words() const { return words_; }
 
  private:
   int scale(int c, int size) const { return (2 * c * size + unit_) / (2 * unit_); }
@@ -281,9 +293,11 @@ class CurveConstruction {
     int polygon = n == 3 ? BROWN : GREEN;
     int curve = n == 3 ? YELLOW : LIGHT_CYAN;
     vga_.line(x_ + p[1].x, y_ + p[1].y, x_ + p[0].x, y_ + p[0].y, polygon);
-    for (int k = 2; k < n; ++k) vga_.line(x_ + p[k].x, y_ + p[k].y, x_ + p[k - 1].x, y_ + p[k - 1].y, polygon);
+    for (int k = 2; k < n; ++k)
+      vga_.line(x_ + p[k].x, y_ + p[k].y, x_ + p[k - 1].x, y_ + p[k - 1].y, polygon);
     vga_.marker(x_ + p[0].x, y_ + p[0].y, RED);
-    for (int k = 1; k + 1 < n; ++k) vga_.marker(x_ + p[k].x, y_ + p[k].y, n == 3 ? LIGHT_BLUE : LIGHT_CYAN);
+    for (int k = 1; k + 1 < n; ++k)
+      vga_.marker(x_ + p[k].x, y_ + p[k].y, n == 3 ? LIGHT_BLUE : LIGHT_CYAN);
     int length = 0;
     for (int k = 1; k < n; ++k)
       length += std::max(std::abs(p[k].x - p[k - 1].x), std::abs(p[k].y - p[k - 1].y));
@@ -299,8 +313,10 @@ class CurveConstruction {
         fx = u * u * p[0].x + 2 * u * t * p[1].x + t * t * p[2].x;
         fy = u * u * p[0].y + 2 * u * t * p[1].y + t * t * p[2].y;
       } else {
-        fx = u * u * u * p[0].x + 3 * u * u * t * p[1].x + 3 * u * t * t * p[2].x + t * t * t * p[3].x;
-        fy = u * u * u * p[0].y + 3 * u * u * t * p[1].y + 3 * u * t * t * p[2].y + t * t * t * p[3].y;
+        fx = u * u * u * p[0].x + 3 * u * u * t * p[1].x + 3 * u * t * t * p[2].x +
+             t * t * t * p[3].x;
+        fy = u * u * u * p[0].y + 3 * u * u * t * p[1].y + 3 * u * t * t * p[2].y +
+             t * t * t * p[3].y;
       }
       Point q{static_cast<int>(std::lround(std::clamp(fx, 0.0, 32767.0))),
               static_cast<int>(std::lround(std::clamp(fy, 0.0, 32767.0)))};
@@ -321,7 +337,6 @@ class CurveConstruction {
   bool moved_ = false;
   int open_points_ = 0;
   int words_ = 0;
-  int rectangles_ = 0;
 };
 
 int decimation_for(int width, int height) {

@@ -54,9 +54,9 @@ int draw_curve_construction(Vga& vga, qivo::Console& console, std::span<const ui
 std::string builtin_demo_text();
 
 struct DemoSettings {
-  int mode = 0;       // 0 contours/construction, 1 contours, 2 bitmap, 3 plain, 4 fill
+  int mode = 0;  // 0 contours/construction, 1 contours, 2 bitmap, 3 plain, 4 fill
   bool mirror = false;
-  int ticks = 4;      // wait per character
+  int ticks = 4;  // wait per character
 };
 
 class GlyphDemo {

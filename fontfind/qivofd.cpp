@@ -126,7 +126,8 @@ void Qivofd::ending(FontSearch& search, const std::string& argv0) {
   con_->put_chars(' ', 46);
   con_->cursor_to(26, 4);
   bool found = search.total_files() > 0;
-  con_->put_str(pc::gb(found ? "汉字库搜索完毕，请选择是否使用：" : "汉字库搜索完毕，下面报告搜索结果"));
+  con_->put_str(
+      pc::gb(found ? "汉字库搜索完毕，请选择是否使用：" : "汉字库搜索完毕，下面报告搜索结果"));
   con_->box_goto(12, 0);
   con_->text_attr = 0x2F;
   con_->put_blanks_keep(52);
@@ -140,9 +141,9 @@ void Qivofd::ending(FontSearch& search, const std::string& argv0) {
     con_->text_attr = 0x1E;
   }
   if (!found) {
-    constexpr std::string_view LINES[] = {
-        "很抱歉！一个字库也没找到。", "您需要装一套完整的正版汉字系统了(如UCDOS等)。",
-        "装好汉字系统后再运行本程序。", "现在，请任按一键返回"};
+    constexpr std::string_view LINES[] = {"很抱歉！一个字库也没找到。",
+                                          "您需要装一套完整的正版汉字系统了(如UCDOS等)。",
+                                          "装好汉字系统后再运行本程序。", "现在，请任按一键返回"};
     for (int k = 0; k < 4; ++k) {
       con_->box_goto(5, 5 + 2 * k);
       con_->put_str(pc::gb(LINES[k]));
@@ -213,7 +214,9 @@ void Qivofd::end_box() {
   con_->bios_key(0);
 }
 
-int number_of(const std::string& s) { return std::atoi(s.c_str()); }
+int number_of(const std::string& s) {
+  return std::atoi(s.c_str());
+}
 
 int Qivofd::main_flow(pc::Process& process) {
   const std::vector<std::string>& args = process.arguments();

@@ -12,8 +12,8 @@
 namespace fontfind {
 namespace {
 
-constexpr uint8_t FILES_ONLY = pc::attr::kReadOnly | pc::attr::kHidden | pc::attr::kSystem |
-                               pc::attr::kArchive;
+constexpr uint8_t FILES_ONLY =
+    pc::attr::kReadOnly | pc::attr::kHidden | pc::attr::kSystem | pc::attr::kArchive;
 constexpr uint8_t ALL_BUT_LABEL = FILES_ONLY | pc::attr::kDirectory;
 constexpr uint16_t CDROM_CHECK = 0x1500;
 constexpr uint8_t MULTIPLEX = 0x2F;

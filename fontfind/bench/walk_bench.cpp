@@ -66,7 +66,9 @@ void BM_WalkGeneratedTree(benchmark::State& state) {
 }
 BENCHMARK(BM_WalkGeneratedTree)->Arg(10)->Arg(40)->Arg(100)->Unit(benchmark::kMillisecond);
 
-void BM_WalkHostRoot(benchmark::State& state) { walk(state, "/"); }
+void BM_WalkHostRoot(benchmark::State& state) {
+  walk(state, "/");
+}
 BENCHMARK(BM_WalkHostRoot)->Unit(benchmark::kMillisecond);
 
 }  // namespace

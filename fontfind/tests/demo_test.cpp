@@ -57,27 +57,27 @@ class WithService : public ::testing::Test {
                                        std::vector<uint16_t>* block_before = nullptr) {
     std::vector<uint8_t> bits(BUFFER_BYTES);
     EXPECT_EQ(tm.run([&](pc::Process& p) {
-                fontclient::FontClient c(p, 80, 643);
-                EXPECT_EQ(c.start_font_service(fontclient::QIVOFD_PROFILE), 0);
-                font::FontRequestBlock b = c.block();
-                b.set(field::char_code, YONG);
-                b.set(field::typeface, 0);
-                b.set(effect::hollow, hollow);
-                b.set(effect::bold, bold);
-                auto words = [&] {
-                  std::vector<uint16_t> w;
-                  for (uint16_t o = 0; o < font::FONT_REQUEST_PROPER_SIZE; o += 2) w.push_back(b.get(o));
-                  return w;
-                };
-                if (block_before) *block_before = words();
-                int16_t kind = -2;
-                width = c.request_glyph(kind);
-                EXPECT_EQ(kind, 0);
-                if (block_after) *block_after = words();
-                p.machine().memory().read(c.bitmap(), bits);
-                c.release_font_service();
-                return 0;
-              }),
+      fontclient::FontClient c(p, 80, 643);
+      EXPECT_EQ(c.start_font_service(fontclient::QIVOFD_PROFILE), 0);
+      font::FontRequestBlock b = c.block();
+      b.set(field::char_code, YONG);
+      b.set(field::typeface, 0);
+      b.set(effect::hollow, hollow);
+      b.set(effect::bold, bold);
+      auto words = [&] {
+        std::vector<uint16_t> w;
+        for (uint16_t o = 0; o < font::FONT_REQUEST_PROPER_SIZE; o += 2) w.push_back(b.get(o));
+        return w;
+      };
+      if (block_before) *block_before = words();
+      int16_t kind = -2;
+      width = c.request_glyph(kind);
+      EXPECT_EQ(kind, 0);
+      if (block_after) *block_after = words();
+      p.machine().memory().read(c.bitmap(), bits);
+      c.release_font_service();
+      return 0;
+    }),
               0);
     return bits;
   }
@@ -92,22 +92,22 @@ TEST_F(WithService, HollowAsksForRoomForTheShadowAndDrawsIt) {
   std::vector<uint8_t> expected;
   {
     EXPECT_EQ(tm.run([&](pc::Process& p) {
-                fontclient::FontClient c(p, 80, 643);
-                EXPECT_EQ(c.start_font_service(fontclient::QIVOFD_PROFILE), 0);
-                font::FontRequestBlock b = c.block();
-                b.set(field::char_code, YONG);
-                b.set(field::typeface, 0);
-                b.set(field::width, 626);
-                b.set(field::height, 476);
-                b.set(effect::hollow, 0);
-                b.set(effect::style, 0);
-                int16_t kind = 0;
-                plain_width = c.request_glyph(kind);
-                expected.resize(BUFFER_BYTES);
-                p.machine().memory().read(c.bitmap(), expected);
-                c.release_font_service();
-                return 0;
-              }),
+      fontclient::FontClient c(p, 80, 643);
+      EXPECT_EQ(c.start_font_service(fontclient::QIVOFD_PROFILE), 0);
+      font::FontRequestBlock b = c.block();
+      b.set(field::char_code, YONG);
+      b.set(field::typeface, 0);
+      b.set(field::width, 626);
+      b.set(field::height, 476);
+      b.set(effect::hollow, 0);
+      b.set(effect::style, 0);
+      int16_t kind = 0;
+      plain_width = c.request_glyph(kind);
+      expected.resize(BUFFER_BYTES);
+      p.machine().memory().read(c.bitmap(), expected);
+      c.release_font_service();
+      return 0;
+    }),
               0);
   }
   EXPECT_EQ(plain_width, 626);

@@ -19,14 +19,16 @@ struct Picture {
       : bytes(static_cast<std::size_t>(bytes_a_row * rows)), row_bytes(bytes_a_row) {
     for (std::size_t y = 0; y < lines.size(); ++y)
       for (std::size_t x = 0; x < lines[y].size(); ++x)
-        if (lines[y][x] == '#') bytes[y * static_cast<std::size_t>(row_bytes) + x / 8] |= 0x80 >> (x % 8);
+        if (lines[y][x] == '#')
+          bytes[y * static_cast<std::size_t>(row_bytes) + x / 8] |= 0x80 >> (x % 8);
   }
   GlyphBuffer buffer() { return {bytes, row_bytes}; }
   std::string text(int width, int height) const {
     std::string out;
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x)
-        out += (bytes[static_cast<std::size_t>(y * row_bytes + x / 8)] >> (7 - x % 8)) & 1 ? '#' : '.';
+        out +=
+            (bytes[static_cast<std::size_t>(y * row_bytes + x / 8)] >> (7 - x % 8)) & 1 ? '#' : '.';
       out += '\n';
     }
     return out;
@@ -45,9 +47,9 @@ TEST(GlyphEffects, PlainHollowLeavesTheOutlineOfASquare) {
   std::vector<std::string> square(10, "##########");
   Picture p(square);
   fontclient::hollow_with_shadow(p.buffer(), 10, 10, 0, 0);
-  EXPECT_EQ(p.text(10, 10), joined({"##########", "#........#", "#........#", "#........#",
-                                    "#........#", "#........#", "#........#", "#........#",
-                                    "#........#", "##########"}));
+  EXPECT_EQ(p.text(10, 10),
+            joined({"##########", "#........#", "#........#", "#........#", "#........#",
+                    "#........#", "#........#", "#........#", "#........#", "##########"}));
 }
 
 TEST(GlyphEffects, APixelOnTheCanvasBorderIsNeverCleared) {
@@ -90,9 +92,9 @@ TEST(GlyphEffects, FillPatternsByRow) {
     uint8_t expected;
   };
   const Case cases[] = {
-      {1, 4, 0, 0x88}, {1, 4, 1, 0x00}, {1, 4, 2, 0x22}, {4, 4, 0, 0xCC}, {4, 4, 2, 0x33},
-      {5, 4, 0, 0x33}, {5, 4, 1, 0x99}, {6, 4, 0, 0x99}, {7, 4, 0, 0xDD}, {3, 4, 1, 0x00},
-      {3, 4, 0, 0xFF}, {2, 4, 0, 0x55},
+      {1, 4, 0, 0x88}, {1, 4, 1, 0x00}, {1, 4, 2, 0x22}, {4, 4, 0, 0xCC},
+      {4, 4, 2, 0x33}, {5, 4, 0, 0x33}, {5, 4, 1, 0x99}, {6, 4, 0, 0x99},
+      {7, 4, 0, 0xDD}, {3, 4, 1, 0x00}, {3, 4, 0, 0xFF}, {2, 4, 0, 0x55},
   };
   for (const Case& c : cases) {
     std::vector<std::string> block(static_cast<std::size_t>(c.height), "########");
@@ -132,7 +134,8 @@ TEST(FontClientRules, SymbolsThatKeepTheirDirection) {
   const Case cases[] = {{0x0041, false}, {0xA3A8, false}, {0xA3A9, false}, {0xA1AA, false},
                         {0xA1B2, false}, {0xA1FD, false}, {0xA3FE, false}, {0xA1B0, true},
                         {0xA3AA, true},  {0xB0A1, true},  {0xA1FE, true}};
-  for (const Case& c : cases) EXPECT_EQ(fontclient::may_rotate(c.code), c.rotates) << std::hex << c.code;
+  for (const Case& c : cases)
+    EXPECT_EQ(fontclient::may_rotate(c.code), c.rotates) << std::hex << c.code;
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ class Installation : public ::testing::Test {
       fontfind::register_qivofd(r);
     });
     tm.write_file("QIVOFONT.DAT", built("QIVOFONT.DAT"), 'Q');
-    for (const char* n : {"HZK16", "HZK16F", "HZK24S", "HZK24K", "HZK32S", "HZKSLSTJ", "HZKSLKTJ",
-                          "HZKSLT"})
+    for (const char* n :
+         {"HZK16", "HZK16F", "HZK24S", "HZK24K", "HZK32S", "HZKSLSTJ", "HZKSLKTJ", "HZKSLT"})
       tm.write_file(std::string("UCDOS/") + n, built(n));
     for (const char* n : {"HZKPSSTJ", "HZKPSKTJ", "HZKPST"})
       tm.write_file(std::string("UCDOS/") + n, built(std::string("UCDOS/") + n));
@@ -93,7 +93,8 @@ std::string expected_config() {
   std::string row15 = row("", 15, "2.13或UCDOS点阵字库文件名尾部共同部分");
   f += row15;
   f += row("_", 16, "WMDOS点阵字库文件名首部共同部分(中间夹24S,32K,40H等)");
-  f += row(".DAT", 17, "WMDOS点阵字库文件名尾部共同部分(WMDOS字库每个均含全部字符区，显示格式横排)");
+  f +=
+      row(".DAT", 17, "WMDOS点阵字库文件名尾部共同部分(WMDOS字库每个均含全部字符区，显示格式横排)");
   f += row("_", 18, "WPS6.0字库所在的目录");
   f += row("C:\\UCDOS", 19, "UCDOS 5.0或6.0曲线字库所在的目录");
   // Song's curve file is over 1 200 000 bytes; there is no Hei one here.
@@ -126,8 +127,8 @@ std::string expected_config() {
   f += gb("━━━━━━━━━━━━━━━━━┷━━━┷━━━━━━━━━━━━━━━━━") + "\r\n";
   // The second part: the short HZK16 on D:\ (C:\UCDOS came first among
   // equals), then D:\FONTS, with fewer UCDOS files than C:\UCDOS.
-  f += gb("    您的计算机系统中还存在以下字库，如果您想调整对字库的使用，您可以用下面的行") +
-       "\r\n";
+  f +=
+      gb("    您的计算机系统中还存在以下字库，如果您想调整对字库的使用，您可以用下面的行") + "\r\n";
   f += gb("依据行编号，替换本文件上面部分中与之对应的行。") + "\r\n";
   f += gb("━━━━━━━━━━━━━━━━━┯━━━┯━━━━━━━━━━━━━━━━━") + "\r\n";
   f += row("D:\\HZK16", 12, "16点阵简体字库全文件名");
@@ -152,19 +153,17 @@ TEST_F(Installation, WritesTheConfigurationByteForByte) {
 // in the program directory.
 std::vector<uint8_t> glyph(qivo_test::TestMachine& tm, uint16_t code, uint16_t face, int size) {
   std::vector<uint8_t> bits;
-  EXPECT_EQ(tm.run(
-                [&](pc::Process& p) {
-                  fontclient::FontClient c(p, 80, static_cast<uint16_t>(size + 3));
-                  EXPECT_TRUE(c.start());
-                  c.call(font::REQ_INIT);
-                  EXPECT_EQ(c.block().get(field::status), 0);
-                  c.request_glyph(code, face, static_cast<uint16_t>(size),
-                                  static_cast<uint16_t>(size));
-                  bits.resize(static_cast<std::size_t>(80 * size));
-                  p.machine().memory().read(c.bitmap(), bits);
-                  c.call(font::REQ_CLOSE);
-                  return 0;
-                }),
+  EXPECT_EQ(tm.run([&](pc::Process& p) {
+    fontclient::FontClient c(p, 80, static_cast<uint16_t>(size + 3));
+    EXPECT_TRUE(c.start());
+    c.call(font::REQ_INIT);
+    EXPECT_EQ(c.block().get(field::status), 0);
+    c.request_glyph(code, face, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
+    bits.resize(static_cast<std::size_t>(80 * size));
+    p.machine().memory().read(c.bitmap(), bits);
+    c.call(font::REQ_CLOSE);
+    return 0;
+  }),
             0);
   return bits;
 }

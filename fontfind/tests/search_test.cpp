@@ -44,7 +44,8 @@ class SearchScreen : public ::testing::Test {
 TEST_F(SearchScreen, FilesOfOneKindShareALineWithTheirCount) {
   qivo_test::TestMachine tm(with_keys(BEFORE_ANSWER));
   programs(tm);
-  for (const char* n : {"HZK24S", "HZK24K", "HZK32S"}) tm.write_file(std::string("UCDOS/") + n, "x");
+  for (const char* n : {"HZK24S", "HZK24K", "HZK32S"})
+    tm.write_file(std::string("UCDOS/") + n, "x");
   // Stops at the question, the key script used up.
   EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::kKeysUsedUpExitCode);
   ScreenText first = line(tm, 0);
@@ -131,8 +132,9 @@ TEST_F(SearchScreen, NothingFoundSaysSoAndAnyKeyEnds) {
   programs(tm);
   EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::kKeysUsedUpExitCode);
   std::string screen = tm.screen_text();
-  for (const char* text : {"很抱歉！一个字库也没找到。", "您需要装一套完整的正版汉字系统了(如UCDOS等)。",
-                           "装好汉字系统后再运行本程序。", "现在，请任按一键返回"})
+  for (const char* text :
+       {"很抱歉！一个字库也没找到。", "您需要装一套完整的正版汉字系统了(如UCDOS等)。",
+        "装好汉字系统后再运行本程序。", "现在，请任按一键返回"})
     EXPECT_NE(screen.find(gb(text)), std::string::npos) << text;
   qivo_test::TestMachine again(with_keys(std::string(BEFORE_ANSWER) + "q"));
   programs(again);
