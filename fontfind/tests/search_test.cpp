@@ -3,10 +3,13 @@
 // written.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
+#include "common/console.h"
 #include "font/qivofont.h"
 #include "fontfind/qivofd.h"
+#include "fontfind/search.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -158,6 +161,34 @@ TEST_F(SearchScreen, AnUnwritableConfigurationIsReportedAndTheOldOneKept) {
     EXPECT_EQ(tm.read_file("QIVOFONT.CFG", 'Q'), "old configuration");
     EXPECT_FALSE(tm.exists("QIVOFONT.$$$", 'Q'));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SearchLimit, TheWalkStopsWhenTheRecordsAreFull) {
+  qivo_test::TestMachine tm;
+  // 13 bytes a record (count, one index, "C:\Dnn\Snn" and its NUL).
+  for (int a = 0; a < 60; ++a)
+    for (int b = 0; b < 60; ++b) {
+      char name[32];
+      std::snprintf(name, sizeof name, "D%02d/S%02d/HZK16", a, b);
+      tm.write_file(name, "x");
+    }
+  ASSERT_EQ(tm.run([](pc::Process& p) {
+    qivo::Console con(p.machine());
+    con.box_buffer.assign(4000, 0);
+    con.draw_box(7, 9, 66, 13);
+    fontfind::FontSearch search(p.machine(), con);
+    EXPECT_FALSE(search.walk_all_drives());
+    std::size_t used = search.results().used();
+    EXPECT_GE(used, fontfind::RESULTS_LIMIT);
+    EXPECT_LT(used, fontfind::RESULTS_LIMIT + 13);
+    EXPECT_EQ(static_cast<std::size_t>(search.total_files()) * 13, used);
+    return 0;
+  }),
+            0);
 }
 
 }  // namespace
