@@ -20,7 +20,8 @@ struct Picture {
     for (std::size_t y = 0; y < lines.size(); ++y)
       for (std::size_t x = 0; x < lines[y].size(); ++x)
         if (lines[y][x] == '#')
-          bytes[y * static_cast<std::size_t>(row_bytes) + x / 8] |= 0x80 >> (x % 8);
+          bytes[y * static_cast<std::size_t>(row_bytes) + x / 8] |=
+              static_cast<uint8_t>(0x80 >> (x % 8));
   }
   GlyphBuffer buffer() { return {bytes, row_bytes}; }
   std::string text(int width, int height) const {
