@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "common/console.h"
 #include "font/fontreq.h"
 #include "font/qivofont.h"
 #include "fontclient/font_client.h"
 #include "fontclient/glyph_effects.h"
+#include "fontfind/glyph_demo.h"
 #include "fontfind/qivofd.h"
 #include "tests/harness/harness.h"
 
@@ -207,6 +209,75 @@ TEST(Demo, ABadTextFileShowsTheBuiltInText) {
   // QIVO, 研制人, the suite's name, and the three greetings, blanks and
   // face codes left out.
   EXPECT_EQ(pngs, 4 + 3 + 17 + 8 + 7 + 5);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> words(std::initializer_list<int16_t> list) {
+  std::vector<uint8_t> bytes;
+  for (int16_t w : list) {
+    bytes.push_back(static_cast<uint8_t>(w & 0xFF));
+    bytes.push_back(static_cast<uint8_t>((w >> 8) & 0xFF));
+  }
+  return bytes;
+}
+
+TEST(DemoDrawing, ContoursAreClosedPolylinesInCyclingColours) {
+  qivo_test::TestMachine tm;
+  ASSERT_EQ(tm.run([](pc::Process& p) {
+    p.machine().bios().set_video_mode(0x12);
+    fontfind::Vga vga(p.machine());
+    // A triangle, then (negative count) a second contour of two points.
+    fontfind::draw_contours(vga, words({3, 0, 0, 4, 0, 4, 4, -2, 10, 0, 10, 2, 0}), 1, 1);
+    return 0;
+  }),
+            0);
+  // Segments in 12, 15, 10, then 13 and 14 for the second contour; each
+  // segment overdraws the first pixel of the one before.
+  EXPECT_EQ(tm.pixels(0, 0, 13, 6),
+            ".............\n"
+            ".ACCCF.....E.\n"
+            "..A..F.....E.\n"
+            "...A.F.....E.\n"
+            "....AF.......\n"
+            ".....A.......");
+}
+
+TEST(DemoDrawing, CurveConstructionDrawsEachCommand) {
+  qivo_test::TestMachine tm;
+  int result = 0;
+  ASSERT_EQ(tm.run([&](pc::Process& p) {
+    p.machine().bios().set_video_mode(0x12);
+    qivo::Console con(p.machine());
+    fontfind::Vga vga(p.machine());
+    // Unit 100 drawn at 100 x 100: move to (10, 10), line to (20, 10).
+    std::vector<uint8_t> data = {100, 6, 0, 0, 10, 10, 3, 20, 10};
+    result = fontfind::draw_curve_construction(vga, con, data, 100, 100, 0, 0);
+    return 0;
+  }),
+            0);
+  EXPECT_EQ(result, 3);  // one contour: its count and one point
+  // The red marker around the start, the magenta line with its cross.
+  EXPECT_EQ(tm.pixel(9, 9), 12);
+  EXPECT_EQ(tm.pixel(15, 10), 13);
+  EXPECT_EQ(tm.pixel(20, 10), 13);
+  EXPECT_EQ(tm.pixel(21, 10), 0);
+}
+
+TEST(DemoDrawing, BadCurveDataIsAnError) {
+  qivo_test::TestMachine tm;
+  int result = 0;
+  ASSERT_EQ(tm.run([&](pc::Process& p) {
+    qivo::Console con(p.machine());
+    fontfind::Vga vga(p.machine());
+    std::vector<uint8_t> data = {100, 200, 0, 0, 10};
+    result = fontfind::draw_curve_construction(vga, con, data, 100, 100, 0, 0);
+    return 0;
+  }),
+            0);
+  EXPECT_EQ(result, -3);
 }
 
 }  // namespace
