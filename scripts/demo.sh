@@ -46,28 +46,6 @@ PY
   show_dbf SAMPLE.BAK | tail -n 1
 fi
 
-if [ -x "$bin/glyphvw" ]; then
-  echo
-  echo "== GLYPHVW: glyphs drawn by QIVOFONT from the built libraries, as PNG pictures"
-  out="$here/$build/demo"
-  mkdir -p "$out"
-  printf '\xb0\xa1' > A.TXT            # 啊 in GB2312
-  printf '\xd3\xc0' > YONG.TXT         # 永
-  printf '%s\n' '字库接口 QIVO 1995' > TEXT.TXT
-  "$bin/glyphvw" A.TXT A16.PNG
-  "$bin/glyphvw" A.TXT A64.PNG /SIZE=64 /SMOOTH=1 /TURN=90 /MIRROR=1
-  "$bin/glyphvw" YONG.TXT YONGSONG.PNG /SIZE=48 /FACE=0 /ZOOM=4
-  "$bin/glyphvw" YONG.TXT YONGKAI.PNG /SIZE=48 /FACE=2 /ZOOM=4
-  "$bin/glyphvw" TEXT.TXT TEXT.PNG /SIZE=24 /FACE=3
-  # Outline glyphs: Kai from the curve and from the vector library.
-  "$bin/glyphvw" YONG.TXT CURVE.PNG /SIZE=128 /FACE=2 /CURVE=1 /FILL=3
-  "$bin/glyphvw" YONG.TXT VECTOR.PNG /SIZE=128 /FACE=2 /CURVE=0 /FILL=3
-  cp A16.PNG A64.PNG YONGSONG.PNG YONGKAI.PNG TEXT.PNG CURVE.PNG VECTOR.PNG "$out"/
-  for f in A16 A64 YONGSONG YONGKAI TEXT CURVE VECTOR; do
-    echo "$out/$f.PNG: $(pngtopnm "$out/$f.PNG" 2>/dev/null | head -2 | tail -1 || true)"
-  done
-fi
-
 # Prints a QIVO_SCREEN text dump: in colour on a terminal, otherwise with the
 # missing text of the second file as [-...-] and its extra text as {+...+}.
 show_screen() {
@@ -117,7 +95,8 @@ if [ -x "$bin/dirmove" ] && [ -f NOTE.TXT ]; then
   cp HELLO.TXT DST/
   cp NOTE.BAK DST/NOTE.TXT
   [ -f SAMPLE.TXT ] && cp SAMPLE.TXT SRC/
-  QIVO_DISPLAY=none "$bin/dirmove" SRC DST | head -n 8
+  # head stops reading after 8 lines: the broken pipe is no failure.
+  QIVO_DISPLAY=none "$bin/dirmove" SRC DST | head -n 8 || true
   echo "SRC now holds: $(ls SRC | tr '\n' ' ')"
   echo "DST now holds: $(ls DST | tr '\n' ' ')"
 fi
@@ -223,4 +202,26 @@ PY
   echo "== QIVOCHK after a byte of QIVOGZ.EXE changed"
   printf 'X' | dd of="$home/QIVOGZ.EXE" bs=1 seek=0 conv=notrunc status=none
   check | grep -E "QIVOGZ|以下重要" || true
+fi
+
+if [ -x "$bin/glyphvw" ]; then
+  echo
+  echo "== GLYPHVW: glyphs drawn by QIVOFONT from the built libraries, as PNG pictures"
+  out="$here/$build/demo"
+  mkdir -p "$out"
+  printf '\xb0\xa1' > A.TXT            # 啊 in GB2312
+  printf '\xd3\xc0' > YONG.TXT         # 永
+  printf '%s\n' '字库接口 QIVO 1995' > TEXT.TXT
+  "$bin/glyphvw" A.TXT A16.PNG
+  "$bin/glyphvw" A.TXT A64.PNG /SIZE=64 /SMOOTH=1 /TURN=90 /MIRROR=1
+  "$bin/glyphvw" YONG.TXT YONGSONG.PNG /SIZE=48 /FACE=0 /ZOOM=4
+  "$bin/glyphvw" YONG.TXT YONGKAI.PNG /SIZE=48 /FACE=2 /ZOOM=4
+  "$bin/glyphvw" TEXT.TXT TEXT.PNG /SIZE=24 /FACE=3
+  # Outline glyphs: Kai from the curve and from the vector library.
+  "$bin/glyphvw" YONG.TXT CURVE.PNG /SIZE=128 /FACE=2 /CURVE=1 /FILL=3
+  "$bin/glyphvw" YONG.TXT VECTOR.PNG /SIZE=128 /FACE=2 /CURVE=0 /FILL=3
+  cp A16.PNG A64.PNG YONGSONG.PNG YONGKAI.PNG TEXT.PNG CURVE.PNG VECTOR.PNG "$out"/
+  for f in A16 A64 YONGSONG YONGKAI TEXT CURVE VECTOR; do
+    echo "$out/$f.PNG: $(pngtopnm "$out/$f.PNG" 2>/dev/null | pnmfile 2>/dev/null | sed "s/^stdin:[[:space:]]*//" || true)"
+  done
 fi
