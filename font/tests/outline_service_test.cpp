@@ -497,3 +497,44 @@ TEST_F(OutlineService, WpsComponentsArePlacedByTheirBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The symbol libraries of each kind (HZKSLT, HZKPST, the King FHDOT.PS)
+// serve the rows below 0xB0: ※ against FreeType's.
+TEST_F(OutlineService, SymbolLibrariesOfEachKind) {
+  ob::Face song(ob::SONG_FACE);
+  ob::PixelImage reference = ob::freetype_render(song, U'※', 128, 128);
+  for (Kind kind : {Kind::vector, Kind::ucdos, Kind::wps}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    install(kind);
+    std::optional<std::vector<uint8_t>> bits = draw(0xA1F9, 0, 128, 128);
+    ASSERT_TRUE(bits);
+    ob::InkDifference d = ob::compare(reference, ob::from_bitmap(*bits, 16, 128, 128));
+    EXPECT_GT(ink_of(*bits), 500);
+    EXPECT_LT(d.of_pixels(), 8.0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The last glyphs of the King file lie past many wraps of its 16-bit
+// offsets: each still found where it is.
+TEST_F(OutlineService, KingIndexFindsGlyphsPastItsWraps) {
+  install(Kind::wps);
+  ob::Face hei(ob::HEI_FACE);
+  for (int index : {3000, 6000, 6762}) {
+    SCOPED_TRACE(index);
+    uint16_t code = ob::chinese_code(index);
+    std::optional<std::vector<uint8_t>> bits = draw(code, 3, 128, 128);
+    ASSERT_TRUE(bits);
+    ob::PixelImage reference = ob::freetype_render(hei, ob::unicode_of_gb2312(code), 128, 128);
+    ob::InkDifference d = ob::compare(reference, ob::from_bitmap(*bits, 16, 128, 128));
+    EXPECT_GT(d.ink, 500);
+    EXPECT_LT(d.of_pixels(), 8.0);
+  }
+}
+
+}  // namespace
