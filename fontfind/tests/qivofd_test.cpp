@@ -210,3 +210,30 @@ TEST_F(Installation, WithoutTheServiceItSaysSoAndEndsWithOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Installation, TestAfterTheSearchShowsTheBuiltInTextAndTheEndBox) {
+  qivo_test::Options o =
+      installation_options(std::string(BEFORE_ANSWER) + "Y{wait 5}T{wait 3000}q");
+  o.screen_dumps = true;
+  qivo_test::TestMachine tm(o);
+  lay_out(tm);
+  ASSERT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), 0) << tm.out();
+  int pngs = 0;
+  for (const std::string& f : tm.screen_dumps()) pngs += f.ends_with(".png");
+  EXPECT_EQ(pngs, 4 + 3 + 17 + 8 + 7 + 5);
+  EXPECT_TRUE(tm.exists("QIVOFONT.CFG", 'Q'));
+  // The end box was up before the key, and the screen is given back.
+  std::string last_text;
+  for (const std::string& f : tm.screen_dumps())
+    if (f.ends_with(".txt")) {
+      std::ifstream in(f, std::ios::binary);
+      std::string dump{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      if (dump.find("字形演示完毕") != std::string::npos) last_text = dump;
+    }
+  EXPECT_FALSE(last_text.empty());
+  EXPECT_EQ(tm.bios().video_mode(), 3);
+}
+
+}  // namespace
