@@ -3,7 +3,10 @@
 // written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "common/console.h"
@@ -189,6 +192,31 @@ TEST(SearchLimit, TheWalkStopsWhenTheRecordsAreFull) {
     return 0;
   }),
             0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SearchHost, LinksDevicesAndUnreadableDirectoriesAreSkipped) {
+  qivo_test::TestMachine tm(with_keys(BEFORE_ANSWER));
+  tm.add_programs([](pc::ProgramRegistry& r) {
+    font::register_qivofont(r);
+    fontfind::register_qivofd(r);
+  });
+  std::filesystem::path c = tm.host_dir('C');
+  tm.write_file("UCDOS/HZK16", "x");
+  std::filesystem::create_directory_symlink("/", c / "ROOT");
+  std::filesystem::create_directory_symlink(c / "LOOP", c / "LOOP");
+  std::filesystem::create_directory_symlink(c / "UCDOS", c / "AGAIN");
+  ASSERT_EQ(mkfifo((c / "HZK16F").c_str(), 0600), 0);
+  tm.make_dir("SHUT/IN");
+  tm.write_file("SHUT/IN/HZK24S", "x");
+  std::filesystem::permissions(c / "SHUT", std::filesystem::perms::none);
+  EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::kKeysUsedUpExitCode);
+  std::filesystem::permissions(c / "SHUT", std::filesystem::perms::owner_all);
+  EXPECT_NE(tm.screen_text().find(gb("请按 Y 键")), std::string::npos);
+  EXPECT_NE(tm.row_text(TOP_FRAME).find(gb("个字库文件")), std::string::npos);
 }
 
 }  // namespace
