@@ -22,6 +22,8 @@ class Console {
   void write_err(std::string_view bytes);
   // DOS reads from CON: up to `size` bytes of the host's input.
   size_t read(char* buffer, size_t size);
+  // At the end and when the screen is taken: a lead byte left without its
+  // trail byte shows as one "?", and the host hands on what it held back.
   void flush();
 
   // Once set, console output goes to the screen through this writer (the

@@ -4,16 +4,43 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <string>
 
 namespace pc {
 namespace {
 
+// Output gathered before it goes to the host: enough for a pipe's worth, and
+// a delay short enough that a progress line still looks live.
+constexpr size_t OUT_BUFFER_LIMIT = 64 * 1024;
+constexpr auto OUT_DELAY_LIMIT = std::chrono::milliseconds(10);
+
 class ProcessHostIo : public HostIo {
  public:
-  void write_out(std::string_view bytes) override { write_all(1, bytes); }
-  void write_err(std::string_view bytes) override { write_all(2, bytes); }
+  ~ProcessHostIo() override { flush(); }
+
+  void write_out(std::string_view bytes) override {
+    // The first write after a quiet spell goes out at once (a message before
+    // a long computation shows); a burst is gathered.
+    pending_out_.append(bytes);
+    const auto now = std::chrono::steady_clock::now();
+    if (pending_out_.size() >= OUT_BUFFER_LIMIT || now - last_flush_ >= OUT_DELAY_LIMIT) {
+      flush();
+      last_flush_ = now;
+    }
+  }
+  void write_err(std::string_view bytes) override {
+    flush();
+    write_all(2, bytes);
+  }
+  void flush() override {
+    if (pending_out_.empty()) return;
+    write_all(1, pending_out_);
+    pending_out_.clear();
+  }
   size_t read_in(char* buffer, size_t size) override {
+    flush();
     for (;;) {
       ssize_t n = ::read(0, buffer, size);
       if (n >= 0) return static_cast<size_t>(n);
@@ -34,6 +61,9 @@ class ProcessHostIo : public HostIo {
       bytes.remove_prefix(static_cast<size_t>(n));
     }
   }
+
+  std::string pending_out_;
+  std::chrono::steady_clock::time_point last_flush_{};
 };
 
 }  // namespace

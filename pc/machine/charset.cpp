@@ -44,11 +44,16 @@ std::string gb(std::string_view text) {
   return out;
 }
 
+// The text goes through the converter in runs, one call per run; only a pair
+// that has no character stops a run (and shows as U+FFFD). A lead byte cut
+// off at the end is dropped.
 std::string utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() * 3 / 2);
   size_t i = 0;
   while (i < text.size()) {
+    i += convert_run(CodecDirection::gb2312_to_utf8, text.substr(i), out);
+    if (i >= text.size()) break;
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));
