@@ -1,10 +1,14 @@
 #include "pc/machine/memory.h"
 
+#include <new>
+
 #include <algorithm>
 
 namespace pc {
 
-Memory::Memory() : bytes_(kSize, 0) {}
+Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
+  if (!bytes_) throw std::bad_alloc();
+}
 
 void Memory::map_device(uint32_t first, uint32_t last, MemoryDevice* device) {
   if (!device || first > last || last >= kSize) return;
