@@ -136,7 +136,7 @@ def google_benchmarks(build):
         if not os.access(program, os.X_OK) or program.is_dir():
             continue
         print(f"== {program.name}", flush=True)
-        subprocess.run([str(program), "--benchmark_min_time=0.2s"], check=False)
+        subprocess.run([str(program), "--benchmark_min_time=0.2"], check=False)
 
 
 def main():

@@ -498,6 +498,22 @@ bool Drives::contains(char drive, const std::string& host_path) const {
   return m && inside_root(host_path, *m);
 }
 
+std::string Drives::plain_dos_name(const std::string& host_dir, const std::string& name) const {
+  // The names `locate` finds without a listing: the DOS name itself, or its
+  // lower case when no host name is the DOS name itself. So a directory with
+  // such a name needs no listing of its parent (thousands of names, each
+  // with its alias) to be found again.
+  if (!host_name_is_showable(name) || !is_gb2312_convertible(name)) return {};
+  std::string dos = dos_upper(gb(name));
+  if (!is_valid_dos_name(dos)) return {};
+  std::string as_is = utf8(dos);
+  if (name == as_is) return dos;
+  std::string lower = as_is;
+  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name == lower && !files_->link_status(host_join(host_dir, as_is)).exists()) return dos;
+  return {};
+}
+
 std::optional<DosPath> Drives::dos_path_of_host(const std::string& host_path) const {
   std::string real = files_->real_path(host_path);
   if (real.empty()) return std::nullopt;
@@ -527,11 +543,13 @@ std::optional<DosPath> Drives::dos_path_of_host(const std::string& host_path) co
     if (end == std::string::npos) end = rest.size();
     if (end == pos) break;
     std::string name = rest.substr(pos, end - pos);
-    std::string dos;
-    for (const auto& e : entries_of(host, *best)) {
-      if (e.host_name == name) {
-        dos = e.dos_name;
-        break;
+    std::string dos = plain_dos_name(host, name);
+    if (dos.empty()) {
+      for (const auto& e : entries_of(host, *best)) {
+        if (e.host_name == name) {
+          dos = e.dos_name;
+          break;
+        }
       }
     }
     if (dos.empty()) return std::nullopt;
