@@ -48,9 +48,13 @@ std::string gb(std::string_view text) {
 // that has no character stops a run (and shows as U+FFFD). A lead byte cut
 // off at the end is dropped.
 std::string utf8(std::string_view text) {
+  // Plain ASCII (most paths and messages) needs no converter at all.
+  size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  if (i == text.size()) return std::string(text);
   std::string out;
   out.reserve(text.size() * 3 / 2);
-  size_t i = 0;
+  out.append(text.substr(0, i));
   while (i < text.size()) {
     i += convert_run(CodecDirection::gb2312_to_utf8, text.substr(i), out);
     if (i >= text.size()) break;
