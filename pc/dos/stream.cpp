@@ -86,7 +86,7 @@ int Stream::raw_getc() {
   return buffer_[read_pos_++];
 }
 
-int Stream::getc() {
+int Stream::getc_slowly() {
   if (closed_ || !readable_) {
     error_ = true;
     return kEof;

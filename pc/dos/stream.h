@@ -31,8 +31,18 @@ class Stream {
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
 
-  // Reads one byte (0..255) or kEof.
-  int getc();
+  // Reads one byte (0..255) or kEof. A byte that needs no text-mode care
+  // comes straight from the buffer: files are read a byte at a time.
+  int getc() {
+    if (read_pos_ < read_len_ && pushed_ == kEof && readable_ && !closed_ && !saw_ctrl_z_) {
+      const uint8_t c = buffer_[read_pos_];
+      if (!text_ || (c != 0x1A && c != '\r')) {
+        ++read_pos_;
+        return c;
+      }
+    }
+    return getc_slowly();
+  }
   // Pushes one byte back; the next getc returns it.
   int ungetc(int c);
   // fgets: reads up to size - 1 bytes, through the line feed, NUL-terminated.
@@ -69,6 +79,7 @@ class Stream {
  private:
   Stream(Dos& dos, uint16_t handle, bool readable, bool writable, bool append, bool text,
          bool owns);
+  int getc_slowly();
   bool fill();
   int raw_getc();
   bool write_raw(const uint8_t* data, size_t size);
