@@ -229,21 +229,29 @@ def main():
         else:
             print("bench: ogr2ogr not found (gdal-bin); that comparison is left out")
         size_mb = (data / "TABLE.TXT").stat().st_size / 1e6
+        peak_kib = None
+        if Path("/usr/bin/time").exists():
+            remove_dbf()
+            timed = subprocess.run(["/usr/bin/time", "-f", "%M", qivo, "tbldbf", "TABLE.TXT",
+                                    "TABLE/D"], cwd=data, env=gb_env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, text=True, check=False)
+            peak_kib = int(timed.stderr.strip().splitlines()[-1])
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
     print()
-    print(f"{'path':40} {'ours':>10} {'peak':>9}  {'peer':10} {'peer time':>10} {'ratio':>7}  goal")
+    print(f"{'path':40} {'ours':>10}  {'peer':10} {'peer time':>10} {'ratio':>7}  goal")
     for path, ours, peer_name, peer, ratio, goal, limit in rows:
         verdict = ""
         if ratio is not None and limit is not None:
             verdict = "met" if ratio <= limit else "NOT met"
         peer_time = f"{peer[0] * 1000:8.1f}ms" if peer else "-"
         ratio_text = f"{ratio:6.2f}x" if ratio is not None else "-"
-        print(f"{path:40} {ours[0] * 1000:8.1f}ms {ours[1] / 1024:7.1f}MB  {peer_name:10} "
+        print(f"{path:40} {ours[0] * 1000:8.1f}ms  {peer_name:10} "
               f"{peer_time:>10} {ratio_text:>7}  {goal} {verdict}")
     tbl_time = tbl["ours"][0]
-    print(f"\nTBLDBF throughput: {size_mb / tbl_time:.1f} MB/s of table text")
+    print(f"\nTBLDBF: {size_mb:.0f} MB of table text, {size_mb / tbl_time:.1f} MB/s", end="")
+    print(f", peak {peak_kib / 1024:.1f} MB" if peak_kib else "")
 
 
 if __name__ == "__main__":
