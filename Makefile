@@ -43,7 +43,7 @@ install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 uninstall:
-	DESTDIR=$(DESTDIR) cmake -P cmake/uninstall.cmake -DCMAKE_CURRENT_BINARY_DIR=$(abspath $(BUILD))
+	DESTDIR=$(DESTDIR) cmake -DQIVO_BUILD_DIR=$(abspath $(BUILD)) -P cmake/uninstall.cmake
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz

@@ -1,6 +1,9 @@
-# Removes what the last installation put in place, as its manifest lists it
-# (run with: cmake -P uninstall.cmake, or the uninstall target).
-set(manifest "${CMAKE_CURRENT_BINARY_DIR}/install_manifest.txt")
+# Removes what the last installation put in place, as its manifest lists it:
+#   cmake -DQIVO_BUILD_DIR=build -P cmake/uninstall.cmake   (or the uninstall target)
+if(NOT QIVO_BUILD_DIR)
+  set(QIVO_BUILD_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+endif()
+set(manifest "${QIVO_BUILD_DIR}/install_manifest.txt")
 if(NOT EXISTS "${manifest}")
   message(FATAL_ERROR "nothing to uninstall: ${manifest} is missing (install first)")
 endif()

@@ -1,6 +1,13 @@
 #include "font/detail/dot_library.h"
 
+#include <algorithm>
+#include <array>
+
 #include "font/detail/library_file.h"
+#include "font/detail/placement.h"
+#include "font/detail/reader_catalogue.h"
+#include "font/dot/dot_layout.h"
+#include "font/outline/outline_seams.h"
 #include "pc/dos/drives.h"
 #include "pc/machine/machine.h"
 
@@ -130,6 +137,7 @@ int open_dot_library(ServiceState& state, int n) {
     }
     DotLibraryFile file;
     file.handle = *handle;
+    file.family = a.family;
     file.layout_213 = a.family == DotFamily::ucdos && contains(a.name, kLayout213Mark);
     file.tianhui = a.family == DotFamily::tianhui;
     file.wmdos = a.family == DotFamily::wmdos;
@@ -172,30 +180,56 @@ void close_font_data(ServiceState& state) {
   state.font_data.reset();
 }
 
-std::optional<DotGlyph> read_dot_glyph(ServiceState& state, const FontRequestBlock& block,
-                                       int library, int size_class) {
-  (void)block;
-  (void)size_class;
+std::optional<DotGlyph> read_dot_glyph(ServiceState& state, uint16_t char_code, int library,
+                                       int slot) {
   if (select_dot_library(state, library) != DOT_OPENED) return std::nullopt;
-  // Locating and decoding glyphs in the library files comes with the
-  // dot-matrix readers; until then an open library yields no glyph.
-  return std::nullopt;
-}
-
-std::optional<DotGlyph> capture_screen_glyph(ServiceState& state, uint16_t char_code) {
-  (void)state;
-  (void)char_code;
-  // Copying a glyph from the graphics screen comes with the dot-matrix
-  // readers; until then the screen yields no glyph.
-  return std::nullopt;
+  const DotReader* reader = dot_reader_for(library, state.dot_file.family);
+  if (!reader) return std::nullopt;
+  DosFontFile file(dos_of(state), state.dot_file.handle);
+  DotSource source{file, state.dot_file};
+  // The code table of a compressed file follows the typeface of the slot's
+  // row, so a row borrowed for a typeface without a library of its own
+  // still reads the glyphs that row holds.
+  DotReadRequest request;
+  request.char_code = char_code;
+  request.typeface = std::max(slot / SIZE_CLASSES - 1, 0);
+  request.library = library;
+  request.size_class = slot % SIZE_CLASSES;
+  return reader->read(source, request, state.work_area);
 }
 
 int read_single_byte_glyph(ServiceState& state, FontRequestBlock& block) {
-  (void)block;
   if (!state.font_data) return 0;
-  // The single-byte glyphs of QIVOFONT.DAT come with the dot-matrix and
-  // outline readers; until then nothing is drawn.
-  return 0;
+  int sum = block.get(field::width) + block.get(field::height);
+  if (block.get(field::typeface) < FIRST_DOT_SINGLE_BYTE_TYPEFACE || sum > MAX_DOT_SINGLE_BYTE_SUM)
+    return draw_single_byte_outline(state, block);
+  int c = block.get(field::char_code) & 0xFF;
+  DosFontFile file(dos_of(state), *state.font_data);
+  std::span<uint8_t> work(state.work_area);
+  std::fill_n(work.begin(), MAX_DOT_GLYPH_BYTES, uint8_t{0});
+  DotGlyph glyph;
+  if (sum <= MAX_NARROW_SINGLE_BYTE_SUM) {
+    bool twelve = sum < MIN_16_ROW_SINGLE_BYTE_SUM;
+    int rows = twelve ? 12 : 16;
+    uint32_t region = twelve ? FONT_DATA_12_ROW_GLYPHS : FONT_DATA_16_ROW_GLYPHS;
+    std::array<uint8_t, 16> column{};
+    std::span<uint8_t> bytes = std::span(column).first(static_cast<std::size_t>(rows));
+    read_plain_glyph(file, int64_t{region} + int64_t{c - FIRST_FONT_DATA_CHAR} * rows, bytes);
+    // One byte a row in the file; the glyph is two bytes wide, the right empty.
+    for (int y = 0; y < rows; ++y)
+      work[static_cast<std::size_t>(2 * y)] = bytes[static_cast<std::size_t>(y)];
+    glyph = DotGlyph{rows, rows, 2, GlyphOrientation::horizontal, 0};
+  } else {
+    read_plain_glyph(
+        file,
+        int64_t{FONT_DATA_24_DOT_GLYPHS} +
+            int64_t{c - FIRST_FONT_DATA_CHAR} * static_cast<int64_t>(FONT_DATA_24_DOT_BYTES),
+        work.first(FONT_DATA_24_DOT_BYTES));
+    glyph = DotGlyph{24, 24, 3, GlyphOrientation::vertical, 0};
+  }
+  block.set(field::shift_y, 0);
+  place_glyph(state, block, glyph);
+  return 1;
 }
 
 }  // namespace font

@@ -320,7 +320,7 @@ void FontService::draw_from_route(FontRequestBlock& block, const GlyphRoute& rou
       if (route.library == SCREEN_CAPTURE_LIBRARY)
         glyph = capture_screen_glyph(state_, block.get(field::char_code));
       else if (route.library >= 0)
-        glyph = read_dot_glyph(state_, block, route.library, route.slot % SIZE_CLASSES);
+        glyph = read_dot_glyph(state_, block.get(field::char_code), route.library, route.slot);
       break;
     case RouteKind::outline:
       if (draw_outline_glyph(state_, block, route.outline_typeface) <= 0)

@@ -1,5 +1,7 @@
 #include "font/detail/library_file.h"
 
+#include <algorithm>
+
 #include "pc/dos/dos.h"
 
 namespace font {
@@ -42,6 +44,17 @@ std::size_t read_font_file_at(pc::Dos& dos, uint16_t handle, uint32_t offset,
     total += got.value;
   }
   return total;
+}
+
+}  // namespace font
+
+namespace font {
+
+std::size_t MemoryFontFile::read_at(uint32_t offset, std::span<uint8_t> buffer) {
+  if (offset >= bytes_.size()) return 0;
+  std::size_t n = std::min(buffer.size(), bytes_.size() - offset);
+  std::copy_n(bytes_.begin() + offset, n, buffer.begin());
+  return n;
 }
 
 }  // namespace font

@@ -46,6 +46,43 @@ PY
   show_dbf SAMPLE.BAK | tail -n 1
 fi
 
+if [ -x "$bin/qivopcl" ] && [ -f PCLDEMO.TXT ]; then
+  echo
+  echo "== QIVOPCL: PCLDEMO.TXT in PCL for the HP LaserJet 4, into QIVO.PCL (/F)"
+  "$bin/qivopcl" "PCLDEMO.TXT/F/NP/CP=4" QIVOPCL.PAR
+  echo "QIVO.PCL: $(wc -c < QIVO.PCL) bytes, $(grep -a -o $'\e&l0H' QIVO.PCL | wc -l) page eject(s) before the final reset; it begins:"
+  head -c 400 QIVO.PCL | cat -v | head -n 6
+  echo
+  echo "== QIVOPCL: the same document to LPT1 (QIVO_LPT1=LPT1.OUT), paper out at byte 5000"
+  QIVO_LPT1="$work/LPT1.OUT" QIVO_LPT1_STATUS=paperout@5000x20 QIVO_CLOCK=virtual \
+    "$bin/qivopcl" "PCLDEMO.TXT/NP/CP=4" QIVOPCL.PAR
+  py=/usr/bin/python3
+  [ -x "$py" ] || py=python3
+  "$py" - QIVO.PCL LPT1.OUT <<'PY'
+import sys
+pcl = open(sys.argv[1], "rb").read()
+port = open(sys.argv[2], "rb").read()
+# What differs by design: the port has the image (raster rows) and the glyph
+# pattern sent again after it, the NULs of the waits; the file has CR LF
+# after every record and the final 0x1A.
+start = port.find(b"\x1b*v0T\x1b*t")
+if start >= 0:
+    start = port.rfind(b"\x1b*p", 0, start)
+    end = port.find(b"\x1b*rB", start) + 4
+    rows = port.count(b"\x1b*r1A", start, end)
+    again = port.find(b"\x1b*v0T", end)
+    port = port[:start] + port[end:again] + port[again + 5:]
+    print("image: %d raster rows on the port" % rows)
+port = port.replace(b"\0", b"").replace(b"\r\n", b"")
+pcl = pcl.rstrip(b"\x1a").replace(b"\r\n", b"")
+print("port and QIVO.PCL otherwise", "identical" if port == pcl else "DIFFERENT", "(%d bytes)" % len(pcl))
+PY
+  echo
+  echo "== QIVOPCL /PRN=2: the LX-3A's face strings and style words"
+  "$bin/qivopcl" "PCLDEMO.TXT/F/NP/PRN=2" QIVOPCL.PAR > /dev/null
+  grep -a -o -E $'\e%1C\e\\(s-?[0-9]+s[0-9]b-[0-9]T|\e\\(s[0-9]b4[0-9]+t[0-9]+S' QIVO.PCL | sort | uniq -c | cat -v
+fi
+
 # Prints a QIVO_SCREEN text dump: in colour on a terminal, otherwise with the
 # missing text of the second file as [-...-] and its extra text as {+...+}.
 show_screen() {
@@ -95,7 +132,8 @@ if [ -x "$bin/dirmove" ] && [ -f NOTE.TXT ]; then
   cp HELLO.TXT DST/
   cp NOTE.BAK DST/NOTE.TXT
   [ -f SAMPLE.TXT ] && cp SAMPLE.TXT SRC/
-  QIVO_DISPLAY=none "$bin/dirmove" SRC DST | head -n 8
+  # head stops reading after 8 lines: the broken pipe is no failure.
+  QIVO_DISPLAY=none "$bin/dirmove" SRC DST | head -n 8 || true
   echo "SRC now holds: $(ls SRC | tr '\n' ' ')"
   echo "DST now holds: $(ls DST | tr '\n' ' ')"
 fi
@@ -131,6 +169,61 @@ if [ -x "$bin/pcxmono" ] && [ -f COLOURS.PCX ]; then
       pcxtoppm -verbose MONO.PCX 2>&1 >/dev/null | grep -E "Xmax" || true
     fi
   fi
+fi
+
+if [ -x "$bin/memoin" ] && [ -f MEMO.DBF ] && [ -f RESUME.TXT ]; then
+  # In a directory of their own, so the other tools' files stay apart.
+  mkdir -p MEMOS
+  cp MEMO.DBF MEMO.DBT RESUME.TXT MEMOS/
+  cd MEMOS
+  py=/usr/bin/python3
+  [ -x "$py" ] || py=python3
+  # The memos of a table as dbfread reads them, the first line of each.
+  show_memos() {
+    if "$py" -c 'import dbfread' 2>/dev/null; then
+      "$py" - "$1" <<'PY'
+import sys
+import dbfread
+# The editor's soft line ends are no GB2312.
+table = dbfread.DBF(sys.argv[1], encoding="gb2312", char_decode_errors="replace")
+memo_fields = [f.name for f in table.fields if f.type == "M"]
+for number, record in enumerate(table, 1):
+    for name in memo_fields:
+        text = record[name]
+        shown = "(none)" if text is None else "%d bytes: %s" % (
+            len(text.encode("gb2312")), text.splitlines()[0] if text else "")
+        print("record %d %s  %s" % (number, name, shown))
+PY
+    fi
+  }
+  echo
+  echo "== MEMOOUT: the memo pointers of MEMO.DBF and the dead space of MEMO.DBT"
+  "$bin/memoout" MEMO || true
+  echo
+  echo "== MEMOIN: RESUME.TXT into the first memo field of record 2"
+  "$bin/memoin" MEMO/2 RESUME.TXT
+  echo
+  echo "== MEMOOUT: that memo on the screen, then into OUT.TXT"
+  "$bin/memoout" MEMO/2
+  "$bin/memoout" MEMO/2 OUT.TXT
+  if cmp -s RESUME.TXT OUT.TXT; then echo "OUT.TXT is RESUME.TXT byte for byte"; fi
+  echo
+  echo "== Three replacements by longer texts leave dead blocks"
+  # RESUME.TXT without its closing 0x1A, 7 and 14 times over.
+  text=$(head -c -1 RESUME.TXT | base64 -w0)
+  for i in $(seq 7); do echo "$text" | base64 -d; done > LONG1.TXT
+  for i in $(seq 14); do echo "$text" | base64 -d; done > LONG2.TXT
+  "$bin/memoin" MEMO/1 LONG1.TXT
+  "$bin/memoin" MEMO/3 LONG1.TXT
+  "$bin/memoin" MEMO/1 LONG2.TXT
+  "$bin/memoout" MEMO || true
+  echo
+  echo "== MEMOPACK: the dead space goes, the old memo file stays as MEMO.TBK"
+  "$bin/memopack" MEMO TBK
+  "$bin/memoout" MEMO || true
+  ls -l MEMO.DBT MEMO.TBK | awk '{print $5, $NF}'
+  show_memos MEMO.DBF
+  cd ..
 fi
 
 # The small tools write into their program directory (EACHDO.NAM) and QIVOCHK
@@ -201,4 +294,26 @@ PY
   echo "== QIVOCHK after a byte of QIVOGZ.EXE changed"
   printf 'X' | dd of="$home/QIVOGZ.EXE" bs=1 seek=0 conv=notrunc status=none
   check | grep -E "QIVOGZ|以下重要" || true
+fi
+
+if [ -x "$bin/glyphvw" ]; then
+  echo
+  echo "== GLYPHVW: glyphs drawn by QIVOFONT from the built libraries, as PNG pictures"
+  out="$here/$build/demo"
+  mkdir -p "$out"
+  printf '\xb0\xa1' > A.TXT            # 啊 in GB2312
+  printf '\xd3\xc0' > YONG.TXT         # 永
+  printf '%s\n' '字库接口 QIVO 1995' > TEXT.TXT
+  "$bin/glyphvw" A.TXT A16.PNG
+  "$bin/glyphvw" A.TXT A64.PNG /SIZE=64 /SMOOTH=1 /TURN=90 /MIRROR=1
+  "$bin/glyphvw" YONG.TXT YONGSONG.PNG /SIZE=48 /FACE=0 /ZOOM=4
+  "$bin/glyphvw" YONG.TXT YONGKAI.PNG /SIZE=48 /FACE=2 /ZOOM=4
+  "$bin/glyphvw" TEXT.TXT TEXT.PNG /SIZE=24 /FACE=3
+  # Outline glyphs: Kai from the curve and from the vector library.
+  "$bin/glyphvw" YONG.TXT CURVE.PNG /SIZE=128 /FACE=2 /CURVE=1 /FILL=3
+  "$bin/glyphvw" YONG.TXT VECTOR.PNG /SIZE=128 /FACE=2 /CURVE=0 /FILL=3
+  cp A16.PNG A64.PNG YONGSONG.PNG YONGKAI.PNG TEXT.PNG CURVE.PNG VECTOR.PNG "$out"/
+  for f in A16 A64 YONGSONG YONGKAI TEXT CURVE VECTOR; do
+    echo "$out/$f.PNG: $(pngtopnm "$out/$f.PNG" 2>/dev/null | pnmfile 2>/dev/null | sed "s/^stdin:[[:space:]]*//" || true)"
+  done
 fi

@@ -79,13 +79,8 @@ constexpr int DATE_WIDTH = 8;
 constexpr int LOGICAL_CELL_MAX = 2;
 constexpr int LOGICAL_WIDTH = 1;
 
-constexpr uint16_t STANDARD_INPUT = 0;
-
 // The largest line number /B= and /E= take (the option reader's range).
 constexpr int LINE_NUMBER_MAX = std::numeric_limits<int>::max();
-constexpr char LINE_FEED = '\n';
-constexpr char CARRIAGE_RETURN = '\r';
-constexpr int BACKSPACE = 0x08;
 
 char upper_ascii(int key) {
   return static_cast<char>(key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key);
@@ -120,60 +115,6 @@ void register_tbldbf(pc::ProgramRegistry& registry) {
                                "text tables drawn with table-line characters to dBASE III: "
                                "TBLDBF text[/H/X/K/B=n/E=n] database[/D/R/A/Q]",
                                [] { return std::make_unique<Converter>(); }});
-}
-
-// ---------------------------------------------------------------------------
-// Keys
-
-bool KeyInput::keyboard_has_keys() {
-  pc::Keyboard& keyboard = machine_.bios().keyboard();
-  return !keyboard.empty() || !keyboard.source_used_up();
-}
-
-int KeyInput::read_standard_input() {
-  uint8_t byte = 0;
-  const auto got = machine_.dos().read(STANDARD_INPUT, std::span<uint8_t>(&byte, 1));
-  if (!got.ok() || got.value == 0) return -1;
-  return byte;
-}
-
-int KeyInput::read_key() {
-  if (keyboard_has_keys()) return pc::Regs::low(machine_.bios().read_key());
-  // A line end typed at a shell is CR LF or LF: one key.
-  int key = read_standard_input();
-  if (skip_line_feed_ && key == LINE_FEED) key = read_standard_input();
-  skip_line_feed_ = key == CARRIAGE_RETURN;
-  return key == LINE_FEED ? CARRIAGE_RETURN : key;
-}
-
-std::string KeyInput::read_line() {
-  std::string line;
-  for (;;) {
-    const bool from_keyboard = keyboard_has_keys();
-    const int key = read_key();
-    if (key == -1) break;
-    if (key == CARRIAGE_RETURN) {
-      if (from_keyboard) qivo::print_newline(machine_.dos());
-      break;
-    }
-    if (!from_keyboard) {
-      if (line.size() < qivo::LINE_BUFFER_SIZE - 1) line.push_back(static_cast<char>(key));
-      continue;
-    }
-    // DOS echoes what it reads from the keyboard as a line.
-    std::string echo;
-    if (key == BACKSPACE) {
-      if (line.empty()) continue;
-      line.pop_back();
-      echo = "\b \b";
-    } else if (key >= ' ' || key == '\t') {
-      if (line.size() >= qivo::LINE_BUFFER_SIZE - 1) continue;
-      line.push_back(static_cast<char>(key));
-      echo.push_back(static_cast<char>(key));
-    }
-    qivo::print_str(machine_.dos(), echo);
-  }
-  return line;
 }
 
 // ---------------------------------------------------------------------------

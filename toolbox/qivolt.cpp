@@ -42,10 +42,6 @@ constexpr ExitMessage EXIT_MESSAGES[] = {
 };
 
 constexpr int KEY_ESC = 27;
-constexpr uint16_t STANDARD_INPUT = 0;
-constexpr char LINE_FEED = '\n';
-constexpr char CARRIAGE_RETURN = '\r';
-constexpr int BACKSPACE = 0x08;
 
 // Line-end bytes of the toolbox's reader.
 constexpr int CR = 0x0D;
@@ -86,59 +82,6 @@ void register_qivolt(pc::ProgramRegistry& registry) {
       "                                               keys, 2 keys to text form, 3 back\n"
       "  8 [source [L|R]]                             turn a one-plane PCX a quarter\n"
       "answer: Y replaces an existing output\n"});
-}
-
-// ---------------------------------------------------------------------------
-// Keys
-
-bool KeyInput::keyboard_has_keys() {
-  pc::Keyboard& keyboard = machine_.bios().keyboard();
-  return !keyboard.empty() || !keyboard.source_used_up();
-}
-
-int KeyInput::read_standard_input() {
-  uint8_t byte = 0;
-  const auto got = machine_.dos().read(STANDARD_INPUT, std::span<uint8_t>(&byte, 1));
-  if (!got.ok() || got.value == 0) return -1;
-  return byte;
-}
-
-int KeyInput::read_key() {
-  if (keyboard_has_keys()) return pc::Regs::low(machine_.bios().read_key());
-  // A line end typed at a shell is CR LF or LF: one key.
-  int key = read_standard_input();
-  if (skip_line_feed_ && key == LINE_FEED) key = read_standard_input();
-  skip_line_feed_ = key == CARRIAGE_RETURN;
-  return key == LINE_FEED ? CARRIAGE_RETURN : key;
-}
-
-bool KeyInput::read_line(std::string& line) {
-  line.clear();
-  for (;;) {
-    const bool from_keyboard = keyboard_has_keys();
-    const int key = read_key();
-    if (key == -1) return !line.empty();
-    if (key == CARRIAGE_RETURN) {
-      if (from_keyboard) qivo::print_newline(machine_.dos());
-      return true;
-    }
-    if (!from_keyboard) {
-      if (line.size() < qivo::LINE_EXPANDED_MAX) line.push_back(static_cast<char>(key));
-      continue;
-    }
-    // DOS echoes what it reads from the keyboard as a line.
-    std::string echo;
-    if (key == BACKSPACE) {
-      if (line.empty()) continue;
-      line.pop_back();
-      echo = "\b \b";
-    } else if (key >= ' ' || key == '\t') {
-      if (line.size() >= qivo::LINE_EXPANDED_MAX) continue;
-      line.push_back(static_cast<char>(key));
-      echo.push_back(static_cast<char>(key));
-    }
-    qivo::print_str(machine_.dos(), echo);
-  }
 }
 
 // ---------------------------------------------------------------------------

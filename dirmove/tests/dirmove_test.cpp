@@ -16,6 +16,7 @@
 
 #include "pc/dos/dos.h"
 #include "pc/machine/machine.h"
+#include "tests/harness/file_size_limit.h"
 #include "tests/harness/harness.h"
 #include "textcmp/qivofc.h"
 
@@ -276,26 +277,7 @@ TEST_F(DirMoveTest, AReadOnlyTargetDriveKeepsEverything) {
   EXPECT_EQ(read("SRC"), (Files{{"NEW.TXT", "new\r\n"}}));
 }
 
-// Writes on the host stop at `bytes` per file for the life of the object,
-// as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
+using qivo_test::FileSizeLimit;
 
 TEST_F(DirMoveTest, AFullTargetDiskKeepsTheSource) {
   auto& tm = boot();

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "font/detail/service_state.h"
+#include "font/dot/dot_reader.h"
+#include "font/fontdata.h"
 #include "font/fontreq.h"
 
 namespace font {
@@ -34,8 +36,6 @@ constexpr int FIRST_UCDOS_LIBRARY = 9;   // 9-28: UCDOS/2.13, else Tianhui
 constexpr int FIRST_WMDOS_LIBRARY = 29;  // 29-40
 constexpr int FIRST_WPS6_LIBRARY = 41;   // 41-47
 constexpr int LAST_WPS6_LIBRARY = 47;
-
-enum class DotFamily { plain, ucdos, tianhui, wmdos, wps6 };
 
 // One way of finding a library's file; a library may have two.
 struct DotNameAttempt {
@@ -63,25 +63,23 @@ void close_dot_library(ServiceState& state);
 // Makes library n the open one unless it is already; DOT_OPENED when it is.
 int select_dot_library(ServiceState& state, int n);
 
+// Which single-byte requests QIVOFONT.DAT's dot-matrix glyphs serve, by
+// typeface and width + height.
+constexpr int FIRST_DOT_SINGLE_BYTE_TYPEFACE = 10;
+constexpr int MAX_DOT_SINGLE_BYTE_SUM = 54;
+constexpr int MAX_NARROW_SINGLE_BYTE_SUM = 36;
+constexpr int MIN_16_ROW_SINGLE_BYTE_SUM = 28;
+
 // QIVOFONT.DAT: 0 when it opened, 1 when not (the init request's `status`).
 std::string font_data_name(const std::string& program_dir);
 int open_font_data(ServiceState& state);
 void close_font_data(ServiceState& state);
 
-// How a glyph read into the work area is stored, for the placement step.
-enum class GlyphOrientation { horizontal, vertical };
-struct DotGlyph {
-  int width = 0;
-  int height = 0;
-  int row_bytes = 0;
-  GlyphOrientation orientation = GlyphOrientation::horizontal;
-  int dropped_rows = 0;  // vertical glyphs whose first rows are not shown
-};
-
-// The glyph of a character from library `library` at slot size class
-// `size_class`; nothing when the library cannot be opened or holds no glyph.
-std::optional<DotGlyph> read_dot_glyph(ServiceState& state, const FontRequestBlock& block,
-                                       int library, int size_class);
+// The glyph of a character from library `library` for dot-matrix slot
+// `slot` (its row and size class), read into the work area; nothing when
+// the library cannot be opened or holds no glyph.
+std::optional<DotGlyph> read_dot_glyph(ServiceState& state, uint16_t char_code, int library,
+                                       int slot);
 // A 16 x 16 glyph that a resident Chinese system draws on the graphics screen.
 std::optional<DotGlyph> capture_screen_glyph(ServiceState& state, uint16_t char_code);
 // Draws a single-byte character: 0 when QIVOFONT.DAT is not open or nothing

@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "font/detail/font_config.h"
 
@@ -17,11 +19,18 @@ class Machine;
 
 namespace font {
 
+struct OutlineWork;
+
 constexpr int OUTLINE_TYPEFACES = 25;  // 0-23, and 24 = the symbol rows
 constexpr int SYMBOL_OUTLINE_TYPEFACE = 24;
 constexpr int DOT_SLOTS = 25;  // 'A'..'Y': 5 rows of 5 size classes
 constexpr int SIZE_CLASSES = 5;
 constexpr int DOT_LIBRARIES = 50;
+
+// The work area that glyph readers, placement and filling share.
+constexpr std::size_t WORK_AREA_SIZE = 39760;
+// The placement step's four run lists.
+constexpr std::size_t RUN_LIST_AREA_SIZE = 400;
 
 // `slot_library` value of a slot served by capturing the glyph from the screen.
 constexpr uint8_t SCREEN_CAPTURE_SLOT = 'Y';
@@ -50,14 +59,20 @@ struct SystemFont {
   bool in_use() const { return kind != SystemFontKind::none; }
 };
 
+// The naming family under which a dot-matrix library was found; with the
+// library number it picks the library's reader.
+enum class DotFamily { plain, ucdos, tianhui, wmdos, wps6 };
+
 // The open dot-matrix library and the family flags its opener recorded.
 struct DotLibraryFile {
   uint16_t handle = 0;
+  DotFamily family = DotFamily::plain;
   bool layout_213 = false;  // a UCDOS/2.13 name containing "\213"
   bool tianhui = false;     // found under the Tianhui names
   bool wmdos = false;       // libraries 29-40
   int hzk16_variant = 0;    // libraries 7 and 8, from the file length
   int code_table_kind = 0;  // compressed libraries: the 256-byte table loaded, 0 = none
+  std::array<uint8_t, 256> code_table{};
 };
 
 // Positions of a King curve file's index where the 16-bit offsets wrap.
@@ -157,8 +172,19 @@ struct ServiceState {
   std::optional<uint16_t> font_data;  // QIVOFONT.DAT, open from init to close
 
   uint8_t saved_video_mode = NO_VIDEO_MODE;
+  // Screen capture: bytes between the text row's top and where the resident
+  // system draws a glyph, found at the first capture.
+  std::optional<int> capture_row_offset;
   GlyphCacheMemory cache;
   CacheResult last_cache_result;
+
+  // Allocated once, at start: glyphs are read, reordered and filled here.
+  std::vector<uint8_t> work_area = std::vector<uint8_t>(WORK_AREA_SIZE);
+  // The placement step draws a glyph here before it ORs it into the
+  // client's bitmap; it grows to the largest glyph asked for and stays.
+  std::vector<uint8_t> placement_rows;
+  // The outline route's buffers, made at its first glyph.
+  std::shared_ptr<OutlineWork> outline_work;
 
   bool initialised = false;
   GlyphRoute last_route;  // of the latest glyph request

@@ -14,6 +14,7 @@
 #include "font/detail/service_state.h"
 #include "font/fontreq.h"
 #include "font/qivofont.h"
+#include "font/tests/config_text.h"
 #include "fontclient/font_client.h"
 #include "pc/dos/dos.h"
 #include "pc/machine/machine.h"
@@ -39,28 +40,6 @@ uint8_t video_mode(pc::Machine& m) {
   return m.memory().peek8({pc::bda::kSegment, pc::bda::kVideoMode});
 }
 
-// QIVOFONT.CFG as QIVOFD writes it, from a set of settings.
-std::string config_text(const FontSettings& s) {
-  std::vector<std::string> values;
-  for (const font::StringSetting& setting : font::STRING_SETTINGS)
-    values.push_back(s.*setting.value);
-  values.push_back(s.curve_first ? "P" : "S");
-  auto fill = [](int method) {
-    return method == font::FILL_AUTOMATIC ? std::string("A") : std::to_string(method);
-  };
-  values.push_back(fill(s.vector_fill));
-  values.push_back(fill(s.curve_fill));
-  values.push_back(std::string(1, s.cache_mode));
-  std::string text;
-  for (size_t i = 0; i < values.size(); ++i) {
-    std::string value = values[i];
-    value.resize(std::max<size_t>(value.size(), 34), ' ');
-    char row[3] = {static_cast<char>('0' + (i + 1) / 10), static_cast<char>('0' + (i + 1) % 10), 0};
-    text += value + qivo_test::gb("│第") + row + qivo_test::gb("行│") + "\r\n";
-  }
-  return text + "\x1a";
-}
-
 // A machine with QIVOFONT on Q: and a record of the service's state after
 // each of its requests.
 class FontServiceTest : public ::testing::Test {
@@ -73,7 +52,7 @@ class FontServiceTest : public ::testing::Test {
 
   void write_config(const FontSettings& s, const std::string& where = "QIVOFONT.CFG",
                     char drive = 'Q') {
-    tm.write_file(where, config_text(s), drive);
+    tm.write_file(where, font_test::config_text(s), drive);
   }
 
   // Runs `body` as the client program with a started service.
@@ -399,7 +378,7 @@ TEST_F(FontServiceTest, DotLibrariesFoundByTheirFamilyNames) {
     for (const auto& [path, drive] : c.files) m.write_file(path, "x", drive);
     FontSettings settings;
     if (c.configure) c.configure(settings);
-    m.write_file("QIVOFONT.CFG", config_text(settings), 'Q');
+    m.write_file("QIVOFONT.CFG", font_test::config_text(settings), 'Q');
     ServiceState after_init;
     ASSERT_EQ(m.run([&](pc::Process& p) {
       FontClient client(p);
@@ -436,7 +415,7 @@ TEST_F(FontServiceTest, FamilyFlagsOfTheOpenDotLibrary) {
     FontSettings settings;
     settings.ucdos_name_head = c.head;
     settings.tianhui_name_head = "C:\\UCDOS\\GBJD";
-    m.write_file("QIVOFONT.CFG", config_text(settings), 'Q');
+    m.write_file("QIVOFONT.CFG", font_test::config_text(settings), 'Q');
     ServiceState after_glyph;
     m.run([&](pc::Process& p) {
       FontClient client(p);
@@ -462,7 +441,7 @@ TEST_F(FontServiceTest, FamilyFlagsOfTheOpenDotLibrary) {
     m.write_file("GBJD24S", "x", 'Q');
     FontSettings settings;
     settings.ucdos_name_head = "_";
-    m.write_file("QIVOFONT.CFG", config_text(settings), 'Q');
+    m.write_file("QIVOFONT.CFG", font_test::config_text(settings), 'Q');
     m.run([&](pc::Process& p) {
       FontClient client(p);
       client.start();

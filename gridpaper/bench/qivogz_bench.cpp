@@ -17,14 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DiscardingHostIo : public pc::HostIo {
- public:
-  void write_out(std::string_view) override {}
-  void write_err(std::string_view) override {}
-  size_t read_in(char*, size_t) override { return 0; }
-  bool out_is_terminal() const override { return false; }
-  bool in_is_terminal() const override { return false; }
-};
+using pc::DiscardingHostIo;
 
 // Paragraphs of Chinese with some Latin words, soft line ends inside them.
 void write_document(const fs::path& path, long lines) {

@@ -16,14 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DiscardingHostIo : public pc::HostIo {
- public:
-  void write_out(std::string_view) override {}
-  void write_err(std::string_view) override {}
-  size_t read_in(char*, size_t) override { return 0; }
-  bool out_is_terminal() const override { return false; }
-  bool in_is_terminal() const override { return false; }
-};
+using pc::DiscardingHostIo;
 
 // `width` directories on each of three levels below the root, a file in each.
 long make_tree(const fs::path& root, int width) {

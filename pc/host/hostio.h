@@ -48,4 +48,15 @@ class MemoryHostIo : public HostIo {
   size_t position_ = 0;
 };
 
+// Standard streams that keep nothing and give nothing: for benchmarks, whose
+// programs' output would only measure the capture.
+class DiscardingHostIo : public HostIo {
+ public:
+  void write_out(std::string_view) override {}
+  void write_err(std::string_view) override {}
+  size_t read_in(char*, size_t) override { return 0; }
+  bool out_is_terminal() const override { return false; }
+  bool in_is_terminal() const override { return false; }
+};
+
 }  // namespace pc

@@ -15,6 +15,16 @@
 namespace pc {
 namespace {
 
+// The program directory that belongs to this qivo: build/dos beside
+// build/bin in the build tree, share/qivo beside bin/ once installed (under
+// whatever prefix, so that a moved installation still finds it).
+std::string default_program_directory() {
+  const std::string bin = host_executable_directory();
+  const std::string build_tree = bin + "/../dos";
+  if (posix_files()->status(build_tree).is_directory()) return build_tree;
+  return bin + "/../share/qivo";
+}
+
 constexpr size_t kMaxCommandTail = 126;
 
 std::string base_name(const std::string& path) {
@@ -89,8 +99,7 @@ int boot_from_command_line(int argc, char** argv,
   }
 
   std::map<std::string, std::string> env = host_environment();
-  std::string home =
-      env.count("QIVO_HOME") ? env["QIVO_HOME"] : host_executable_directory() + "/../dos";
+  std::string home = env.count("QIVO_HOME") ? env["QIVO_HOME"] : default_program_directory();
   if (std::string resolved = posix_files()->real_path(home); !resolved.empty()) home = resolved;
   std::vector<std::string> errors;
   MachineConfig config =

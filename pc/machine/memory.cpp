@@ -88,11 +88,30 @@ void Memory::poke32(FarPtr p, uint32_t v) {
   poke16(p + 2, static_cast<uint16_t>(v >> 16));
 }
 
+bool Memory::plain_block(FarPtr p, size_t size) const {
+  if (size == 0 || p.offset + size > 0x10000) return false;
+  uint32_t first = p.linear();
+  uint32_t last = first + static_cast<uint32_t>(size) - 1;
+  for (uint32_t page = first >> kPageShift; page <= last >> kPageShift; ++page)
+    if (mapped_pages_[page]) return false;
+  return true;
+}
+
 void Memory::read(FarPtr p, std::span<uint8_t> out) const {
+  // Blocks that neither wrap nor touch a device are copied at once (glyph
+  // bitmaps, buffers); the rest byte by byte.
+  if (plain_block(p, out.size())) {
+    std::copy_n(bytes_.begin() + p.linear(), out.size(), out.begin());
+    return;
+  }
   for (size_t i = 0; i < out.size(); ++i) out[i] = peek8(p + static_cast<int>(i));
 }
 
 void Memory::write(FarPtr p, std::span<const uint8_t> in) {
+  if (plain_block(p, in.size())) {
+    std::copy(in.begin(), in.end(), bytes_.begin() + p.linear());
+    return;
+  }
   for (size_t i = 0; i < in.size(); ++i) poke8(p + static_cast<int>(i), in[i]);
 }
 

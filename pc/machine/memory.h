@@ -128,6 +128,8 @@ class Memory {
     uint32_t first, last;
     MemoryDevice* device;
   };
+  // True when a block neither wraps inside its segment nor reaches a device.
+  bool plain_block(FarPtr p, size_t size) const;
   uint8_t device_read(uint32_t address) const;
   void device_write(uint32_t address, uint8_t value);
   MemoryDevice* device_at(uint32_t address) const;

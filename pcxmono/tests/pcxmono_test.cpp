@@ -21,6 +21,7 @@
 #include "formats/tests/netpbm_check.h"
 #include "pc/dos/stream.h"
 #include "pc/machine/machine.h"
+#include "tests/harness/file_size_limit.h"
 #include "tests/harness/harness.h"
 
 namespace pcxmono {
@@ -210,27 +211,7 @@ TEST_F(PcxmonoTest, SourceAndTargetOneFile) {
   EXPECT_FALSE(tm_.exists("PIC.$$$"));
 }
 
-// A full drive, as the host shows it: files cannot grow beyond `bytes`.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
+using qivo_test::FileSizeLimit;
 
 TEST_F(PcxmonoTest, AFullDriveKeepsTheOldTarget) {
   std::mt19937 random(1);

@@ -18,16 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Standard streams that keep nothing: the count TBLDBF prints per record
-// would otherwise pile up in memory here.
-class DiscardingHostIo : public pc::HostIo {
- public:
-  void write_out(std::string_view) override {}
-  void write_err(std::string_view) override {}
-  size_t read_in(char*, size_t) override { return 0; }
-  bool out_is_terminal() const override { return false; }
-  bool in_is_terminal() const override { return false; }
-};
+using pc::DiscardingHostIo;
 
 // A table of `rows` records: number, name, department, amount and date.
 void write_table(const fs::path& path, long rows) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/key_input.h"
 #include "common/textline.h"
 #include "pc/machine/program.h"
 #include "tabledbf/table_scan.h"
@@ -82,24 +83,7 @@ struct TableScanState {
   uint32_t written = 0;  // records written in this run
 };
 
-// Keys and answers. A key comes from the keyboard (interrupt 16h: a key
-// script, the terminal) while it has keys to give, otherwise from standard
-// input as DOS reads it, which is what a user at a shell types or a file
-// that stands for the keyboard.
-class KeyInput {
- public:
-  explicit KeyInput(pc::Machine& machine) : machine_(machine) {}
-  // One key without echo, or -1 when no key will come.
-  int read_key();
-  // One answer up to Enter, without it; typed keys are echoed.
-  std::string read_line();
-
- private:
-  bool keyboard_has_keys();
-  int read_standard_input();
-  pc::Machine& machine_;
-  bool skip_line_feed_ = false;
-};
+using qivo::KeyInput;
 
 class Converter : public pc::Program {
  public:

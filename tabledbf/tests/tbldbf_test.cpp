@@ -20,6 +20,7 @@
 #include "pc/machine/charset.h"
 #include "tabledbf/table_scan.h"
 #include "tabledbf/tests/tbldbf_fixture.h"
+#include "tests/harness/file_size_limit.h"
 
 namespace tbldbf_test {
 namespace {
@@ -684,28 +685,7 @@ TEST(TbldbfBadInputTest, AReadOnlyDrive) {
   }
 }
 
-// A full drive, as the host shows it to the machine: files of this process
-// cannot grow beyond `bytes` while the limit stands.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previous_handler_)(int) = nullptr;
-};
+using qivo_test::FileSizeLimit;
 
 TEST(TbldbfBadInputTest, AFullDrive) {
   // The people database: a header of 97 bytes and records of 13.

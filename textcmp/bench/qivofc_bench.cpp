@@ -27,14 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DiscardingHostIo : public pc::HostIo {
- public:
-  void write_out(std::string_view) override {}
-  void write_err(std::string_view) override {}
-  size_t read_in(char*, size_t) override { return 0; }
-  bool out_is_terminal() const override { return false; }
-  bool in_is_terminal() const override { return false; }
-};
+using pc::DiscardingHostIo;
 
 // Characters of GB2312 rows 16 to 55 in lines of 36, and the same text with
 // one character in a hundred replaced; written as they are made. With

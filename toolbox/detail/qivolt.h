@@ -3,6 +3,8 @@
 // final name), and one member per tool, each in its own file.
 #pragma once
 
+#include "common/key_input.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,23 +43,7 @@ inline constexpr int TOOLBOX_LINE_SOFT = 138;
 // A line stores at most this many bytes; a longer one goes on in the next.
 inline constexpr size_t TOOLBOX_LINE_MAX = 1499;
 
-// Keys and answers: from the keyboard (a key script, the terminal) while it
-// has keys, otherwise from standard input, which is what a user at a shell
-// types or a file given as the keyboard.
-class KeyInput {
- public:
-  explicit KeyInput(pc::Machine& machine) : machine_(machine) {}
-  // One key without echo, or -1 when no key will come.
-  int read_key();
-  // One line up to Enter, echoed; false when no key will come.
-  bool read_line(std::string& line);
-
- private:
-  bool keyboard_has_keys();
-  int read_standard_input();
-  pc::Machine& machine_;
-  bool skip_line_feed_ = false;
-};
+using qivo::KeyInput;
 
 // A file written under a temporary name beside its final name and renamed
 // into place only when whole, so a failure never costs the old file (nor the

@@ -12,6 +12,7 @@
 #include "pc/dos/stream.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/machine.h"
+#include "tests/harness/file_size_limit.h"
 #include "toolbox/detail/qivolt.h"
 #include "toolbox/tests/qivolt_fixture.h"
 
@@ -304,27 +305,7 @@ TEST(QivoltReplaceTest, Cases) {
             std::string::npos);
 }
 
-// A full drive, as the host shows it: files cannot grow beyond `bytes`.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
+using qivo_test::FileSizeLimit;
 
 TEST(QivoltReplaceTest, FullAndReadOnlyDrivesKeepTheFiles) {
   const std::string source(200000, 'a');

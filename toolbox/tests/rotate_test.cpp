@@ -10,6 +10,7 @@
 #include <string>
 
 #include "formats/pcx.h"
+#include "tests/harness/file_size_limit.h"
 #include "toolbox/tests/qivolt_fixture.h"
 
 namespace toolbox_test {
@@ -207,27 +208,7 @@ TEST(QivoltRotateDriveTest, NoRoomForTheTemporaryFile) {
   EXPECT_EQ(q.read("PIC.PCX", 'D'), source);
 }
 
-// A full drive, as the host shows it: files cannot grow beyond `bytes`.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
+using qivo_test::FileSizeLimit;
 
 TEST_F(QivoltRotateTest, AFullDriveKeepsTheSource) {
   const Bitmap picture = random_bitmap(800, 400, 12);

@@ -1,0 +1,32 @@
+// The compressed 40-dot library (CLIB40J.YS): 40-dot symbols, FangSong,
+// Kai and Hei and 48-dot Song, each kind with its code table and index.
+#include "font/dot/dot_families.h"
+#include "font/dot/wps_style.h"
+
+namespace font {
+namespace {
+
+constexpr WpsStyleLayout LAYOUT = {.rows_absent_24 = 0,
+                                   .base_24 = 0,
+                                   .vertical_24 = true,
+                                   .strips = false,
+                                   .large_base = 0,
+                                   .kind_bases = true,
+                                   .three_byte_index = false};
+
+class Reader : public DotReader {
+ public:
+  std::optional<DotGlyph> read(DotSource& source, const DotReadRequest& request,
+                               std::span<uint8_t> work) const override {
+    return read_wps_style_glyph(LAYOUT, source, request, work);
+  }
+};
+
+}  // namespace
+
+const DotReader& clib40_reader() {
+  static const Reader reader;
+  return reader;
+}
+
+}  // namespace font

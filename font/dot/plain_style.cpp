@@ -1,0 +1,20 @@
+#include "font/dot/plain_style.h"
+
+#include <algorithm>
+
+#include "font/dot/dot_layout.h"
+
+namespace font {
+
+void read_plain_library_glyph(DotSource& source, int lead, int trail, std::size_t size,
+                              std::span<uint8_t> work) {
+  std::fill_n(work.begin(), MAX_DOT_GLYPH_BYTES, uint8_t{0});
+  int64_t offset = int64_t{gb_index(lead, trail)} * static_cast<int64_t>(size);
+  read_plain_glyph(source.file, offset, work.first(size));
+}
+
+int lead_in_sized_file(int lead) {
+  return lead >= FIRST_CHINESE_LEAD ? lead - ROWS_BEFORE_CHINESE : lead;
+}
+
+}  // namespace font

@@ -1,0 +1,12 @@
+#include "font/outline/outline_seams.h"
+
+#include "font/detail/outline_library.h"
+
+namespace font {
+
+int draw_single_byte_outline(ServiceState& state, FontRequestBlock& block) {
+  int c = block.get(field::char_code) & 0xFF;
+  return read_single_byte_outline(state, block, c) > 0 ? 2 : 0;
+}
+
+}  // namespace font
