@@ -20,17 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Standard streams that keep nothing, so that output does not pile up.
-class DiscardingHostIo : public pc::HostIo {
- public:
-  void write_out(std::string_view bytes) override { written += bytes.size(); }
-  void write_err(std::string_view) override {}
-  size_t read_in(char*, size_t) override { return 0; }
-  bool out_is_terminal() const override { return false; }
-  bool in_is_terminal() const override { return false; }
-  size_t written = 0;
-};
-
 // A scratch tree: C: is `c`, the program files are in `q`.
 struct Tree {
   explicit Tree(const std::string& name) {
@@ -65,7 +54,7 @@ struct Tree {
     config.host_current_directory = cwd.string();
     config.console_utf8 = utf8;
     config.variables = {{"QIVO_CLOCK", "virtual"}, {"QIVO_DISPLAY", "none"}};
-    pc::Machine machine(config, std::make_shared<DiscardingHostIo>());
+    pc::Machine machine(config, std::make_shared<pc::DiscardingHostIo>());
     pc::register_command(machine.programs());
     return machine.run_first("Q:\\COMMAND.COM", " /C " + line).exit_code;
   }
@@ -140,7 +129,7 @@ BENCHMARK(BM_Utf8OfLargeText)->Unit(benchmark::kMillisecond);
 
 // A progress counter written as a carriage return and a number per record.
 void BM_ConsoleCounter(benchmark::State& state) {
-  auto host = std::make_shared<DiscardingHostIo>();
+  auto host = std::make_shared<pc::DiscardingHostIo>();
   pc::Console console(host, true);
   long record = 0;
   for (auto _ : state) {

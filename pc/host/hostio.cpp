@@ -23,6 +23,11 @@ class ProcessHostIo : public HostIo {
   void write_out(std::string_view bytes) override {
     // The first write after a quiet spell goes out at once (a message before
     // a long computation shows); a burst is gathered.
+    if (pending_out_.empty() && bytes.size() >= OUT_BUFFER_LIMIT) {
+      write_all(1, bytes);  // a large write needs no gathering
+      last_flush_ = std::chrono::steady_clock::now();
+      return;
+    }
     pending_out_.append(bytes);
     const auto now = std::chrono::steady_clock::now();
     if (pending_out_.size() >= OUT_BUFFER_LIMIT || now - last_flush_ >= OUT_DELAY_LIMIT) {

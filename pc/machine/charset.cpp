@@ -89,24 +89,31 @@ bool is_gb2312_convertible(std::string_view text) {
 }
 
 std::string Gb2312ToUtf8Stream::feed(std::string_view bytes) {
-  std::string text = pending_;
-  text.append(bytes);
-  pending_.clear();
+  // A character cut by the last write is completed first; the rest is
+  // converted where it lies, without a copy.
+  std::string out;
+  if (!pending_.empty() && !bytes.empty()) {
+    std::string pair = pending_ + bytes[0];
+    pending_.clear();
+    out = utf8(pair);
+    bytes.remove_prefix(1);
+  }
   // Find whether the text ends inside a double-byte character.
   size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
+  while (i < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
       ++i;
-    } else if (i + 1 < text.size()) {
+    } else if (i + 1 < bytes.size()) {
       i += 2;
     } else {
-      pending_ = text.substr(i);
-      text.resize(i);
+      pending_.assign(bytes.substr(i));
+      bytes = bytes.substr(0, i);
       break;
     }
   }
-  return utf8(text);
+  if (out.empty()) return utf8(bytes);
+  out += utf8(bytes);
+  return out;
 }
 
 std::string Gb2312ToUtf8Stream::flush() {

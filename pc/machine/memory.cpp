@@ -101,7 +101,7 @@ void Memory::read(FarPtr p, std::span<uint8_t> out) const {
   // Blocks that neither wrap nor touch a device are copied at once (glyph
   // bitmaps, buffers); the rest byte by byte.
   if (plain_block(p, out.size())) {
-    std::copy_n(bytes_.begin() + p.linear(), out.size(), out.begin());
+    std::copy_n(bytes_.get() + p.linear(), out.size(), out.begin());
     return;
   }
   for (size_t i = 0; i < out.size(); ++i) out[i] = peek8(p + static_cast<int>(i));
@@ -109,7 +109,7 @@ void Memory::read(FarPtr p, std::span<uint8_t> out) const {
 
 void Memory::write(FarPtr p, std::span<const uint8_t> in) {
   if (plain_block(p, in.size())) {
-    std::copy(in.begin(), in.end(), bytes_.begin() + p.linear());
+    std::copy(in.begin(), in.end(), bytes_.get() + p.linear());
     return;
   }
   for (size_t i = 0; i < in.size(); ++i) poke8(p + static_cast<int>(i), in[i]);

@@ -370,10 +370,11 @@ class CommandInterpreter : public Program {
       if (!r.ok()) read_failed = true;
       if (!r.ok() || r.value == 0) break;
       // TYPE shows a text up to its end-of-file mark.
-      auto end = std::find(buffer.begin(), buffer.begin() + r.value, 0x1A);
-      dos_->write(
-          1, std::span<const uint8_t>(buffer.data(), static_cast<size_t>(end - buffer.begin())));
-      if (end != buffer.begin() + r.value) break;
+      const void* mark = std::memchr(buffer.data(), 0x1A, r.value);
+      const size_t shown =
+          mark ? static_cast<size_t>(static_cast<const uint8_t*>(mark) - buffer.data()) : r.value;
+      dos_->write(1, std::span<const uint8_t>(buffer.data(), shown));
+      if (mark) break;
     }
     dos_->close(h.value);
     if (read_failed) {
