@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "pc/dos/console_input.h"
 #include "pc/host/iconv_codec.h"
 
 namespace {
@@ -69,6 +71,35 @@ TEST(Charset, WholeTextConversionMatchesOneCharacterAtATime) {
   std::string long_chinese;
   for (int i = 0; i < 5000; ++i) long_chinese += chinese;  // more than one converter buffer
   EXPECT_EQ(pc::utf8(long_chinese), utf8_by_character(long_chinese));
+}
+
+// Console input: each case feeds its pieces in order and then ends.
+TEST(Charset, ConsoleInputFromUtf8NeverSplitsACharacter) {
+  const struct {
+    const char* what;
+    std::vector<std::string> pieces;
+    std::string gb2312;
+  } cases[] = {
+      {"whole", {"ECHO 中文\n"}, "ECHO \xD6\xD0\xCE\xC4\n"},
+      {"byte by byte",
+       {"\xE4", "\xB8", "\xAD", "A"},
+       "\xD6\xD0"
+       "A"},
+      {"split after two bytes", {"A\xE4\xB8", "\xAD"}, "A\xD6\xD0"},
+      {"no GB2312 form", {"\xF0\x9F\x98\x80"}, "?"},
+      {"GB2312 already: passed on, also where it would read as UTF-8",
+       {"\xD6\xD0", "\xCE\xBB"},
+       "\xD6\xD0\xCE\xBB"},
+      {"an unfinished character at the end stays its bytes", {"A\xE4\xB8"}, "A\xE4\xB8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pc::Utf8ToGb2312Input input;
+    std::string out;
+    for (const auto& piece : c.pieces) out += input.feed(piece);
+    out += input.finish();
+    EXPECT_EQ(out, c.gb2312);
+  }
 }
 
 }  // namespace
