@@ -154,7 +154,11 @@ def main():
     if not args.no_google:
         google_benchmarks(build)
 
-    root = Path(tempfile.mkdtemp(prefix="qivo-bench-"))
+    # A name that is a DOS name itself: the machine finds its current
+    # directory below it without listing the temporary directory (a
+    # long-named ancestor costs one listing of its parent, for its alias).
+    root = Path(tempfile.gettempdir()) / f"QB{os.getpid() % 1000000:06d}"
+    root.mkdir()
     try:
         scale = make_fixtures(root, args.quick)
         env = dict(os.environ)
