@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build demo test test-sanitize test-fuzz install uninstall clean
+.PHONY: all setup build demo test bench test-sanitize test-fuzz install uninstall clean
 
 all: build
 
@@ -18,6 +18,12 @@ demo: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Every benchmark of build/bench, then the main paths beside host tools
+# (ls, cp, cat, iconv, /bin/true, ogr2ogr), with the ratios.
+bench: build
+	@./scripts/setup.sh --bench
+	./tools/bench.py --build $(BUILD)
 
 # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: setup

@@ -30,13 +30,6 @@ void for_each_pair(const char* line, Visit visit) {
   }
 }
 
-// The earlier of two positions where 0 means "not found".
-int earlier(int a, int b) {
-  if (a == 0) return b;
-  if (b == 0) return a;
-  return std::min(a, b);
-}
-
 }  // namespace
 
 void widened_column_fill(char* out, uint8_t before, int n) {
@@ -101,15 +94,33 @@ int find_last_table_char(const char* line, int lo, int hi) {
   return found;
 }
 
+namespace {
+
+// The first table-line character in either of two ranges: one walk that stops
+// at the first hit, where two separate searches would each run on to the end
+// of the line when their range does not occur.
+int find_table_char_of_either(const char* line, int lo1, int hi1, int lo2, int hi2) {
+  int found = 0;
+  for_each_pair(line, [&](size_t i, uint8_t lead, uint8_t second) {
+    if (lead == TABLE_LINE_LEAD &&
+        ((second >= lo1 && second <= hi1) || (second >= lo2 && second <= hi2))) {
+      found = static_cast<int>(i + 1);
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+}  // namespace
+
 int next_cell(const char* line, int& width, bool strict) {
   width = 0;
-  const int left =
-      earlier(find_table_char(line, 0xA6, 0xA7),
-              strict ? find_table_char(line, 0xC8, 0xCF) : find_table_char(line, 0xC0, 0xEF));
+  const int left = strict ? find_table_char_of_either(line, 0xA6, 0xA7, 0xC8, 0xCF)
+                          : find_table_char_of_either(line, 0xA6, 0xA7, 0xC0, 0xEF);
   if (left == 0) return 0;
   const char* rest = line + left + 1;  // the byte after the delimiter
-  const int right =
-      earlier(find_table_char(rest, 0xA6, 0xA7), find_table_char(rest, 0xC0, strict ? 0xC7 : 0xEF));
+  const int right = find_table_char_of_either(rest, 0xA6, 0xA7, 0xC0, strict ? 0xC7 : 0xEF);
   if (right == 0) return 0;
   width = right - 1;
   return left + 2;

@@ -333,6 +333,8 @@ void Bios::wait_point() {
   const bool still_waits = waits_for_key && keyboard_->still_waits_for_key();
   bool typed = false;
   if (waits_for_key) {
+    // What the program wrote before it waits must be seen.
+    machine_.host().flush();
     if (!dumped_ || keyboard_->head() != dump_key_head_ || screen_generation() != dump_generation_)
       dump_screen();
     const uint64_t now = machine_.clock().now_ms();

@@ -1,5 +1,7 @@
 #include "pc/bios/vga.h"
 
+#include <new>
+
 #include <algorithm>
 
 #include "pc/machine/machine.h"
@@ -51,10 +53,14 @@ uint8_t six_to_eight_bits(uint8_t v) {
 
 }  // namespace
 
-Vga::Vga(Machine& machine) : machine_(machine) {
-  for (auto& plane : planes_) plane.assign(kVgaPlaneSize, 0);
+Vga::Vga(Machine& machine)
+    : machine_(machine),
+      plane_memory_(static_cast<uint8_t*>(std::calloc(4 * size_t{kVgaPlaneSize}, 1))) {
+  if (!plane_memory_) throw std::bad_alloc();
+  for (size_t p = 0; p < planes_.size(); ++p)
+    planes_[p] = std::span<uint8_t>(plane_memory_.get() + p * kVgaPlaneSize, kVgaPlaneSize);
   for (int i = 0; i < 64; ++i) dac_[static_cast<size_t>(i)] = ega_colour(i);
-  reset(false);
+  reset(true);  // the planes are zero already
   machine_.add_port(
       0x3C0, 0x3CF, [this](uint16_t port) { return in(port); },
       [this](uint16_t port, uint8_t value) { out(port, value); });

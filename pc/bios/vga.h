@@ -9,6 +9,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "pc/machine/memory.h"
@@ -74,7 +77,13 @@ class Vga : public MemoryDevice {
 
   Machine& machine_;
   bool window_on_ = false;
-  std::array<std::vector<uint8_t>, 4> planes_;
+  // The four planes in one block from calloc: zero pages the host gives,
+  // written only when a program draws (most never leave text mode).
+  struct FreeBytes {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<uint8_t[], FreeBytes> plane_memory_;
+  std::array<std::span<uint8_t>, 4> planes_;
   std::array<uint8_t, 4> latches_{};
   std::array<uint8_t, 8> sequencer_{};
   uint8_t sequencer_index_ = 0;

@@ -54,11 +54,13 @@ bool Console::read_host_input(size_t size) {
 }
 
 void Console::flush() {
-  if (!utf8_) return;
-  std::string rest = out_stream_.flush();
-  if (!rest.empty()) host_->write_out(rest);
-  rest = err_stream_.flush();
-  if (!rest.empty()) host_->write_err(rest);
+  if (utf8_) {
+    std::string rest = out_stream_.flush();
+    if (!rest.empty()) host_->write_out(rest);
+    rest = err_stream_.flush();
+    if (!rest.empty()) host_->write_err(rest);
+  }
+  host_->flush();
 }
 
 }  // namespace pc

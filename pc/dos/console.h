@@ -28,6 +28,8 @@ class Console {
   size_t read(char* buffer, size_t size);
   // The byte a broken-off line reads as.
   static constexpr char BREAK_BYTE = 0x03;
+  // At the end and when the screen is taken: a lead byte left without its
+  // trail byte shows as one "?", and the host hands on what it held back.
   void flush();
 
   // Once set, console output goes to the screen through this writer (the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "pc/machine/charset.h"
@@ -318,7 +319,10 @@ bool Drives::inside_root(const std::string& host_path, const DriveMapping& drive
 bool Drives::is_hidden(const std::string& host_path, const DriveMapping& drive) const {
   if (drive.hidden.empty()) return false;
   std::string real = files_->real_path(host_path);
-  if (real.empty()) real = host_path;
+  return is_hidden_real(real.empty() ? host_path : real, drive);
+}
+
+bool Drives::is_hidden_real(const std::string& real, const DriveMapping& drive) const {
   for (const auto& hidden : drive.hidden) {
     if (real == hidden ||
         (real.size() > hidden.size() && real.compare(0, hidden.size(), hidden) == 0 &&
@@ -365,12 +369,23 @@ std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
   std::erase_if(names, [](const std::string& name) { return !host_name_is_showable(name); });
   std::sort(names.begin(), names.end());
 
+  // The directory is resolved once; an entry that is no link lies where its
+  // name says, so only links need a resolution of their own.
+  const std::string real_dir = drive.hidden.empty() ? std::string() : files_->real_path(host_dir);
   std::vector<DirEntry> entries;
   std::unordered_set<std::string> taken;
+  std::unordered_map<std::string, bool> directory_of;            // host name: is a directory
   std::vector<std::pair<std::string, std::string>> needs_alias;  // host name, gb text
   for (const auto& name : names) {
     std::string full = host_join(host_dir, name);
-    if (is_hidden(full, drive)) continue;
+    HostStatus own = files_->link_status(full);
+    const bool is_link = own.kind == HostKind::link;
+    if (!drive.hidden.empty()) {
+      bool hidden = is_link || real_dir.empty() ? is_hidden(full, drive)
+                                                : is_hidden_real(host_join(real_dir, name), drive);
+      if (hidden) continue;
+    }
+    directory_of[name] = is_link ? files_->status(full).is_directory() : own.is_directory();
     if (!is_gb2312_convertible(name)) {
       needs_alias.emplace_back(name, gb(name));
       continue;
@@ -378,7 +393,7 @@ std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
     std::string dos = dos_upper(gb(name));
     if (is_valid_dos_name(dos) && !taken.count(dos)) {
       taken.insert(dos);
-      entries.push_back(DirEntry{dos, name, files_->status(full).is_directory()});
+      entries.push_back(DirEntry{dos, name, directory_of[name]});
     } else {
       needs_alias.emplace_back(name, gb(name));
     }
@@ -403,8 +418,7 @@ std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
       given.owner_of[alias] = name;
     }
     taken.insert(alias);
-    std::string full = host_join(host_dir, name);
-    entries.push_back(DirEntry{alias, name, files_->status(full).is_directory()});
+    entries.push_back(DirEntry{alias, name, directory_of[name]});
   }
   return entries;
 }
@@ -484,6 +498,22 @@ bool Drives::contains(char drive, const std::string& host_path) const {
   return m && inside_root(host_path, *m);
 }
 
+std::string Drives::plain_dos_name(const std::string& host_dir, const std::string& name) const {
+  // The names `locate` finds without a listing: the DOS name itself, or its
+  // lower case when no host name is the DOS name itself. So a directory with
+  // such a name needs no listing of its parent (thousands of names, each
+  // with its alias) to be found again.
+  if (!host_name_is_showable(name) || !is_gb2312_convertible(name)) return {};
+  std::string dos = dos_upper(gb(name));
+  if (!is_valid_dos_name(dos)) return {};
+  std::string as_is = utf8(dos);
+  if (name == as_is) return dos;
+  std::string lower = as_is;
+  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name == lower && !files_->link_status(host_join(host_dir, as_is)).exists()) return dos;
+  return {};
+}
+
 std::optional<DosPath> Drives::dos_path_of_host(const std::string& host_path) const {
   std::string real = files_->real_path(host_path);
   if (real.empty()) return std::nullopt;
@@ -513,11 +543,13 @@ std::optional<DosPath> Drives::dos_path_of_host(const std::string& host_path) co
     if (end == std::string::npos) end = rest.size();
     if (end == pos) break;
     std::string name = rest.substr(pos, end - pos);
-    std::string dos;
-    for (const auto& e : entries_of(host, *best)) {
-      if (e.host_name == name) {
-        dos = e.dos_name;
-        break;
+    std::string dos = plain_dos_name(host, name);
+    if (dos.empty()) {
+      for (const auto& e : entries_of(host, *best)) {
+        if (e.host_name == name) {
+          dos = e.dos_name;
+          break;
+        }
       }
     }
     if (dos.empty()) return std::nullopt;

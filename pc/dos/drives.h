@@ -115,6 +115,11 @@ class Drives {
   std::vector<DirEntry> read_entries(const std::string& host_dir, const DriveMapping& drive) const;
   bool inside_root(const std::string& host_path, const DriveMapping& drive) const;
   bool is_hidden(const std::string& host_path, const DriveMapping& drive) const;
+  // The same for a path already resolved (no links in it).
+  bool is_hidden_real(const std::string& real, const DriveMapping& drive) const;
+  // The DOS name of a host name that is its own DOS name (in either case),
+  // found without listing the directory; empty for every other name.
+  std::string plain_dos_name(const std::string& host_dir, const std::string& name) const;
 
   std::shared_ptr<HostFiles> files_;
   std::vector<DriveMapping> mappings_;

@@ -12,7 +12,8 @@ Stream::Stream(Dos& dos, uint16_t handle, bool readable, bool writable, bool app
       writable_(writable),
       append_(append),
       text_(text),
-      owns_(owns) {}
+      owns_(owns),
+      buffer_(new uint8_t[BUFFER_SIZE]) {}
 
 Stream::~Stream() {
   close();
@@ -65,11 +66,12 @@ std::unique_ptr<Stream> Stream::from_handle(Dos& dos, uint16_t handle, std::stri
 
 bool Stream::fill() {
   if (write_len_ && flush() != 0) return false;
-  auto r = dos_.read(handle_, std::span<uint8_t>(buffer_, kBufferSize));
+  auto r = dos_.read(handle_, std::span<uint8_t>(buffer_.get(), BUFFER_SIZE));
   if (!r.ok()) {
     error_ = true;
     return false;
   }
+  advance_host_position(r.value);
   read_pos_ = 0;
   read_len_ = r.value;
   if (read_len_ == 0) {
@@ -84,7 +86,7 @@ int Stream::raw_getc() {
   return buffer_[read_pos_++];
 }
 
-int Stream::getc() {
+int Stream::getc_slowly() {
   if (closed_ || !readable_) {
     error_ = true;
     return kEof;
@@ -151,10 +153,10 @@ size_t Stream::read(void* buffer, size_t size) {
 
 bool Stream::write_raw(const uint8_t* data, size_t size) {
   while (size > 0) {
-    if (write_len_ == kBufferSize && flush() != 0) return false;
-    size_t room = kBufferSize - write_len_;
+    if (write_len_ == BUFFER_SIZE && flush() != 0) return false;
+    size_t room = BUFFER_SIZE - write_len_;
     size_t n = size < room ? size : room;
-    std::memcpy(buffer_ + write_len_, data, n);
+    std::memcpy(buffer_.get() + write_len_, data, n);
     write_len_ += n;
     data += n;
     size -= n;
@@ -182,30 +184,55 @@ size_t Stream::write(const void* data, size_t size) {
     long pos = tell();
     read_pos_ = read_len_ = 0;
     pushed_ = kEof;
-    dos_.seek(handle_, static_cast<int32_t>(pos), SeekFrom::start);
+    auto moved = dos_.seek(handle_, static_cast<int32_t>(pos), SeekFrom::start);
+    host_position_known_ = moved.ok() && host_position_known_;
+    host_position_ = static_cast<long>(moved.value);
   }
   read_pos_ = read_len_ = 0;
-  if (append_ && write_len_ == 0) dos_.seek(handle_, 0, SeekFrom::end);
-  const auto* in = static_cast<const uint8_t*>(data);
-  if (!text_) return write_raw(in, size) ? size : 0;
-  size_t done = 0;
-  for (; done < size; ++done) {
-    if (in[done] == '\n') {
-      static constexpr uint8_t kCrLf[2] = {'\r', '\n'};
-      if (!write_raw(kCrLf, 2)) break;
-    } else if (!write_raw(in + done, 1)) {
-      break;
+  if (append_ && write_len_ == 0) {
+    auto end = dos_.seek(handle_, 0, SeekFrom::end);
+    if (host_position_known_) {
+      host_position_known_ = end.ok();
+      host_position_ = static_cast<long>(end.value);
     }
   }
+  const auto* in = static_cast<const uint8_t*>(data);
+  if (!text_) return write_raw(in, size) ? size : 0;
+  size_t done = write_text(in, size);
   // Console handles are written at once, so prompts show before input.
   if (handle_ <= 2) flush();
   return error_ ? 0 : done;
 }
 
+// Text mode: each line feed goes out as CR LF; the bytes between line feeds
+// are copied as whole runs. Returns the bytes of `data` taken.
+size_t Stream::write_text(const uint8_t* data, size_t size) {
+  static constexpr uint8_t CR_LF[2] = {'\r', '\n'};
+  size_t done = 0;
+  while (done < size) {
+    const void* found = std::memchr(data + done, '\n', size - done);
+    size_t run_end = found ? static_cast<size_t>(static_cast<const uint8_t*>(found) - data) : size;
+    if (!write_raw(data + done, run_end - done)) return done;
+    done = run_end;
+    if (done == size) break;
+    if (!write_raw(CR_LF, 2)) return done;
+    ++done;
+  }
+  return done;
+}
+
+void Stream::advance_host_position(size_t bytes) {
+  if (host_position_known_) host_position_ += static_cast<long>(bytes);
+}
+
 int Stream::flush() {
   if (write_len_ == 0) return error_ ? kEof : 0;
-  auto r = dos_.write(handle_, std::span<const uint8_t>(buffer_, write_len_));
+  auto r = dos_.write(handle_, std::span<const uint8_t>(buffer_.get(), write_len_));
   bool complete = r.ok() && r.value == write_len_;
+  if (r.ok())
+    advance_host_position(r.value);
+  else
+    host_position_known_ = false;
   write_len_ = 0;
   if (!complete) {
     error_ = true;
@@ -230,16 +257,25 @@ int Stream::seek(long offset, SeekFrom from) {
   pushed_ = kEof;
   saw_ctrl_z_ = false;
   auto r = dos_.seek(handle_, static_cast<int32_t>(offset), from);
+  host_position_known_ = r.ok();
   if (!r.ok()) return -1;
+  host_position_ = static_cast<long>(r.value);
   eof_ = false;
   return 0;
 }
 
 long Stream::tell() {
-  auto r = dos_.seek(handle_, 0, SeekFrom::current);
-  if (!r.ok()) return -1;
-  long pos = static_cast<long>(r.value) - static_cast<long>(read_len_ - read_pos_) +
-             static_cast<long>(write_len_);
+  if (!host_position_known_) {
+    auto r = dos_.seek(handle_, 0, SeekFrom::current);
+    if (!r.ok()) return -1;
+    if (is_device())
+      return static_cast<long>(r.value) - static_cast<long>(read_len_ - read_pos_) +
+             static_cast<long>(write_len_) - (pushed_ != kEof ? 1 : 0);
+    host_position_ = static_cast<long>(r.value);
+    host_position_known_ = true;
+  }
+  long pos =
+      host_position_ - static_cast<long>(read_len_ - read_pos_) + static_cast<long>(write_len_);
   if (pushed_ != kEof) --pos;
   return pos;
 }

@@ -31,8 +31,18 @@ class Stream {
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
 
-  // Reads one byte (0..255) or kEof.
-  int getc();
+  // Reads one byte (0..255) or kEof. A byte that needs no text-mode care
+  // comes straight from the buffer: files are read a byte at a time.
+  int getc() {
+    if (read_pos_ < read_len_ && pushed_ == kEof && readable_ && !closed_ && !saw_ctrl_z_) {
+      const uint8_t c = buffer_[read_pos_];
+      if (!text_ || (c != 0x1A && c != '\r')) {
+        ++read_pos_;
+        return c;
+      }
+    }
+    return getc_slowly();
+  }
   // Pushes one byte back; the next getc returns it.
   int ungetc(int c);
   // fgets: reads up to size - 1 bytes, through the line feed, NUL-terminated.
@@ -69,9 +79,12 @@ class Stream {
  private:
   Stream(Dos& dos, uint16_t handle, bool readable, bool writable, bool append, bool text,
          bool owns);
+  int getc_slowly();
   bool fill();
   int raw_getc();
   bool write_raw(const uint8_t* data, size_t size);
+  size_t write_text(const uint8_t* data, size_t size);
+  void advance_host_position(size_t bytes);
 
   Dos& dos_;
   uint16_t handle_;
@@ -80,8 +93,15 @@ class Stream {
   bool eof_ = false;
   bool error_ = false;
   bool saw_ctrl_z_ = false;
-  static constexpr size_t kBufferSize = 512;
-  uint8_t buffer_[kBufferSize];
+  // Tens of KiB: a file read line by line costs a host read per buffer, not
+  // per line. Still below the 16-bit count of one DOS read.
+  static constexpr size_t BUFFER_SIZE = 32 * 1024;
+  std::unique_ptr<uint8_t[]> buffer_;
+  // The handle's file position as this stream moved it, so that tell needs
+  // no seek; unknown until the first tell or seek asks the file (and always
+  // for devices, which have no position).
+  long host_position_ = 0;
+  bool host_position_known_ = false;
   size_t read_pos_ = 0, read_len_ = 0;  // pending input
   size_t write_len_ = 0;                // pending output
   int pushed_ = kEof;

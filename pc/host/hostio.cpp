@@ -6,10 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <string>
 
 namespace pc {
 namespace {
+
+// Output gathered before it goes to the host: enough for a pipe's worth, and
+// a delay short enough that a progress line still looks live.
+constexpr size_t OUT_BUFFER_LIMIT = 64 * 1024;
+constexpr auto OUT_DELAY_LIMIT = std::chrono::milliseconds(10);
 
 volatile sig_atomic_t g_break_pressed = 0;
 
@@ -51,9 +58,34 @@ bool terminal_echoes_break() {
 
 class ProcessHostIo : public HostIo {
  public:
-  void write_out(std::string_view bytes) override { write_all(1, bytes); }
-  void write_err(std::string_view bytes) override { write_all(2, bytes); }
+  ~ProcessHostIo() override { flush(); }
+
+  void write_out(std::string_view bytes) override {
+    // The first write after a quiet spell goes out at once (a message before
+    // a long computation shows); a burst is gathered.
+    if (pending_out_.empty() && bytes.size() >= OUT_BUFFER_LIMIT) {
+      write_all(1, bytes);  // a large write needs no gathering
+      last_flush_ = std::chrono::steady_clock::now();
+      return;
+    }
+    pending_out_.append(bytes);
+    const auto now = std::chrono::steady_clock::now();
+    if (pending_out_.size() >= OUT_BUFFER_LIMIT || now - last_flush_ >= OUT_DELAY_LIMIT) {
+      flush();
+      last_flush_ = now;
+    }
+  }
+  void write_err(std::string_view bytes) override {
+    flush();
+    write_all(2, bytes);
+  }
+  void flush() override {
+    if (pending_out_.empty()) return;
+    write_all(1, pending_out_);
+    pending_out_.clear();
+  }
   size_t read_in(char* buffer, size_t size) override {
+    flush();
     if (::isatty(0) != 1) return read_plain(buffer, size);
     BreakWhileReading breaks;
     for (;;) {
@@ -99,6 +131,9 @@ class ProcessHostIo : public HostIo {
       bytes.remove_prefix(static_cast<size_t>(n));
     }
   }
+
+  std::string pending_out_;
+  std::chrono::steady_clock::time_point last_flush_{};
 };
 
 }  // namespace

@@ -25,9 +25,16 @@ class HostIo {
   }
   virtual bool out_is_terminal() const = 0;
   virtual bool in_is_terminal() const = 0;
+  // Hands on what standard output holds back: called when the machine waits
+  // for a key, takes the screen or ends.
+  virtual void flush() {}
 };
 
-// The process's file descriptors 0, 1 and 2.
+// The process's file descriptors 0, 1 and 2. Standard output is buffered:
+// it goes out when a few KiB or milliseconds have gathered, before anything
+// is written to standard error or read from standard input, at `flush` and
+// when the object goes away; so a counter that rewrites itself per record
+// costs no system call per record, yet a user still sees it move.
 std::shared_ptr<HostIo> make_process_host_io();
 
 // Captures output and serves input from a string.

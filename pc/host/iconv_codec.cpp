@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <cerrno>
 #include <mutex>
 #include <stdexcept>
 
@@ -33,7 +34,24 @@ class Converter {
     return true;
   }
 
+  size_t convert_run(std::string_view in, std::string& out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(in.data());
+    size_t src_left = in.size();
+    while (src_left > 0) {
+      char buffer[RUN_BUFFER_SIZE];
+      char* dst = buffer;
+      size_t dst_left = sizeof buffer;
+      size_t r = iconv(cd_, &src, &src_left, &dst, &dst_left);
+      out.append(buffer, static_cast<size_t>(dst - buffer));
+      if (r == static_cast<size_t>(-1) && errno != E2BIG) break;
+    }
+    return in.size() - src_left;
+  }
+
  private:
+  static constexpr size_t RUN_BUFFER_SIZE = 16 * 1024;
   iconv_t cd_;
   std::mutex mutex_;
 };
@@ -52,6 +70,11 @@ Converter& from_gb() {
 bool convert_character(CodecDirection direction, std::string_view in, std::string& out) {
   return direction == CodecDirection::utf8_to_gb2312 ? to_gb().convert(in, out)
                                                      : from_gb().convert(in, out);
+}
+
+size_t convert_run(CodecDirection direction, std::string_view in, std::string& out) {
+  return direction == CodecDirection::utf8_to_gb2312 ? to_gb().convert_run(in, out)
+                                                     : from_gb().convert_run(in, out);
 }
 
 }  // namespace pc

@@ -44,11 +44,20 @@ std::string gb(std::string_view text) {
   return out;
 }
 
+// The text goes through the converter in runs, one call per run; only a pair
+// that has no character stops a run (and shows as U+FFFD). A lead byte cut
+// off at the end is dropped.
 std::string utf8(std::string_view text) {
+  // Plain ASCII (most paths and messages) needs no converter at all.
+  size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  if (i == text.size()) return std::string(text);
   std::string out;
   out.reserve(text.size() * 3 / 2);
-  size_t i = 0;
+  out.append(text.substr(0, i));
   while (i < text.size()) {
+    i += convert_run(CodecDirection::gb2312_to_utf8, text.substr(i), out);
+    if (i >= text.size()) break;
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));
@@ -80,24 +89,31 @@ bool is_gb2312_convertible(std::string_view text) {
 }
 
 std::string Gb2312ToUtf8Stream::feed(std::string_view bytes) {
-  std::string text = pending_;
-  text.append(bytes);
-  pending_.clear();
+  // A character cut by the last write is completed first; the rest is
+  // converted where it lies, without a copy.
+  std::string out;
+  if (!pending_.empty() && !bytes.empty()) {
+    std::string pair = pending_ + bytes[0];
+    pending_.clear();
+    out = utf8(pair);
+    bytes.remove_prefix(1);
+  }
   // Find whether the text ends inside a double-byte character.
   size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
+  while (i < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
       ++i;
-    } else if (i + 1 < text.size()) {
+    } else if (i + 1 < bytes.size()) {
       i += 2;
     } else {
-      pending_ = text.substr(i);
-      text.resize(i);
+      pending_.assign(bytes.substr(i));
+      bytes = bytes.substr(0, i);
       break;
     }
   }
-  return utf8(text);
+  if (out.empty()) return utf8(bytes);
+  out += utf8(bytes);
+  return out;
 }
 
 std::string Gb2312ToUtf8Stream::flush() {

@@ -1,10 +1,14 @@
 #include "pc/machine/memory.h"
 
+#include <new>
+
 #include <algorithm>
 
 namespace pc {
 
-Memory::Memory() : bytes_(kSize, 0) {}
+Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
+  if (!bytes_) throw std::bad_alloc();
+}
 
 void Memory::map_device(uint32_t first, uint32_t last, MemoryDevice* device) {
   if (!device || first > last || last >= kSize) return;
@@ -97,7 +101,7 @@ void Memory::read(FarPtr p, std::span<uint8_t> out) const {
   // Blocks that neither wrap nor touch a device are copied at once (glyph
   // bitmaps, buffers); the rest byte by byte.
   if (plain_block(p, out.size())) {
-    std::copy_n(bytes_.begin() + p.linear(), out.size(), out.begin());
+    std::copy_n(bytes_.get() + p.linear(), out.size(), out.begin());
     return;
   }
   for (size_t i = 0; i < out.size(); ++i) out[i] = peek8(p + static_cast<int>(i));
@@ -105,7 +109,7 @@ void Memory::read(FarPtr p, std::span<uint8_t> out) const {
 
 void Memory::write(FarPtr p, std::span<const uint8_t> in) {
   if (plain_block(p, in.size())) {
-    std::copy(in.begin(), in.end(), bytes_.begin() + p.linear());
+    std::copy(in.begin(), in.end(), bytes_.get() + p.linear());
     return;
   }
   for (size_t i = 0; i < in.size(); ++i) poke8(p + static_cast<int>(i), in[i]);

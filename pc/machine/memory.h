@@ -5,7 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -133,7 +135,12 @@ class Memory {
   MemoryDevice* device_at(uint32_t address) const;
   void update_pages();
 
-  std::vector<uint8_t> bytes_;
+  // calloc: a block this large comes as fresh pages the host has zeroed,
+  // touched only where the machine uses them, so start-up writes no MiB.
+  struct FreeBytes {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<uint8_t[], FreeBytes> bytes_;
   std::vector<Mapping> mappings_;
   std::array<bool, kPageCount> mapped_pages_{};
   mutable bool in_device_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "pc/dos/console.h"
 #include "pc/dos/dos.h"
@@ -201,6 +202,9 @@ std::vector<std::string> raw_words_of(std::string_view tail) {
 // DIR /W: names in columns of 15, five to a line.
 constexpr size_t kWideColumn = 15;
 constexpr size_t kWideColumns = 5;
+// TYPE and COPY move data in blocks as large as one DOS read may ask for
+// (a 16-bit count), rounded to whole 4 KiB pages.
+constexpr size_t TRANSFER_BLOCK = 0xF000;
 
 class CommandInterpreter : public Program {
  public:
@@ -367,16 +371,18 @@ class CommandInterpreter : public Program {
                                               : "Access denied - " + upper(args[0]));
       return 1;
     }
-    uint8_t buffer[1024];
+    std::vector<uint8_t> buffer(TRANSFER_BLOCK);
     bool read_failed = false;
     for (;;) {
       auto r = dos_->read(h.value, buffer);
       if (!r.ok()) read_failed = true;
       if (!r.ok() || r.value == 0) break;
       // TYPE shows a text up to its end-of-file mark.
-      auto end = std::find(buffer, buffer + r.value, 0x1A);
-      dos_->write(1, std::span<const uint8_t>(buffer, static_cast<size_t>(end - buffer)));
-      if (end != buffer + r.value) break;
+      const void* mark = std::memchr(buffer.data(), 0x1A, r.value);
+      const size_t shown =
+          mark ? static_cast<size_t>(static_cast<const uint8_t*>(mark) - buffer.data()) : r.value;
+      dos_->write(1, std::span<const uint8_t>(buffer.data(), shown));
+      if (mark) break;
     }
     dos_->close(h.value);
     if (read_failed) {
@@ -462,7 +468,7 @@ class CommandInterpreter : public Program {
       say("Access denied - " + upper(to));
       return 1;
     }
-    uint8_t buffer[4096];
+    std::vector<uint8_t> buffer(TRANSFER_BLOCK);
     bool ok = true;
     bool read_failed = false;
     bool write_failed = false;
@@ -474,7 +480,7 @@ class CommandInterpreter : public Program {
         break;
       }
       if (r.value == 0) break;
-      auto w = dos_->write(outh.value, std::span<const uint8_t>(buffer, r.value));
+      auto w = dos_->write(outh.value, std::span<const uint8_t>(buffer.data(), r.value));
       if (!w.ok()) write_failed = true;
       if (!w.ok() || w.value != r.value) {
         ok = false;

@@ -1,11 +1,12 @@
 #include "pc/machine/charset.h"
 
-#include "pc/dos/console_input.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "pc/dos/console_input.h"
+#include "pc/host/iconv_codec.h"
 
 namespace {
 
@@ -31,6 +32,45 @@ TEST(Charset, StreamKeepsCharacterSplitAcrossWrites) {
   EXPECT_EQ(s.feed("A\xD6"), "A");
   EXPECT_EQ(s.feed("\xD0"), "中");
   EXPECT_EQ(s.flush(), "");
+}
+
+// The meaning of `utf8`, one character at a time: ASCII as it is, each pair
+// converted alone (U+FFFD when it has no character), a last lone byte
+// dropped. The whole-text conversion must give exactly this.
+std::string utf8_by_character(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    if (i + 1 >= text.size()) break;
+    if (!pc::convert_character(pc::CodecDirection::gb2312_to_utf8, text.substr(i, 2), out))
+      out.append("\xEF\xBF\xBD");
+    i += 2;
+  }
+  return out;
+}
+
+TEST(Charset, WholeTextConversionMatchesOneCharacterAtATime) {
+  const std::string chinese = pc::gb("中文，表格─│┌");
+  const std::string cases[] = {
+      "",
+      "plain ASCII only\r\n",
+      chinese,
+      "ab" + chinese + "cd",
+      "\xA2\xA0" + chinese,                   // no character first
+      chinese + "\xA2\xA0" + chinese,         // no character inside a run
+      chinese + "\xFF\xFF\x80\x80",           // bytes that lead nothing
+      chinese + "\xB0" + "A" + chinese,       // a lead byte before ASCII
+      "\xB0" + std::string("\x00", 1) + "x",  // a lead byte before a NUL
+      chinese + "\xD6",                       // cut at the end
+      std::string(20000, 'a') + chinese + "\xA2\xA0" + std::string(50000, 'b'),
+  };
+  for (const auto& text : cases) EXPECT_EQ(pc::utf8(text), utf8_by_character(text)) << text.size();
+  std::string long_chinese;
+  for (int i = 0; i < 5000; ++i) long_chinese += chinese;  // more than one converter buffer
+  EXPECT_EQ(pc::utf8(long_chinese), utf8_by_character(long_chinese));
 }
 
 // Console input: each case feeds its pieces in order and then ends.

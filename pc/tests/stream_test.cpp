@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/harness/harness.h"
 
 namespace {
@@ -59,6 +62,58 @@ TEST(Stream, WritingTextAppendingAndGets) {
   EXPECT_STREQ(line, "one\n");
   ASSERT_TRUE(r->gets(line, 3));
   EXPECT_STREQ(line, "tw");
+}
+
+// The stream keeps its own file position past many buffers: every tell after
+// reads, seeks, a switch to writing and back agrees with the bytes it moved,
+// and the file holds what was written where it was written.
+TEST(Stream, TellFollowsMixedReadsSeeksAndWritesAcrossBuffers) {
+  TestMachine tm;
+  std::string content;
+  for (int i = 0; i < 20000; ++i) content += "line " + std::to_string(i) + "\r\n";
+  tm.write_file("BIG.TXT", content);
+  auto& dos = tm.machine().dos();
+  auto s = pc::Stream::open(dos, "BIG.TXT", "r+b");
+  ASSERT_TRUE(s);
+  std::vector<char> block(100000);
+  ASSERT_EQ(s->read(block.data(), 70000), 70000u);
+  EXPECT_EQ(s->tell(), 70000);
+  EXPECT_EQ(s->getc(), static_cast<unsigned char>(content[70000]));
+  EXPECT_EQ(s->tell(), 70001);
+  ASSERT_EQ(s->puts("XYZ"), 0);  // written where the reader stood
+  EXPECT_EQ(s->tell(), 70004);
+  ASSERT_EQ(s->seek(-10, pc::SeekFrom::current), 0);
+  EXPECT_EQ(s->tell(), 69994);
+  EXPECT_EQ(s->getc(), static_cast<unsigned char>(content[69994]));
+  ASSERT_EQ(s->seek(0, pc::SeekFrom::end), 0);
+  EXPECT_EQ(s->tell(), static_cast<long>(content.size()));
+  ASSERT_EQ(s->write(block.data(), 40000), 40000u);
+  EXPECT_EQ(s->tell(), static_cast<long>(content.size()) + 40000);
+  ASSERT_EQ(s->seek(100, pc::SeekFrom::start), 0);
+  ASSERT_EQ(s->ungetc('Q'), 'Q');
+  EXPECT_EQ(s->tell(), 99);
+  ASSERT_EQ(s->close(), 0);
+  std::string expected = content;
+  expected.replace(70001, 3, "XYZ");
+  expected.append(block.data(), 40000);
+  EXPECT_EQ(tm.read_file("BIG.TXT"), expected);
+}
+
+// Text written in one piece with many line feeds comes out as CR LF runs,
+// also where a run crosses the buffer's end.
+TEST(Stream, LargeTextWritesTranslateEveryLineFeed) {
+  TestMachine tm;
+  std::string text, expected;
+  for (int i = 0; i < 12000; ++i) {
+    text += std::string(static_cast<size_t>(i % 7), 'a') + "\n";
+    expected += std::string(static_cast<size_t>(i % 7), 'a') + "\r\n";
+  }
+  auto w = pc::Stream::open(tm.machine().dos(), "T.TXT", "w");
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->write(text.data(), text.size()), text.size());
+  EXPECT_EQ(w->tell(), static_cast<long>(expected.size()));
+  EXPECT_EQ(w->close(), 0);
+  EXPECT_EQ(tm.read_file("T.TXT"), expected);
 }
 
 TEST(Stream, DevicesCannotSeek) {
