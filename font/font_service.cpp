@@ -278,7 +278,7 @@ void FontService::glyph_request(FontRequestBlock& block) {
   if (!state_.initialised) return;
   if (block.get(field::char_code) == STRING_MODE_CODE) {
     state_.last_route = GlyphRoute{RouteKind::string_mode};
-    compose_string_glyph(state_, block);
+    draw_component_string(state_, block, [this](FontRequestBlock& b) { produce_glyph(b); });
   } else {
     produce_glyph(block);
   }
