@@ -277,8 +277,9 @@ void FontService::glyph_request(FontRequestBlock& block) {
   // library: it is refused.
   if (!state_.initialised) return;
   if (block.get(field::char_code) == STRING_MODE_CODE) {
-    state_.last_route = GlyphRoute{RouteKind::string_mode};
     draw_component_string(state_, block, [this](FontRequestBlock& b) { produce_glyph(b); });
+    // The components' own routes are not what the request took.
+    state_.last_route = GlyphRoute{RouteKind::string_mode};
   } else {
     produce_glyph(block);
   }
