@@ -406,8 +406,7 @@ void draw_component_string(ServiceState& state, FontRequestBlock& block,
   std::vector<uint8_t>& work = state.work_area;
   std::fill(work.begin(), work.end(), uint8_t{0});
   const uint32_t save_area = state.cache.save_area;
-  cache_transfer(state, std::span(work).first(SAVE_AREA_SIZE), save_area,
-                 CacheDirection::to_cache);
+  cache_transfer(state, std::span(work).first(SAVE_AREA_SIZE), save_area, CacheDirection::to_cache);
 
   std::size_t cursor = 0;
   bool first = true;
@@ -415,9 +414,13 @@ void draw_component_string(ServiceState& state, FontRequestBlock& block,
     uint8_t lead = byte_at(text, cursor);
     uint8_t trail = byte_at(text, cursor + 1);
     cursor += 2;
-    if (first && lead == '^' && trail == '&' &&
-        insert_picture(state, std::string_view(picture_text(text, cursor)), o) == 1)
-      break;
+    if (first && lead == '^' && trail == '&') {
+      std::string_view picture = picture_text(text, cursor);
+      if (insert_picture(state, picture, o) == 1) break;
+      // The text goes on without what follows the picture's name.
+      std::size_t cut = std::min({picture.find(')'), picture.find(','), picture.size()});
+      text[cursor + cut] = 0;
+    }
     first = false;
     lead = lead >= FIRST_LEAD && lead <= LAST_LEAD ? lead : LEAD_STAND_IN;
     trail = trail >= FIRST_TRAIL && trail <= LAST_TRAIL ? trail : TRAIL_STAND_IN;

@@ -43,7 +43,6 @@ int trace_stroke_boundary(const CutBitmap& bitmap, int row, int column, CutTest 
 
 // Removes, in rows r0..r1-1 and columns c0..c1-1, the strokes that do not
 // reach across the cut line.
-void cut_joined_strokes(CutBitmap& bitmap, int r0, int r1, int c0, int c1, CutTest test,
-                        int limit);
+void cut_joined_strokes(CutBitmap& bitmap, int r0, int r1, int c0, int c1, CutTest test, int limit);
 
 }  // namespace font
