@@ -97,8 +97,8 @@ uint16_t ems_function(uint8_t function) {
 }
 
 // One piece through the conventional window: an XMS move or a BIOS block
-// move between the window and the cache memory.
-void move_piece(ServiceState& state, uint32_t length, uint32_t offset, CacheDirection direction) {
+// move between the window and the cache memory. False when it failed.
+bool move_piece(ServiceState& state, uint32_t length, uint32_t offset, CacheDirection direction) {
   pc::Memory& memory = machine_of(state).memory();
   pc::FarPtr window = buffer_at(state, DATA_WINDOW);
   if (state.cache.type == CACHE_XMS) {
@@ -114,7 +114,7 @@ void move_piece(ServiceState& state, uint32_t length, uint32_t offset, CacheDire
     regs.ds = move.segment;
     regs.si = move.offset;
     machine_of(state).far_call(pc::FarPtr::unpack(state.cache.xms_entry), regs, {});
-    return;
+    return regs.ax == 1;
   }
   pc::FarPtr table = buffer_at(state, DESCRIPTOR_TABLE);
   memory.fill(table, 0, DESCRIPTOR_TABLE_BYTES);
@@ -135,6 +135,7 @@ void move_piece(ServiceState& state, uint32_t length, uint32_t offset, CacheDire
   regs.es = table.segment;
   regs.si = table.offset;
   machine_of(state).interrupt(SYSTEM_INTERRUPT, regs);
+  return !regs.carry;
 }
 
 void transfer_through_window(ServiceState& state, std::span<uint8_t> buffer, uint32_t offset,
@@ -150,11 +151,11 @@ void transfer_through_window(ServiceState& state, std::span<uint8_t> buffer, uin
       memory.write(window, part);
       move_piece(state, piece, at, direction);
     } else {
-      // A move that fails leaves what stood in the window: zeros, which
-      // fail every check.
-      memory.fill(window, 0, piece);
-      move_piece(state, piece, at, direction);
-      memory.read(window, part);
+      // A move that fails gives zeros, which fail every check.
+      if (move_piece(state, piece, at, direction))
+        memory.read(window, part);
+      else
+        std::ranges::fill(part, uint8_t{0});
     }
     done += piece;
   }
