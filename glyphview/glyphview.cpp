@@ -29,7 +29,9 @@ constexpr std::string_view USAGE =
     "  /MIRROR=n  镜像 0 无, 1 左右, 2 上下\n"
     "  /SMOOTH=n  放大点阵字时 1 = 平滑边缘, 缺省 0\n"
     "  /ZOOM=n    每个点画成 n x n 个像素, 缺省 1\n"
-    "  /GB /UTF8  文本的编码 (缺省: 自动判断)\n";
+    "  /GB /UTF8  文本的编码 (缺省: 自动判断)\n"
+    "  /STRING    每行是一个部件串 (如 口U40木D60), 组成一个字\n"
+    "  /CACHE=m   这次用的缓存方式 N A B X E, 并说出哪些字取自缓存\n";
 
 constexpr int EXIT_USAGE = 1;
 constexpr int EXIT_FILE = 2;
@@ -38,6 +40,15 @@ constexpr int MAX_SIDE = 560;
 constexpr int MAX_ZOOM = 16;
 constexpr uint16_t FIRST_DOT_SINGLE_BYTE_TYPEFACE = 10;
 constexpr uint16_t CHUNK = 32768;
+// String mode composes in a square of at least 256 x 256 in the bitmap.
+constexpr int COMPOSITION_MIN = 256;
+constexpr std::string_view CONFIG_FILE = "QIVOFONT.CFG";
+constexpr int CACHE_MODE_LINE = 32;  // from 0
+constexpr std::string_view CACHE_MODES = "NABXE";
+// A Chinese glyph's `advance` is left alone when it is drawn from its
+// source, and set from the cache entry (0 for these) on a hit: a value the
+// cache never gives tells the two apart.
+constexpr uint16_t ADVANCE_UNTOUCHED = 0x8000;
 
 struct Options {
   std::string text_file;
@@ -49,6 +60,8 @@ struct Options {
   int mirror = 0;
   int smooth = 0;
   int zoom = 1;
+  bool strings = false;
+  char cache_mode = 0;  // 0: as QIVOFONT.CFG says
   enum class Encoding { automatic, gb2312, utf8 } encoding = Encoding::automatic;
 };
 
@@ -75,7 +88,9 @@ bool apply_option(std::string_view argument, Options& o) {
   std::size_t equals = word.find('=');
   std::string name = word.substr(0, equals);
   if (equals == std::string::npos) {
-    if (name == "GB")
+    if (name == "STRING")
+      o.strings = true;
+    else if (name == "GB")
       o.encoding = Options::Encoding::gb2312;
     else if (name == "UTF8")
       o.encoding = Options::Encoding::utf8;
@@ -84,6 +99,11 @@ bool apply_option(std::string_view argument, Options& o) {
     return true;
   }
   std::string_view value = std::string_view(word).substr(equals + 1);
+  if (name == "CACHE") {
+    if (value.size() != 1 || CACHE_MODES.find(value[0]) == std::string_view::npos) return false;
+    o.cache_mode = value[0];
+    return true;
+  }
   struct Setting {
     const char* name;
     int* target;
@@ -190,13 +210,42 @@ std::vector<std::vector<uint16_t>> lines_of(std::string_view gb) {
   return lines;
 }
 
+// The lines of the text as they stand, for component strings.
+std::vector<std::string> raw_lines(std::string_view gb) {
+  std::vector<std::string> lines(1);
+  for (char c : gb) {
+    if (c == '\r') continue;
+    if (c == '\n')
+      lines.emplace_back();
+    else
+      lines.back() += c;
+  }
+  while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// QIVOFONT.CFG with another letter at the start of its cache-mode line;
+// nothing when it has no such line.
+std::optional<std::string> with_cache_mode(std::string config, char mode) {
+  std::size_t at = 0;
+  for (int line = 0; line < CACHE_MODE_LINE; ++line) {
+    at = config.find('\n', at);
+    if (at == std::string::npos) return std::nullopt;
+    ++at;
+  }
+  if (at >= config.size()) return std::nullopt;
+  config[at] = mode;
+  return config;
+}
+
 class GlyphView : public pc::Program {
  public:
   int run(pc::Process& process) override;
 
  private:
   void say(pc::Dos& dos, std::string_view utf8_text);
-  int draw(pc::Process& process, const Options& o, const std::vector<std::vector<uint16_t>>& lines);
+  int draw(pc::Process& process, const Options& o, const std::vector<std::vector<uint16_t>>& lines,
+           const std::vector<std::string>& strings);
 };
 
 void GlyphView::say(pc::Dos& dos, std::string_view utf8_text) {
@@ -219,16 +268,38 @@ int GlyphView::run(pc::Process& process) {
   }
   bool utf8 = options->encoding == Options::Encoding::utf8 ||
               (options->encoding == Options::Encoding::automatic && looks_like_utf8(*text));
-  return draw(process, *options, lines_of(utf8 ? pc::gb(*text) : *text));
+  std::string gb = utf8 ? pc::gb(*text) : *text;
+  if (!options->cache_mode) return draw(process, *options, lines_of(gb), raw_lines(gb));
+  // The service takes its cache mode from QIVOFONT.CFG alone: the file
+  // gets the mode for this run and its own bytes back afterwards.
+  const std::string& path = process.program_path();
+  std::string config_name = path.substr(0, path.find_last_of("\\:") + 1) + std::string(CONFIG_FILE);
+  std::optional<std::string> config = read_whole_file(dos, config_name);
+  std::optional<std::string> changed =
+      config ? with_cache_mode(*config, options->cache_mode) : std::nullopt;
+  auto bytes = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+  if (!changed || !write_whole_file(dos, config_name, bytes(*changed))) {
+    say(dos, "不能在 " + pc::utf8(config_name) + " 里设缓存方式\n");
+    return EXIT_FILE;
+  }
+  int code = draw(process, *options, lines_of(gb), raw_lines(gb));
+  if (!write_whole_file(dos, config_name, bytes(*config))) {
+    say(dos, "写不回 " + pc::utf8(config_name) + "\n");
+    return EXIT_FILE;
+  }
+  return code;
 }
 
 int GlyphView::draw(pc::Process& process, const Options& o,
-                    const std::vector<std::vector<uint16_t>>& lines) {
+                    const std::vector<std::vector<uint16_t>>& lines,
+                    const std::vector<std::string>& strings) {
   pc::Machine& machine = process.machine();
   pc::Dos& dos = machine.dos();
-  uint16_t row_bytes = static_cast<uint16_t>((o.width + 7) / 8);
+  int side_x = o.strings ? std::max(o.width, COMPOSITION_MIN) : o.width;
+  int side_y = o.strings ? std::max(o.height, COMPOSITION_MIN) : o.height;
+  uint16_t row_bytes = static_cast<uint16_t>((side_x + 7) / 8);
   // The service draws at most out_rows - 3 rows.
-  uint16_t rows = static_cast<uint16_t>(o.height + 3);
+  uint16_t rows = static_cast<uint16_t>(side_y + 3);
   fontclient::FontClient client(process, row_bytes, rows);
   if (!client.start()) {
     say(dos, "字库接口程序 QIVOFONT 没有启动\n");
@@ -240,24 +311,37 @@ int GlyphView::draw(pc::Process& process, const Options& o,
     client.call(font::REQ_CLOSE);
     return EXIT_SERVICE;
   }
+  // Component strings: each line one glyph, in one row.
+  std::vector<std::vector<uint16_t>> glyph_lines = lines;
+  if (o.strings) glyph_lines = {std::vector<uint16_t>(strings.size(), font::STRING_MODE_CHAR)};
   int half = std::max(o.width / 2, 1);
   int page_width = 1;
-  for (const auto& line : lines) {
+  for (const auto& line : glyph_lines) {
     int w = 0;
     for (uint16_t c : line) w += c >= 0x100 ? o.width : half;
     page_width = std::max(page_width, w);
   }
-  Page page(page_width, o.height * static_cast<int>(lines.size()));
+  Page page(page_width, o.height * static_cast<int>(glyph_lines.size()));
   std::vector<uint8_t> bitmap(static_cast<std::size_t>(row_bytes) * rows);
-  for (std::size_t l = 0; l < lines.size(); ++l) {
+  pc::FarPtr text{dos.allocate(16).segment, 0};
+  std::string from_cache, drawn;
+  for (std::size_t l = 0; l < glyph_lines.size(); ++l) {
     int x = 0;
-    for (uint16_t c : lines[l]) {
+    for (std::size_t i = 0; i < glyph_lines[l].size(); ++i) {
+      uint16_t c = glyph_lines[l][i];
       font::FontRequestBlock b = client.block();
       machine.memory().fill(client.bitmap(), 0, bitmap.size());
       b.set(field::rotation, static_cast<uint16_t>(o.rotation));
       b.set(field::mirror, static_cast<uint16_t>(o.mirror));
       b.set(field::smooth, static_cast<uint16_t>(o.smooth));
-      b.set(field::advance, 0);
+      b.set(field::advance, c >= 0x100 ? ADVANCE_UNTOUCHED : 0);
+      if (o.strings) {
+        std::string s = strings[i].substr(0, font::STRING_TEXT_BYTES);
+        machine.memory().fill(text, 0, 256);
+        machine.memory().write_string(text, s);
+        b.set(field::status, text.segment);
+        b.set(field::advance, text.offset);
+      }
       uint16_t face = static_cast<uint16_t>(
           c >= 0x100 ? o.typeface : o.typeface + FIRST_DOT_SINGLE_BYTE_TYPEFACE);
       client.request_glyph(c, face, static_cast<uint16_t>(o.width),
@@ -269,10 +353,17 @@ int GlyphView::draw(pc::Process& process, const Options& o,
           if ((bitmap[static_cast<std::size_t>(y * row_bytes + px / 8)] >> (7 - px % 8)) & 1)
             page.set(x + px, top + y);
       int advance = b.get(field::advance);
+      if (c >= 0x100 && !o.strings) {
+        std::string name{static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+        (advance == ADVANCE_UNTOUCHED ? drawn : from_cache) += name;
+        advance = 0;
+      }
       x += c >= 0x100 ? o.width : (advance != 0 ? advance : half);
     }
   }
   client.call(font::REQ_CLOSE);
+  if (o.cache_mode && !o.strings)
+    say(dos, "取自缓存: " + pc::utf8(from_cache) + "\n重新画出: " + pc::utf8(drawn) + "\n");
   std::optional<std::vector<uint8_t>> png = page.png(o.zoom);
   if (!png || !write_whole_file(dos, o.png_file, *png)) {
     say(dos, "写不成图片文件 " + pc::utf8(o.png_file) + "\n");
