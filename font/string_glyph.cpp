@@ -18,7 +18,6 @@ namespace font {
 namespace {
 
 constexpr int COMPOSITION_MIN = 256;
-constexpr int SIXTY_FOURTHS = 64;
 constexpr uint8_t FIRST_LEAD = 0xA1, LAST_LEAD = 0xF7;
 constexpr uint8_t FIRST_TRAIL = 0xA1, LAST_TRAIL = 0xFE;
 constexpr uint8_t LEAD_STAND_IN = 0xA1, TRAIL_STAND_IN = 0xF6;
