@@ -281,6 +281,30 @@ TEST_F(GlyphCacheTest, KeysShiftsAndTheSmoothWord) {
   EXPECT_EQ(r.glyphs[6].smooth, 0);
 }
 
+TEST_F(GlyphCacheTest, TheLongestUnusedEntryMakesRoomAndAHitKeepsOneYoung) {
+  tm->set_variable("QIVO_XMS", "16M");
+  // 1 680 characters fill the cache; the first is asked for again on the
+  // way, so the second is the one the next new character replaces.
+  std::vector<Glyph> glyphs;
+  auto code_of = [](int k) {
+    return static_cast<uint16_t>((0xB0 + k / 94) << 8 | (0xA1 + k % 94));
+  };
+  for (int k = 0; k < font::CACHE_ENTRIES; ++k) {
+    glyphs.push_back(Glyph{code_of(k), 16});
+    if (k == 100) glyphs.push_back(Glyph{code_of(0), 16});
+  }
+  glyphs.push_back(Glyph{code_of(font::CACHE_ENTRIES), 16});  // a new one: evicts code 1
+  glyphs.push_back(Glyph{code_of(0), 16});
+  glyphs.push_back(Glyph{code_of(2), 16});
+  glyphs.push_back(Glyph{code_of(1), 16});
+  Session r = run(glyphs);
+  std::size_t n = r.glyphs.size();
+  EXPECT_EQ(r.glyphs[101].route, RouteKind::cache_hit);  // code 0 again, after k = 100
+  EXPECT_EQ(r.glyphs[n - 3].route, RouteKind::cache_hit);
+  EXPECT_EQ(r.glyphs[n - 2].route, RouteKind::cache_hit);
+  EXPECT_EQ(r.glyphs[n - 1].route, RouteKind::dot_matrix);
+}
+
 // --- BIOS extended memory kept in a host file ---
 
 class KeptCacheTest : public GlyphCacheTest {
