@@ -134,8 +134,11 @@ void limit_glyph_size(FontRequestBlock& block) {
   uint32_t height = block.get(field::height);
   uint32_t max_width = 8u * block.get(field::out_row_bytes);
   uint32_t rows = block.get(field::out_rows);
-  // A bitmap of fewer than three rows leaves no room at all.
+  // A bitmap of fewer than three rows leaves no room at all. A band request
+  // (negative shift_y) draws a glyph taller than the bitmap one band at a
+  // time, so only the 560 limit holds its height.
   uint32_t max_height = rows > 3 ? rows - 3 : 0;
+  if (block.get_signed(field::shift_y) < 0) max_height = MAX_GLYPH_SIDE;
   width = std::min(width, max_width);
   height = std::min(height, max_height);
   if (width * height > MAX_GLYPH_PIXELS) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "font/detail/library_file.h"
+#include "font/detail/outline_draw.h"
 #include "pc/dos/drives.h"
 #include "pc/machine/machine.h"
 
@@ -267,21 +268,6 @@ void close_outline_library(ServiceState& state) {
   close_font_file(dos_of(state), state.outline_file.handle);
   state.outline_file = OutlineLibraryFile{};
   state.current_outline = -1;
-}
-
-int draw_outline_glyph(ServiceState& state, FontRequestBlock& block, int t) {
-  (void)block;
-  if (state.current_outline != t && !open_outline_library(state, t)) return -1;
-  // Decoding outline glyphs and filling them come with the outline readers;
-  // until then a library yields no glyph.
-  return -1;
-}
-
-bool draw_table_line_glyph(ServiceState& state, FontRequestBlock& block) {
-  (void)state;
-  (void)block;
-  // The table-line outlines of QIVOFONT.DAT come with the outline readers.
-  return false;
 }
 
 }  // namespace font

@@ -29,9 +29,11 @@ constexpr std::string_view USAGE =
     "  /MIRROR=n  镜像 0 无, 1 左右, 2 上下\n"
     "  /SMOOTH=n  放大点阵字时 1 = 平滑边缘, 缺省 0\n"
     "  /ZOOM=n    每个点画成 n x n 个像素, 缺省 1\n"
-    "  /GB /UTF8  文本的编码 (缺省: 自动判断)\n"
+    "  /FILL=n    轮廓字的填充方法 0 到 4 (缺省: 按 QIVOFONT.CFG)\n"
+    "  /CURVE=n   1 = 曲线字库优先, 0 = 矢量字库优先 (缺省: 按 QIVOFONT.CFG)\n"
     "  /STRING    每行是一个部件串 (如 口U40木D60), 组成一个字\n"
-    "  /CACHE=m   这次用的缓存方式 N A B X E, 并说出哪些字取自缓存\n";
+    "  /CACHE=m   这次用的缓存方式 N A B X E, 并说出哪些字取自缓存\n"
+    "  /GB /UTF8  文本的编码 (缺省: 自动判断)\n";
 
 constexpr int EXIT_USAGE = 1;
 constexpr int EXIT_FILE = 2;
@@ -42,8 +44,6 @@ constexpr uint16_t FIRST_DOT_SINGLE_BYTE_TYPEFACE = 10;
 constexpr uint16_t CHUNK = 32768;
 // String mode composes in a square of at least 256 x 256 in the bitmap.
 constexpr int COMPOSITION_MIN = 256;
-constexpr std::string_view CONFIG_FILE = "QIVOFONT.CFG";
-constexpr int CACHE_MODE_LINE = 32;  // from 0
 constexpr std::string_view CACHE_MODES = "NABXE";
 // A Chinese glyph's `advance` is left alone when it is drawn from its
 // source, and set from the cache entry (0 for these) on a hit: a value the
@@ -60,6 +60,8 @@ struct Options {
   int mirror = 0;
   int smooth = 0;
   int zoom = 1;
+  int fill = -1;   // -1: as QIVOFONT.CFG says
+  int curve = -1;  // -1: as QIVOFONT.CFG says, 1 curve libraries first, 0 vector first
   bool strings = false;
   char cache_mode = 0;  // 0: as QIVOFONT.CFG says
   enum class Encoding { automatic, gb2312, utf8 } encoding = Encoding::automatic;
@@ -112,7 +114,8 @@ bool apply_option(std::string_view argument, Options& o) {
   const Setting settings[] = {
       {"SIZE", nullptr, 1, MAX_SIDE}, {"W", &o.width, 1, MAX_SIDE},   {"H", &o.height, 1, MAX_SIDE},
       {"FACE", &o.typeface, 0, 99},   {"TURN", &o.rotation, 0, 270},  {"MIRROR", &o.mirror, 0, 9},
-      {"SMOOTH", &o.smooth, 0, 9},    {"ZOOM", &o.zoom, 1, MAX_ZOOM},
+      {"SMOOTH", &o.smooth, 0, 9},    {"ZOOM", &o.zoom, 1, MAX_ZOOM}, {"FILL", &o.fill, 0, 4},
+      {"CURVE", &o.curve, 0, 1},
   };
   for (const Setting& s : settings) {
     if (name != s.name) continue;
@@ -210,6 +213,13 @@ std::vector<std::vector<uint16_t>> lines_of(std::string_view gb) {
   return lines;
 }
 
+// The lines of QIVOFONT.CFG that say which outline libraries come first,
+// how vector and curve glyphs are filled and where the cache may lie.
+constexpr std::size_t CURVE_FIRST_LINE = 29;
+constexpr std::size_t VECTOR_FILL_LINE = 30;
+constexpr std::size_t CURVE_FILL_LINE = 31;
+constexpr std::size_t CACHE_MODE_LINE = 32;
+
 // The lines of the text as they stand, for component strings.
 std::vector<std::string> raw_lines(std::string_view gb) {
   std::vector<std::string> lines(1);
@@ -224,18 +234,31 @@ std::vector<std::string> raw_lines(std::string_view gb) {
   return lines;
 }
 
-// QIVOFONT.CFG with another letter at the start of its cache-mode line;
-// nothing when it has no such line.
-std::optional<std::string> with_cache_mode(std::string config, char mode) {
-  std::size_t at = 0;
-  for (int line = 0; line < CACHE_MODE_LINE; ++line) {
-    at = config.find('\n', at);
-    if (at == std::string::npos) return std::nullopt;
-    ++at;
+// QIVOFONT.CFG with the outline choices of the options in place of its own.
+std::string with_outline_choices(const std::string& config, const Options& o) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < config.size()) {
+    std::size_t end = config.find('\n', start);
+    end = end == std::string::npos ? config.size() : end + 1;
+    lines.push_back(config.substr(start, end - start));
+    start = end;
   }
-  if (at >= config.size()) return std::nullopt;
-  config[at] = mode;
-  return config;
+  auto replace_value = [&](std::size_t line, const std::string& value) {
+    if (line >= lines.size()) return;
+    std::string& l = lines[line];
+    std::size_t blank = l.find(' ');
+    l = value + (blank == std::string::npos ? std::string(" \r\n") : l.substr(blank));
+  };
+  if (o.curve >= 0) replace_value(CURVE_FIRST_LINE, o.curve ? "P" : "S");
+  if (o.fill >= 0) {
+    replace_value(VECTOR_FILL_LINE, std::to_string(o.fill));
+    replace_value(CURVE_FILL_LINE, std::to_string(o.fill));
+  }
+  if (o.cache_mode) replace_value(CACHE_MODE_LINE, std::string(1, o.cache_mode));
+  std::string out;
+  for (const std::string& l : lines) out += l;
+  return out;
 }
 
 class GlyphView : public pc::Program {
@@ -246,7 +269,28 @@ class GlyphView : public pc::Program {
   void say(pc::Dos& dos, std::string_view utf8_text);
   int draw(pc::Process& process, const Options& o, const std::vector<std::vector<uint16_t>>& lines,
            const std::vector<std::string>& strings);
+  bool init_service(pc::Process& process, const Options& o, fontclient::FontClient& client);
 };
+
+// The init request; with /FILL, /CURVE or /CACHE the service reads a QIVOFONT.CFG
+// that says so, and the file is given back as it was right after.
+bool GlyphView::init_service(pc::Process& process, const Options& o,
+                             fontclient::FontClient& client) {
+  if (o.fill < 0 && o.curve < 0 && !o.cache_mode) {
+    client.call(font::REQ_INIT);
+    return true;
+  }
+  pc::Dos& dos = process.machine().dos();
+  const std::string& path = process.program_path();
+  std::string config_name = path.substr(0, path.find_last_of("\\:") + 1) + "QIVOFONT.CFG";
+  std::optional<std::string> config = read_whole_file(dos, config_name);
+  if (!config) return false;
+  std::string chosen = with_outline_choices(*config, o);
+  if (!write_whole_file(dos, config_name, std::vector<uint8_t>(chosen.begin(), chosen.end())))
+    return false;
+  client.call(font::REQ_INIT);
+  return write_whole_file(dos, config_name, std::vector<uint8_t>(config->begin(), config->end()));
+}
 
 void GlyphView::say(pc::Dos& dos, std::string_view utf8_text) {
   std::unique_ptr<pc::Stream> out = pc::Stream::from_handle(dos, 1, "w");
@@ -269,29 +313,11 @@ int GlyphView::run(pc::Process& process) {
   bool utf8 = options->encoding == Options::Encoding::utf8 ||
               (options->encoding == Options::Encoding::automatic && looks_like_utf8(*text));
   std::string gb = utf8 ? pc::gb(*text) : *text;
-  if (!options->cache_mode) return draw(process, *options, lines_of(gb), raw_lines(gb));
-  // The service takes its cache mode from QIVOFONT.CFG alone: the file
-  // gets the mode for this run and its own bytes back afterwards.
-  const std::string& path = process.program_path();
-  std::string config_name = path.substr(0, path.find_last_of("\\:") + 1) + std::string(CONFIG_FILE);
-  std::optional<std::string> config = read_whole_file(dos, config_name);
-  std::optional<std::string> changed =
-      config ? with_cache_mode(*config, options->cache_mode) : std::nullopt;
-  auto bytes = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
-  if (!changed || !write_whole_file(dos, config_name, bytes(*changed))) {
-    say(dos, "不能在 " + pc::utf8(config_name) + " 里设缓存方式\n");
-    return EXIT_FILE;
-  }
-  int code = draw(process, *options, lines_of(gb), raw_lines(gb));
-  if (!write_whole_file(dos, config_name, bytes(*config))) {
-    say(dos, "写不回 " + pc::utf8(config_name) + "\n");
-    return EXIT_FILE;
-  }
-  return code;
+  return draw(process, *options, lines_of(gb), raw_lines(gb));
 }
 
 int GlyphView::draw(pc::Process& process, const Options& o,
-                    const std::vector<std::vector<uint16_t>>& lines,
+                    const std::vector<std::vector<uint16_t>>& text_lines,
                     const std::vector<std::string>& strings) {
   pc::Machine& machine = process.machine();
   pc::Dos& dos = machine.dos();
@@ -305,30 +331,34 @@ int GlyphView::draw(pc::Process& process, const Options& o,
     say(dos, "字库接口程序 QIVOFONT 没有启动\n");
     return EXIT_SERVICE;
   }
-  client.call(font::REQ_INIT);
+  if (!init_service(process, o, client)) {
+    say(dos, "QIVOFONT.CFG 读写不成, 不能选择轮廓字库, 填充方法或缓存方式\n");
+    client.call(font::REQ_CLOSE);
+    return EXIT_FILE;
+  }
   if (client.block().get(field::status) != 0) {
     say(dos, "QIVOFONT 不能使用: 没有 QIVOFONT.DAT\n");
     client.call(font::REQ_CLOSE);
     return EXIT_SERVICE;
   }
   // Component strings: each line one glyph, in one row.
-  std::vector<std::vector<uint16_t>> glyph_lines = lines;
-  if (o.strings) glyph_lines = {std::vector<uint16_t>(strings.size(), font::STRING_MODE_CHAR)};
+  std::vector<std::vector<uint16_t>> lines = text_lines;
+  if (o.strings) lines = {std::vector<uint16_t>(strings.size(), font::STRING_MODE_CHAR)};
+  pc::FarPtr text{dos.allocate(16).segment, 0};
+  std::string from_cache, drawn;
   int half = std::max(o.width / 2, 1);
   int page_width = 1;
-  for (const auto& line : glyph_lines) {
+  for (const auto& line : lines) {
     int w = 0;
     for (uint16_t c : line) w += c >= 0x100 ? o.width : half;
     page_width = std::max(page_width, w);
   }
-  Page page(page_width, o.height * static_cast<int>(glyph_lines.size()));
+  Page page(page_width, o.height * static_cast<int>(lines.size()));
   std::vector<uint8_t> bitmap(static_cast<std::size_t>(row_bytes) * rows);
-  pc::FarPtr text{dos.allocate(16).segment, 0};
-  std::string from_cache, drawn;
-  for (std::size_t l = 0; l < glyph_lines.size(); ++l) {
+  for (std::size_t l = 0; l < lines.size(); ++l) {
     int x = 0;
-    for (std::size_t i = 0; i < glyph_lines[l].size(); ++i) {
-      uint16_t c = glyph_lines[l][i];
+    for (std::size_t i = 0; i < lines[l].size(); ++i) {
+      uint16_t c = lines[l][i];
       font::FontRequestBlock b = client.block();
       machine.memory().fill(client.bitmap(), 0, bitmap.size());
       b.set(field::rotation, static_cast<uint16_t>(o.rotation));
@@ -336,9 +366,8 @@ int GlyphView::draw(pc::Process& process, const Options& o,
       b.set(field::smooth, static_cast<uint16_t>(o.smooth));
       b.set(field::advance, c >= 0x100 ? ADVANCE_UNTOUCHED : 0);
       if (o.strings) {
-        std::string s = strings[i].substr(0, font::STRING_TEXT_BYTES);
         machine.memory().fill(text, 0, 256);
-        machine.memory().write_string(text, s);
+        machine.memory().write_string(text, strings[i].substr(0, font::STRING_TEXT_BYTES));
         b.set(field::status, text.segment);
         b.set(field::advance, text.offset);
       }

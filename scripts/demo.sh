@@ -46,6 +46,43 @@ PY
   show_dbf SAMPLE.BAK | tail -n 1
 fi
 
+if [ -x "$bin/qivopcl" ] && [ -f PCLDEMO.TXT ]; then
+  echo
+  echo "== QIVOPCL: PCLDEMO.TXT in PCL for the HP LaserJet 4, into QIVO.PCL (/F)"
+  "$bin/qivopcl" "PCLDEMO.TXT/F/NP/CP=4" QIVOPCL.PAR
+  echo "QIVO.PCL: $(wc -c < QIVO.PCL) bytes, $(grep -a -o $'\e&l0H' QIVO.PCL | wc -l) page eject(s) before the final reset; it begins:"
+  head -c 400 QIVO.PCL | cat -v | head -n 6
+  echo
+  echo "== QIVOPCL: the same document to LPT1 (QIVO_LPT1=LPT1.OUT), paper out at byte 5000"
+  QIVO_LPT1="$work/LPT1.OUT" QIVO_LPT1_STATUS=paperout@5000x20 QIVO_CLOCK=virtual \
+    "$bin/qivopcl" "PCLDEMO.TXT/NP/CP=4" QIVOPCL.PAR
+  py=/usr/bin/python3
+  [ -x "$py" ] || py=python3
+  "$py" - QIVO.PCL LPT1.OUT <<'PY'
+import sys
+pcl = open(sys.argv[1], "rb").read()
+port = open(sys.argv[2], "rb").read()
+# What differs by design: the port has the image (raster rows) and the glyph
+# pattern sent again after it, the NULs of the waits; the file has CR LF
+# after every record and the final 0x1A.
+start = port.find(b"\x1b*v0T\x1b*t")
+if start >= 0:
+    start = port.rfind(b"\x1b*p", 0, start)
+    end = port.find(b"\x1b*rB", start) + 4
+    rows = port.count(b"\x1b*r1A", start, end)
+    again = port.find(b"\x1b*v0T", end)
+    port = port[:start] + port[end:again] + port[again + 5:]
+    print("image: %d raster rows on the port" % rows)
+port = port.replace(b"\0", b"").replace(b"\r\n", b"")
+pcl = pcl.rstrip(b"\x1a").replace(b"\r\n", b"")
+print("port and QIVO.PCL otherwise", "identical" if port == pcl else "DIFFERENT", "(%d bytes)" % len(pcl))
+PY
+  echo
+  echo "== QIVOPCL /PRN=2: the LX-3A's face strings and style words"
+  "$bin/qivopcl" "PCLDEMO.TXT/F/NP/PRN=2" QIVOPCL.PAR > /dev/null
+  grep -a -o -E $'\e%1C\e\\(s-?[0-9]+s[0-9]b-[0-9]T|\e\\(s[0-9]b4[0-9]+t[0-9]+S' QIVO.PCL | sort | uniq -c | cat -v
+fi
+
 # Prints a QIVO_SCREEN text dump: in colour on a terminal, otherwise with the
 # missing text of the second file as [-...-] and its extra text as {+...+}.
 show_screen() {
@@ -272,8 +309,11 @@ if [ -x "$bin/glyphvw" ]; then
   "$bin/glyphvw" YONG.TXT YONGSONG.PNG /SIZE=48 /FACE=0 /ZOOM=4
   "$bin/glyphvw" YONG.TXT YONGKAI.PNG /SIZE=48 /FACE=2 /ZOOM=4
   "$bin/glyphvw" TEXT.TXT TEXT.PNG /SIZE=24 /FACE=3
-  cp A16.PNG A64.PNG YONGSONG.PNG YONGKAI.PNG TEXT.PNG "$out"/
-  for f in A16 A64 YONGSONG YONGKAI TEXT; do
+  # Outline glyphs: Kai from the curve and from the vector library.
+  "$bin/glyphvw" YONG.TXT CURVE.PNG /SIZE=128 /FACE=2 /CURVE=1 /FILL=3
+  "$bin/glyphvw" YONG.TXT VECTOR.PNG /SIZE=128 /FACE=2 /CURVE=0 /FILL=3
+  cp A16.PNG A64.PNG YONGSONG.PNG YONGKAI.PNG TEXT.PNG CURVE.PNG VECTOR.PNG "$out"/
+  for f in A16 A64 YONGSONG YONGKAI TEXT CURVE VECTOR; do
     echo "$out/$f.PNG: $(pngtopnm "$out/$f.PNG" 2>/dev/null | pnmfile 2>/dev/null | sed "s/^stdin:[[:space:]]*//" || true)"
   done
 fi

@@ -63,5 +63,8 @@ int draw_outline_glyph(ServiceState& state, FontRequestBlock& block, int t);
 // Draws a table-line character of row 0xA9 from its outline in QIVOFONT.DAT;
 // false when the file holds none for it.
 bool draw_table_line_glyph(ServiceState& state, FontRequestBlock& block);
+// Draws single-byte character c from QIVOFONT.DAT's outlines (typefaces 0-9
+// proportional, 10 and 11-20 monospaced): as draw_outline_glyph.
+int read_single_byte_outline(ServiceState& state, FontRequestBlock& block, int c);
 
 }  // namespace font

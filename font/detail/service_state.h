@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ class Machine;
 }
 
 namespace font {
+
+struct OutlineWork;
 
 constexpr int OUTLINE_TYPEFACES = 25;  // 0-23, and 24 = the symbol rows
 constexpr int SYMBOL_OUTLINE_TYPEFACE = 24;
@@ -194,6 +197,8 @@ struct ServiceState {
   // The placement step draws a glyph here before it ORs it into the
   // client's bitmap; it grows to the largest glyph asked for and stays.
   std::vector<uint8_t> placement_rows;
+  // The outline route's buffers, made at its first glyph.
+  std::shared_ptr<OutlineWork> outline_work;
 
   bool initialised = false;
   GlyphRoute last_route;  // of the latest glyph request

@@ -18,6 +18,7 @@
 
 #include "font/detail/library_file.h"
 #include "font/detail/service_state.h"
+#include "font/outline/outline_errors.h"
 
 namespace font {
 
@@ -62,11 +63,6 @@ struct OutlineContours {
 };
 
 // Reader results: the number of contour words (> 0), or one of these.
-constexpr int OUTLINE_MISSING = -1;
-constexpr int OUTLINE_FILE_ERROR = -2;
-constexpr int OUTLINE_BAD_DATA = -3;
-constexpr int OUTLINE_TOO_LARGE = -5;
-constexpr int OUTLINE_OUT_OF_RANGE = -9;
 
 class OutlineReader {
  public:

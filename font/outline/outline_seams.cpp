@@ -1,13 +1,12 @@
 #include "font/outline/outline_seams.h"
 
+#include "font/detail/outline_library.h"
+
 namespace font {
 
 int draw_single_byte_outline(ServiceState& state, FontRequestBlock& block) {
-  (void)state;
-  (void)block;
-  // The single-byte outlines come with the outline readers; until then
-  // there is no outline.
-  return 0;
+  int c = block.get(field::char_code) & 0xFF;
+  return read_single_byte_outline(state, block, c) > 0 ? 2 : 0;
 }
 
 }  // namespace font

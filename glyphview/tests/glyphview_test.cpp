@@ -166,3 +166,40 @@ TEST_F(GlyphViewTest, ACacheModeIsOneOfTheFiveLetters) {
 }
 
 }  // namespace
+
+namespace {
+
+// The outline libraries of tools/outline: /CURVE picks the curve or the
+// vector Kai, /FILL the method, and QIVOFONT.CFG is left as it was.
+TEST_F(GlyphViewTest, OutlineLibraryAndFillMethodOfTheOptions) {
+  if (built("HZKSLKTJ").empty()) GTEST_SKIP() << "the outline libraries are not built";
+  for (const char* n :
+       {"HZKSLSTJ", "HZKSLKTJ", "HZKSLT", "UCDOS/HZKPSKTJ", "UCDOS/HZKPSSTJ", "UCDOS/HZKPST"})
+    tm.write_file(n, built(n), 'Q');
+  tm.write_file("K.TXT", "\xd3\xc0");  // 永
+  std::string config = tm.read_file("QIVOFONT.CFG", 'Q');
+  std::vector<Picture> pictures;
+  for (const char* options : {" /CURVE=1 /FILL=0", " /CURVE=1 /FILL=3", " /CURVE=0 /FILL=3"}) {
+    SCOPED_TRACE(options);
+    ASSERT_EQ(
+        tm.run_program("GLYPHVW.EXE", std::string(" C:K.TXT C:K.PNG /SIZE=128 /FACE=2") + options),
+        0)
+        << tm.out();
+    EXPECT_EQ(tm.read_file("QIVOFONT.CFG", 'Q'), config);
+    pictures.push_back(read_png(tm.read_file("K.PNG")));
+    ASSERT_EQ(pictures.back().width, 128);
+  }
+  auto ink = [](const Picture& p) {
+    int n = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) n += p.ink(x, y);
+    return n;
+  };
+  // Method 0 leaves the right edge pixels out; the vector glyph differs in
+  // its shape.
+  EXPECT_LT(ink(pictures[0]), ink(pictures[1]));
+  EXPECT_NE(pictures[1].grey, pictures[2].grey);
+  EXPECT_GT(ink(pictures[2]), 1000);
+}
+
+}  // namespace

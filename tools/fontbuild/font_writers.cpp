@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <stdexcept>
 
 #include "font/dot/dot_reader.h"
 #include "font/dot/wps_style.h"
 #include "font/fontdata.h"
+#include "tools/outline/font_data_outlines.h"
 
 namespace fontbuild {
 namespace {
@@ -250,11 +252,9 @@ std::vector<uint8_t> write_font_data(const SingleByteSources& sources) {
 }
 
 void add_outline_regions(std::vector<uint8_t>& font_data) {
-  // The outline glyphs of QIVOFONT.DAT (single-byte faces, the '$', the
-  // curve stand-in, row 0xAD and the table lines) come with the outline
-  // builders; until then their regions stay zero, which the outline
-  // readers take for no glyph.
-  (void)font_data;
+  std::string error;
+  if (!outline_build::add_font_data_outlines(font_data, error))
+    throw std::runtime_error("QIVOFONT.DAT outlines: " + error);
 }
 
 }  // namespace fontbuild

@@ -154,6 +154,12 @@ void build(const std::string& dir, const Fonts& fonts, const std::string& tradit
     }
   }
   config[14] = "Q:\\HZK";
+  // The outline libraries of tools/outline: the vector libraries in the
+  // program directory, the UCDOS curve libraries (used when curves come
+  // first) in its UCDOS directory.
+  config[1] = "HZKSL";
+  config[4] = "HZKSLT";
+  config[19] = "Q:\\UCDOS";
   {
     FreetypeFace symbols(fonts.song, 0, 40), song(fonts.song, 0, 48), kai(fonts.kai, 0, 40),
         hei(fonts.hei, 0, 40);
