@@ -72,7 +72,7 @@ class StringGlyphTest : public ::testing::Test {
   }
 
   std::vector<Picture> draw(const std::vector<Request>& requests, bool raw_text = false) {
-    tm.write_file("QIVOFONT.CFG", font_test::config_text(settings), 'Q');
+    if (!built_config) tm.write_file("QIVOFONT.CFG", font_test::config_text(settings), 'Q');
     std::vector<Picture> pictures;
     int code = tm.run([&](pc::Process& p) {
       pc::Machine& m = p.machine();
@@ -137,6 +137,7 @@ class StringGlyphTest : public ::testing::Test {
   qivo_test::TestMachine tm;
   ServiceState seen;
   font::FontSettings settings;
+  bool built_config = false;
 };
 
 int ink(const Picture& p, int y0 = 0, int y1 = ROWS, int x0 = 0, int x1 = 8 * ROW_BYTES) {
@@ -280,6 +281,26 @@ TEST_F(StringGlyphTest, UntrustedTextsStayInsideTheBitmap) {
   draw(requests);
   // A text without a zero in its 160 bytes ends there.
   draw({{std::string(200, '\xB0')}}, true);
+}
+
+// With the vector libraries the build writes, a component of 256 x 256 is
+// an outline glyph, composed like any other.
+TEST_F(StringGlyphTest, OutlineComponents) {
+  for (const char* n : {"QIVOFONT.CFG", "HZKSLSTJ", "HZKSLKTJ", "HZKSLHTJ", "HZKSLT"})
+    tm.write_file(n, built(n), 'Q');
+  built_config = true;
+  std::vector<Picture> p =
+      draw({{gb("口U40木D60")}, {gb("口U40")}, {gb("木D60")}, {"", 0xC4BE, 256}});
+  EXPECT_EQ(seen.first_outline, 1) << "no outline library";
+  EXPECT_GT(ink(p[3]), 1000);
+  EXPECT_GT(ink(p[1]), 0);
+  EXPECT_GT(ink(p[2]), 0);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      bool either = p[1][static_cast<size_t>(y)][static_cast<size_t>(x)] == '#' ||
+                    p[2][static_cast<size_t>(y)][static_cast<size_t>(x)] == '#';
+      ASSERT_EQ(p[0][static_cast<size_t>(y)][static_cast<size_t>(x)] == '#', either);
+    }
 }
 
 // --- the stroke-joining cut, on a glyph made for it ---
