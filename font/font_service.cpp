@@ -33,6 +33,9 @@ constexpr uint16_t kEntryOffset = 0x0000;
 // The frame of font_service_main below the stack top at sign-on; requests
 // run on the stack below it.
 constexpr uint16_t kMainFrameBytes = 0x40;
+// The cache's transfer buffer lies in the data segment, clear of the local
+// block of a refused start.
+constexpr uint16_t kTransferOffset = 0x0100;
 
 // The words a glyph request always clears: the clients' effect words, the
 // service word and the draw key.
@@ -111,6 +114,8 @@ int FontService::font_service_main(pc::Process& process) {
   FontRequestBlock client(machine.memory(), *block);
   sign_on(client);
   state_.program_dir = *dir;
+  state_.transfer_buffer =
+      pc::FarPtr{static_cast<uint16_t>(psp_ + kDataParagraph), kTransferOffset}.packed();
   resident_ = true;
   notify();
   process.stay_resident(0);
@@ -278,8 +283,9 @@ void FontService::glyph_request(FontRequestBlock& block) {
   // library: it is refused.
   if (!state_.initialised) return;
   if (block.get(field::char_code) == STRING_MODE_CODE) {
+    draw_component_string(state_, block, [this](FontRequestBlock& b) { produce_glyph(b); });
+    // The components' own routes are not what the request took.
     state_.last_route = GlyphRoute{RouteKind::string_mode};
-    compose_string_glyph(state_, block);
   } else {
     produce_glyph(block);
   }

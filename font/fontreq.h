@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "pc/machine/memory.h"
@@ -60,6 +61,12 @@ constexpr uint16_t service_ds = 0x40;
 constexpr uint16_t entry_offset = 0x42;
 constexpr uint16_t entry_segment = 0x44;
 }  // namespace field
+
+// `char_code` of a glyph composed from a component string: `status` holds
+// the segment and `advance` the offset of the text, of which the service
+// reads at most STRING_TEXT_BYTES bytes before its zero.
+constexpr uint16_t STRING_MODE_CHAR = 0xFFFF;
+constexpr std::size_t STRING_TEXT_BYTES = 159;
 
 // Size of the whole block, and of the request proper (offsets 0x00..0x33)
 // that clients save before a call and restore after it.

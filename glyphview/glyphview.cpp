@@ -31,6 +31,8 @@ constexpr std::string_view USAGE =
     "  /ZOOM=n    每个点画成 n x n 个像素, 缺省 1\n"
     "  /FILL=n    轮廓字的填充方法 0 到 4 (缺省: 按 QIVOFONT.CFG)\n"
     "  /CURVE=n   1 = 曲线字库优先, 0 = 矢量字库优先 (缺省: 按 QIVOFONT.CFG)\n"
+    "  /STRING    每行是一个部件串 (如 口U40木D60), 组成一个字\n"
+    "  /CACHE=m   这次用的缓存方式 N A B X E, 并说出哪些字取自缓存\n"
     "  /GB /UTF8  文本的编码 (缺省: 自动判断)\n";
 
 constexpr int EXIT_USAGE = 1;
@@ -40,6 +42,13 @@ constexpr int MAX_SIDE = 560;
 constexpr int MAX_ZOOM = 16;
 constexpr uint16_t FIRST_DOT_SINGLE_BYTE_TYPEFACE = 10;
 constexpr uint16_t CHUNK = 32768;
+// String mode composes in a square of at least 256 x 256 in the bitmap.
+constexpr int COMPOSITION_MIN = 256;
+constexpr std::string_view CACHE_MODES = "NABXE";
+// A Chinese glyph's `advance` is left alone when it is drawn from its
+// source, and set from the cache entry (0 for these) on a hit: a value the
+// cache never gives tells the two apart.
+constexpr uint16_t ADVANCE_UNTOUCHED = 0x8000;
 
 struct Options {
   std::string text_file;
@@ -53,6 +62,8 @@ struct Options {
   int zoom = 1;
   int fill = -1;   // -1: as QIVOFONT.CFG says
   int curve = -1;  // -1: as QIVOFONT.CFG says, 1 curve libraries first, 0 vector first
+  bool strings = false;
+  char cache_mode = 0;  // 0: as QIVOFONT.CFG says
   enum class Encoding { automatic, gb2312, utf8 } encoding = Encoding::automatic;
 };
 
@@ -79,7 +90,9 @@ bool apply_option(std::string_view argument, Options& o) {
   std::size_t equals = word.find('=');
   std::string name = word.substr(0, equals);
   if (equals == std::string::npos) {
-    if (name == "GB")
+    if (name == "STRING")
+      o.strings = true;
+    else if (name == "GB")
       o.encoding = Options::Encoding::gb2312;
     else if (name == "UTF8")
       o.encoding = Options::Encoding::utf8;
@@ -88,6 +101,11 @@ bool apply_option(std::string_view argument, Options& o) {
     return true;
   }
   std::string_view value = std::string_view(word).substr(equals + 1);
+  if (name == "CACHE") {
+    if (value.size() != 1 || CACHE_MODES.find(value[0]) == std::string_view::npos) return false;
+    o.cache_mode = value[0];
+    return true;
+  }
   struct Setting {
     const char* name;
     int* target;
@@ -195,11 +213,26 @@ std::vector<std::vector<uint16_t>> lines_of(std::string_view gb) {
   return lines;
 }
 
-// The lines of QIVOFONT.CFG that say which outline libraries come first
-// and how vector and curve glyphs are filled.
+// The lines of QIVOFONT.CFG that say which outline libraries come first,
+// how vector and curve glyphs are filled and where the cache may lie.
 constexpr std::size_t CURVE_FIRST_LINE = 29;
 constexpr std::size_t VECTOR_FILL_LINE = 30;
 constexpr std::size_t CURVE_FILL_LINE = 31;
+constexpr std::size_t CACHE_MODE_LINE = 32;
+
+// The lines of the text as they stand, for component strings.
+std::vector<std::string> raw_lines(std::string_view gb) {
+  std::vector<std::string> lines(1);
+  for (char c : gb) {
+    if (c == '\r') continue;
+    if (c == '\n')
+      lines.emplace_back();
+    else
+      lines.back() += c;
+  }
+  while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+  return lines;
+}
 
 // QIVOFONT.CFG with the outline choices of the options in place of its own.
 std::string with_outline_choices(const std::string& config, const Options& o) {
@@ -222,6 +255,7 @@ std::string with_outline_choices(const std::string& config, const Options& o) {
     replace_value(VECTOR_FILL_LINE, std::to_string(o.fill));
     replace_value(CURVE_FILL_LINE, std::to_string(o.fill));
   }
+  if (o.cache_mode) replace_value(CACHE_MODE_LINE, std::string(1, o.cache_mode));
   std::string out;
   for (const std::string& l : lines) out += l;
   return out;
@@ -233,15 +267,16 @@ class GlyphView : public pc::Program {
 
  private:
   void say(pc::Dos& dos, std::string_view utf8_text);
-  int draw(pc::Process& process, const Options& o, const std::vector<std::vector<uint16_t>>& lines);
+  int draw(pc::Process& process, const Options& o, const std::vector<std::vector<uint16_t>>& lines,
+           const std::vector<std::string>& strings);
   bool init_service(pc::Process& process, const Options& o, fontclient::FontClient& client);
 };
 
-// The init request; with /FILL or /CURVE the service reads a QIVOFONT.CFG
+// The init request; with /FILL, /CURVE or /CACHE the service reads a QIVOFONT.CFG
 // that says so, and the file is given back as it was right after.
 bool GlyphView::init_service(pc::Process& process, const Options& o,
                              fontclient::FontClient& client) {
-  if (o.fill < 0 && o.curve < 0) {
+  if (o.fill < 0 && o.curve < 0 && !o.cache_mode) {
     client.call(font::REQ_INIT);
     return true;
   }
@@ -277,23 +312,27 @@ int GlyphView::run(pc::Process& process) {
   }
   bool utf8 = options->encoding == Options::Encoding::utf8 ||
               (options->encoding == Options::Encoding::automatic && looks_like_utf8(*text));
-  return draw(process, *options, lines_of(utf8 ? pc::gb(*text) : *text));
+  std::string gb = utf8 ? pc::gb(*text) : *text;
+  return draw(process, *options, lines_of(gb), raw_lines(gb));
 }
 
 int GlyphView::draw(pc::Process& process, const Options& o,
-                    const std::vector<std::vector<uint16_t>>& lines) {
+                    const std::vector<std::vector<uint16_t>>& text_lines,
+                    const std::vector<std::string>& strings) {
   pc::Machine& machine = process.machine();
   pc::Dos& dos = machine.dos();
-  uint16_t row_bytes = static_cast<uint16_t>((o.width + 7) / 8);
+  int side_x = o.strings ? std::max(o.width, COMPOSITION_MIN) : o.width;
+  int side_y = o.strings ? std::max(o.height, COMPOSITION_MIN) : o.height;
+  uint16_t row_bytes = static_cast<uint16_t>((side_x + 7) / 8);
   // The service draws at most out_rows - 3 rows.
-  uint16_t rows = static_cast<uint16_t>(o.height + 3);
+  uint16_t rows = static_cast<uint16_t>(side_y + 3);
   fontclient::FontClient client(process, row_bytes, rows);
   if (!client.start()) {
     say(dos, "字库接口程序 QIVOFONT 没有启动\n");
     return EXIT_SERVICE;
   }
   if (!init_service(process, o, client)) {
-    say(dos, "QIVOFONT.CFG 读写不成, 不能选择轮廓字库或填充方法\n");
+    say(dos, "QIVOFONT.CFG 读写不成, 不能选择轮廓字库, 填充方法或缓存方式\n");
     client.call(font::REQ_CLOSE);
     return EXIT_FILE;
   }
@@ -302,6 +341,11 @@ int GlyphView::draw(pc::Process& process, const Options& o,
     client.call(font::REQ_CLOSE);
     return EXIT_SERVICE;
   }
+  // Component strings: each line one glyph, in one row.
+  std::vector<std::vector<uint16_t>> lines = text_lines;
+  if (o.strings) lines = {std::vector<uint16_t>(strings.size(), font::STRING_MODE_CHAR)};
+  pc::FarPtr text{dos.allocate(16).segment, 0};
+  std::string from_cache, drawn;
   int half = std::max(o.width / 2, 1);
   int page_width = 1;
   for (const auto& line : lines) {
@@ -313,13 +357,20 @@ int GlyphView::draw(pc::Process& process, const Options& o,
   std::vector<uint8_t> bitmap(static_cast<std::size_t>(row_bytes) * rows);
   for (std::size_t l = 0; l < lines.size(); ++l) {
     int x = 0;
-    for (uint16_t c : lines[l]) {
+    for (std::size_t i = 0; i < lines[l].size(); ++i) {
+      uint16_t c = lines[l][i];
       font::FontRequestBlock b = client.block();
       machine.memory().fill(client.bitmap(), 0, bitmap.size());
       b.set(field::rotation, static_cast<uint16_t>(o.rotation));
       b.set(field::mirror, static_cast<uint16_t>(o.mirror));
       b.set(field::smooth, static_cast<uint16_t>(o.smooth));
-      b.set(field::advance, 0);
+      b.set(field::advance, c >= 0x100 ? ADVANCE_UNTOUCHED : 0);
+      if (o.strings) {
+        machine.memory().fill(text, 0, 256);
+        machine.memory().write_string(text, strings[i].substr(0, font::STRING_TEXT_BYTES));
+        b.set(field::status, text.segment);
+        b.set(field::advance, text.offset);
+      }
       uint16_t face = static_cast<uint16_t>(
           c >= 0x100 ? o.typeface : o.typeface + FIRST_DOT_SINGLE_BYTE_TYPEFACE);
       client.request_glyph(c, face, static_cast<uint16_t>(o.width),
@@ -331,10 +382,17 @@ int GlyphView::draw(pc::Process& process, const Options& o,
           if ((bitmap[static_cast<std::size_t>(y * row_bytes + px / 8)] >> (7 - px % 8)) & 1)
             page.set(x + px, top + y);
       int advance = b.get(field::advance);
+      if (c >= 0x100 && !o.strings) {
+        std::string name{static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+        (advance == ADVANCE_UNTOUCHED ? drawn : from_cache) += name;
+        advance = 0;
+      }
       x += c >= 0x100 ? o.width : (advance != 0 ? advance : half);
     }
   }
   client.call(font::REQ_CLOSE);
+  if (o.cache_mode && !o.strings)
+    say(dos, "取自缓存: " + pc::utf8(from_cache) + "\n重新画出: " + pc::utf8(drawn) + "\n");
   std::optional<std::vector<uint8_t>> png = page.png(o.zoom);
   if (!png || !write_whole_file(dos, o.png_file, *png)) {
     say(dos, "写不成图片文件 " + pc::utf8(o.png_file) + "\n");

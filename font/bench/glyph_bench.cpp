@@ -50,6 +50,34 @@ void glyph_requests(benchmark::State& state, const char* library, int size, bool
   state.SetItemsProcessed(state.iterations());
 }
 
+// With 16 MB of XMS the service keeps a cache there: the same glyph again
+// is a hit; a walk through more characters than the cache has entries
+// misses every time, and pays for the lookup and the store.
+void cached_requests(benchmark::State& state, const char* library, int size, bool hits) {
+  qivo_test::TestMachine tm;
+  tm.set_variable("QIVO_XMS", "16M");
+  tm.add_programs([](pc::ProgramRegistry& r) { font::register_qivofont(r); });
+  for (const char* n : {"QIVOFONT.DAT", "QIVOFONT.CFG", library}) tm.write_file(n, built(n), 'Q');
+  uint16_t row_bytes = static_cast<uint16_t>((size + 7) / 8);
+  uint16_t rows = static_cast<uint16_t>(size + 3);
+  int code = tm.run([&](pc::Process& p) {
+    fontclient::FontClient c(p, row_bytes, rows);
+    if (!c.start()) return 1;
+    c.call(font::REQ_INIT);
+    int n = 0;
+    for (auto _ : state) {
+      // 3 000 characters from row 0xB0 on, twice the cache's 1 680 entries.
+      int k = hits ? 0 : n++ % 3000;
+      uint16_t code_word = static_cast<uint16_t>((0xB0 + k / 94) << 8 | (0xA1 + k % 94));
+      c.request_glyph(code_word, 0, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
+    }
+    c.call(font::REQ_CLOSE);
+    return 0;
+  });
+  if (code != 0) state.SkipWithError("the service did not start");
+  state.SetItemsProcessed(state.iterations());
+}
+
 void freetype_render(benchmark::State& state, const char* path, int size) {
   FT_Library lib;
   FT_Face face;
@@ -73,6 +101,10 @@ BENCHMARK_CAPTURE(glyph_requests, hzk24s_24_to_64_smoothed, "HZK24S", 64, true);
 BENCHMARK_CAPTURE(freetype_render, song_64, kSong, 64);
 BENCHMARK_CAPTURE(glyph_requests, hzk48s_48_to_248_smoothed, "HZK48S", 248, true);
 BENCHMARK_CAPTURE(freetype_render, song_248, kSong, 248);
+BENCHMARK_CAPTURE(cached_requests, cache_miss_24_to_64_smoothed, "HZK24S", 64, false);
+BENCHMARK_CAPTURE(cached_requests, cache_hit_24_to_64_smoothed, "HZK24S", 64, true);
+BENCHMARK_CAPTURE(cached_requests, cache_miss_48_to_248_smoothed, "HZK48S", 248, false);
+BENCHMARK_CAPTURE(cached_requests, cache_hit_48_to_248_smoothed, "HZK48S", 248, true);
 BENCHMARK_CAPTURE(glyph_requests, hzk48s_48_to_560_smoothed, "HZK48S", 560, true);
 BENCHMARK_CAPTURE(freetype_render, song_560, kSong, 560);
 

@@ -108,9 +108,19 @@ struct CacheResult {
 
 // The cache memory the service holds (0 KB = cache off).
 struct GlyphCacheMemory {
-  int type = 0;  // 0 none, 1 EMS, 2 XMS, 3 BIOS extended memory
+  int type = 0;            // 0 none, 1 EMS, 2 XMS, 3 BIOS extended memory
+  uint16_t handle = 0;     // EMS or XMS
+  uint32_t start_kb = 0;   // BIOS extended memory: above the first megabyte
+  uint32_t xms_entry = 0;  // the XMS driver's far entry, segment:offset
+  uint16_t ems_frame = 0;  // the EMS page frame segment
   uint32_t size_kb = 0;
   uint32_t slot_size = 0;
+  uint32_t save_area = 0;  // offset of string mode's save area
+  uint16_t age_counter = 16320;
+  // The directory as last read or written, and the entry that the next
+  // store writes.
+  std::vector<uint8_t> directory;
+  std::array<uint8_t, 12> pending_entry{};
 };
 
 // Which source a glyph request went to, kept for inspection.
@@ -184,6 +194,10 @@ struct ServiceState {
   std::optional<int> capture_row_offset;
   GlyphCacheMemory cache;
   CacheResult last_cache_result;
+  // A buffer of the service's own data segment through which the cache
+  // memory is read and written (the memory moves take conventional
+  // addresses).
+  uint32_t transfer_buffer = 0;  // segment:offset
 
   // Allocated once, at start: glyphs are read, reordered and filled here.
   std::vector<uint8_t> work_area = std::vector<uint8_t>(WORK_AREA_SIZE);

@@ -112,6 +112,59 @@ TEST_F(GlyphViewTest, WithoutQivofontDatTheServiceIsUnusable) {
   EXPECT_FALSE(tm.exists("A.PNG"));
 }
 
+TEST_F(GlyphViewTest, AComponentStringComposesOneGlyph) {
+  tm.write_file("S.TXT", "口U40木D60\n口\n");
+  tm.set_variable("QIVO_XMS", "16M");
+  ASSERT_EQ(tm.run_program("GLYPHVW.EXE", " C:S.TXT C:S.PNG /SIZE=64 /STRING /CACHE=X"), 0)
+      << tm.out();
+  Picture p = read_png(tm.read_file("S.PNG"));
+  ASSERT_EQ(p.width, 128);
+  ASSERT_EQ(p.height, 64);
+  int left = 0, right = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      left += p.ink(x, y);
+      right += p.ink(64 + x, y);
+    }
+  EXPECT_GT(left, 100);
+  EXPECT_GT(right, 100);
+  EXPECT_NE(left, right);
+}
+
+TEST_F(GlyphViewTest, ASecondRunDrawsFromTheCacheKeptInAFile) {
+  tm.write_file("T.TXT", "啊永");
+  const std::string memory = tm.host_dir('C') + "/XMEM.RAM";
+  const std::string config = tm.read_file("QIVOFONT.CFG", 'Q');
+  std::string pictures[2], said[2];
+  for (int run = 0; run < 2; ++run) {
+    qivo_test::TestMachine m;
+    m.add_programs([](pc::ProgramRegistry& r) {
+      font::register_qivofont(r);
+      glyphview::register_glyphview(r);
+    });
+    for (const char* n : {"HZK16", "QIVOFONT.DAT", "QIVOFONT.CFG", "HZK24S", "HZK48S"})
+      m.write_file(n, built(n), 'Q');
+    m.write_file("T.TXT", "啊永");
+    m.set_variable("QIVO_EXTENDED", "15M");
+    m.set_variable("QIVO_EXTENDED_FILE", memory);
+    ASSERT_EQ(m.run_program("GLYPHVW.EXE", " C:T.TXT C:T.PNG /SIZE=48 /CACHE=A"), 0) << m.out();
+    pictures[run] = m.read_file("T.PNG");
+    said[run] = m.out();
+    EXPECT_EQ(m.read_file("QIVOFONT.CFG", 'Q'), built("QIVOFONT.CFG")) << "put back as it was";
+  }
+  EXPECT_NE(said[0].find(qivo_test::gb("重新画出: 啊永")), std::string::npos) << said[0];
+  EXPECT_NE(said[1].find(qivo_test::gb("取自缓存: 啊永")), std::string::npos) << said[1];
+  EXPECT_EQ(pictures[1], pictures[0]);
+  EXPECT_FALSE(pictures[0].empty());
+}
+
+TEST_F(GlyphViewTest, ACacheModeIsOneOfTheFiveLetters) {
+  tm.write_file("A.TXT", "\xb0\xa1");
+  EXPECT_EQ(tm.run_program("GLYPHVW.EXE", " C:A.TXT C:A.PNG /CACHE=Q"), 1);
+  EXPECT_EQ(tm.run_program("GLYPHVW.EXE", " C:A.TXT C:A.PNG /CACHE=N"), 0);
+  EXPECT_NE(tm.out().find(qivo_test::gb("重新画出: 啊")), std::string::npos);
+}
+
 }  // namespace
 
 namespace {

@@ -16,12 +16,24 @@ constexpr uint32_t kOneMegabyte = 0x100000;
 constexpr uint32_t kImageEnd = static_cast<uint32_t>(Memory::kSize);
 
 // Reads and writes of the memory image by linear address, through the
-// devices mapped there (a block moved to A000h reaches the VGA).
-uint8_t image_read(Memory& m, uint32_t linear) {
-  return m.peek8(FarPtr{static_cast<uint16_t>(linear >> 4), static_cast<uint16_t>(linear & 0xF)});
+// devices mapped there (a block moved to A000h reaches the VGA). Pieces
+// that stay inside one segment go through Memory's block copies, which take
+// the fast way when no device lies in them.
+constexpr size_t kPiece = 0x8000;
+
+FarPtr normalised(uint32_t linear) {
+  uint16_t segment = static_cast<uint16_t>(std::min<uint32_t>(linear >> 4, 0xFFFF));
+  return FarPtr{segment, static_cast<uint16_t>(linear - uint32_t{segment} * 16)};
 }
-void image_write(Memory& m, uint32_t linear, uint8_t value) {
-  m.poke8(FarPtr{static_cast<uint16_t>(linear >> 4), static_cast<uint16_t>(linear & 0xF)}, value);
+void image_read(Memory& m, uint32_t linear, std::span<uint8_t> out) {
+  for (size_t at = 0; at < out.size(); at += kPiece)
+    m.read(normalised(linear + static_cast<uint32_t>(at)),
+           out.subspan(at, std::min(kPiece, out.size() - at)));
+}
+void image_write(Memory& m, uint32_t linear, std::span<const uint8_t> in) {
+  for (size_t at = 0; at < in.size(); at += kPiece)
+    m.write(normalised(linear + static_cast<uint32_t>(at)),
+            in.subspan(at, std::min(kPiece, in.size() - at)));
 }
 uint32_t linear_of(uint32_t segment_offset) {
   return ((segment_offset >> 16) << 4) + (segment_offset & 0xFFFF);
@@ -84,14 +96,14 @@ bool ExtendedMemory::move(uint32_t from, uint32_t to, uint32_t count) {
   if (!in_range(from, count) || !in_range(to, count)) return false;
   Memory& m = machine_.memory();
   std::vector<uint8_t> data(count);
-  for (uint32_t i = 0; i < count; ++i)
-    data[i] = from >= kOneMegabyte ? *byte_at(from + i) : image_read(m, from + i);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (to >= kOneMegabyte)
-      *byte_at(to + i) = data[i];
-    else
-      image_write(m, to + i, data[i]);
-  }
+  if (from >= kOneMegabyte)
+    std::copy_n(byte_at(from), count, data.begin());
+  else
+    image_read(m, from, data);
+  if (to >= kOneMegabyte)
+    std::copy(data.begin(), data.end(), byte_at(to));
+  else
+    image_write(m, to, data);
   return true;
 }
 
@@ -188,7 +200,7 @@ void XmsDriver::move(Regs& r) {
   if (source_handle == 0) {
     uint32_t from = linear_of(source_offset);
     if (uint64_t{from} + length > kImageEnd) return xms_fail(r, kXmsBadLength);
-    for (uint32_t i = 0; i < length; ++i) data[i] = image_read(m, from + i);
+    image_read(m, from, data);
   } else {
     auto it = blocks_.find(source_handle);
     if (it == blocks_.end()) return xms_fail(r, kXmsBadSourceHandle);
@@ -201,7 +213,7 @@ void XmsDriver::move(Regs& r) {
   if (target_handle == 0) {
     uint32_t to = linear_of(target_offset);
     if (uint64_t{to} + length > kImageEnd) return xms_fail(r, kXmsBadLength);
-    for (uint32_t i = 0; i < length; ++i) image_write(m, to + i, data[i]);
+    image_write(m, to, data);
   } else {
     auto it = blocks_.find(target_handle);
     if (it == blocks_.end()) return xms_fail(r, kXmsBadDestinationHandle);
