@@ -67,6 +67,7 @@ struct OutlineData {
   std::size_t stream_bytes = 0;
   int unit = 128;  // the vector unit square, or the curve unit size
   char overlap = 'N';
+  // Reads through the source's files and work areas: valid while they are.
   ComponentSource components;
   // The glyph is held to the bitmap again after reading (single-byte
   // characters, which may come with the exact-size flags).

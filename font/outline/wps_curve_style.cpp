@@ -61,10 +61,16 @@ std::size_t component(OutlineSource& source, const WpsIndexForm& form, int libra
   return decode_wps_glyph(source.library, source.work, *where, out, false);
 }
 
+// The closure holds the files, not the source it was made from, which is
+// gone by the time the interpreter asks for a component.
 ComponentSource components_of(OutlineSource& source, const WpsIndexForm& form, int library) {
   if (library < 1 || library > LAST_COMPONENT_LIBRARY) return {};
-  return [&source, form, library](int n, std::span<uint8_t> out) {
-    return component(source, form, library, n, out);
+  FontFile* file = &source.library;
+  OutlineWork* work = &source.work;
+  const OutlineLibraryFile* open = &source.open;
+  return [file, work, open, form, library](int n, std::span<uint8_t> out) {
+    OutlineSource files{*file, nullptr, *open, CurveStyle{}, *work};
+    return component(files, form, library, n, out);
   };
 }
 
