@@ -279,8 +279,58 @@ TEST_F(FontServiceTest, AlreadyInMode12hStaysThere) {
   });
 }
 
+// An HZK16 with every row (267 616 bytes) whose 啊 is a corner: a bar
+// along the top four rows and one down the first four columns.
+std::string hzk16_with_corner() {
+  std::string file(267616, '\0');
+  std::size_t at = (0xB0 - 0xA1) * 94 * 32;
+  for (int row = 0; row < 16; ++row) {
+    file[at + 2 * row] = static_cast<char>(row < 4 ? 0xFF : 0xF0);
+    file[at + 2 * row + 1] = static_cast<char>(row < 4 ? 0xFF : 0x00);
+  }
+  return file;
+}
+
+// The client's bitmap, one string of '#' and '.' per row, width pixels wide.
+std::vector<std::string> bitmap_rows(FontClient& c, pc::Process& p, int width, int height) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < height; ++y) {
+    std::vector<uint8_t> bytes(80);
+    pc::FarPtr at = c.bitmap();
+    at.offset = static_cast<uint16_t>(at.offset + 80 * y);
+    p.machine().memory().read(at, bytes);
+    std::string row;
+    for (int x = 0; x < width; ++x) row += (bytes[x / 8] >> (7 - x % 8) & 1) ? '#' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void clear_bitmap(FontClient& c, pc::Process& p) {
+  std::vector<uint8_t> zeros(80 * 160);
+  p.machine().memory().write(c.bitmap(), zeros);
+}
+
+// The corner of hzk16_with_corner() enlarged to size x size: both bars a
+// quarter of the side.
+std::vector<std::string> corner_of_size(int size) {
+  std::vector<std::string> rows;
+  int bar = size / 4;
+  for (int y = 0; y < size; ++y)
+    rows.push_back(y < bar ? std::string(size, '#')
+                           : std::string(bar, '#') + std::string(size - bar, '.'));
+  return rows;
+}
+
+// Draws 啊 at size x size into a cleared bitmap and gives the bitmap back.
+std::vector<std::string> draw_song(FontClient& c, pc::Process& p, uint16_t typeface, int size) {
+  clear_bitmap(c, p);
+  c.request_glyph(kSong, typeface, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
+  return bitmap_rows(c, p, size, size);
+}
+
 TEST_F(FontServiceTest, OnlyHzk16ServesEveryDotSize) {
-  tm.write_file("UCDOS/HZK16", std::string(267616, '\0'));
+  tm.write_file("UCDOS/HZK16", hzk16_with_corner());
   with_client([&](FontClient& c, pc::Process& p) {
     c.call(font::REQ_INIT);
     EXPECT_EQ(seen.slot_library, table({8, 0, 0, 0, 0, 8}));
@@ -289,20 +339,17 @@ TEST_F(FontServiceTest, OnlyHzk16ServesEveryDotSize) {
     EXPECT_EQ(seen.saved_video_mode, font::NO_VIDEO_MODE);
     EXPECT_EQ(video_mode(p.machine()), 3);
 
-    // A 24 x 24 Song character uses the 16-dot glyph of HZK16.
-    c.request_glyph(kSong, 0, 24, 24);
-    EXPECT_EQ(seen.last_route.kind, RouteKind::dot_matrix);
+    // A 24 x 24 Song character is the 16-dot glyph of HZK16 (of its
+    // every-row layout) enlarged; only which of its slots was read is
+    // seen nowhere else.
+    EXPECT_EQ(draw_song(c, p, 0, 24), corner_of_size(24));
     EXPECT_EQ(seen.last_route.slot, font::slot_of_letter('F'));
-    EXPECT_EQ(seen.last_route.library, font::HZK16_LIBRARY);
-    EXPECT_EQ(seen.last_route.glyph_size, 16);
-    EXPECT_EQ(seen.current_dot_library, font::HZK16_LIBRARY);
-    EXPECT_EQ(seen.dot_file.hzk16_variant, 1);
 
     // Typeface 30 behaves as typeface 0; 60 x 60 without outlines is class 4.
-    c.request_glyph(kSong, 30, 24, 24);
+    EXPECT_EQ(draw_song(c, p, 30, 24), corner_of_size(24));
     EXPECT_EQ(seen.last_route.slot, font::slot_of_letter('F'));
     EXPECT_EQ(seen.last_route.typeface_row, 0);
-    c.request_glyph(kSong, 2, 60, 60);
+    EXPECT_EQ(draw_song(c, p, 2, 60), corner_of_size(60));
     EXPECT_EQ(seen.last_route.size_class, 4);
     EXPECT_EQ(seen.last_route.slot, font::slot_of_letter('F'));
     c.call(font::REQ_CLOSE);
