@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -246,39 +247,6 @@ TEST_F(FontServiceTest, ProgramDirectoryOfMoreThan39CharactersIsRefused) {
 
 // --- init request ---
 
-TEST_F(FontServiceTest, NothingPresentCapturesFromTheGraphicsScreen) {
-  with_client([&](FontClient& c, pc::Process& p) {
-    ASSERT_EQ(video_mode(p.machine()), 3);
-    c.call(font::REQ_INIT);
-    EXPECT_EQ(c.block().get(field::status), 1);  // no QIVOFONT.DAT
-    EXPECT_EQ(seen.slot_library, table({Y, 0, 0, 0, 0, Y}));
-    EXPECT_EQ(seen.first_outline, 0);
-    EXPECT_EQ(seen.saved_video_mode, 3);
-    EXPECT_EQ(video_mode(p.machine()), font::GRAPHICS_MODE_12H);
-
-    // Every Chinese character comes from the screen at 16 x 16.
-    for (int size : {16, 24, 48}) {
-      c.request_glyph(kSong, 0, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
-      EXPECT_EQ(seen.last_route.kind, RouteKind::dot_matrix) << size;
-      EXPECT_EQ(seen.last_route.library, font::SCREEN_CAPTURE_LIBRARY) << size;
-      EXPECT_EQ(seen.last_route.glyph_size, 16) << size;
-    }
-
-    c.call(font::REQ_CLOSE);
-    EXPECT_EQ(video_mode(p.machine()), 3);
-  });
-}
-
-TEST_F(FontServiceTest, AlreadyInMode12hStaysThere) {
-  with_client([&](FontClient& c, pc::Process& p) {
-    p.machine().memory().poke8({pc::bda::kSegment, pc::bda::kVideoMode}, 0x12);
-    c.call(font::REQ_INIT);
-    EXPECT_EQ(seen.saved_video_mode, 0x12);
-    c.call(font::REQ_CLOSE);
-    EXPECT_EQ(video_mode(p.machine()), 0x12);
-  });
-}
-
 // An HZK16 with every row (267 616 bytes) whose 啊 is a corner: a bar
 // along the top four rows and one down the first four columns.
 std::string hzk16_with_corner() {
@@ -327,6 +295,38 @@ std::vector<std::string> draw_song(FontClient& c, pc::Process& p, uint16_t typef
   clear_bitmap(c, p);
   c.request_glyph(kSong, typeface, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
   return bitmap_rows(c, p, size, size);
+}
+
+TEST_F(FontServiceTest, NothingPresentCapturesFromTheGraphicsScreen) {
+  // The BIOS draws Chinese characters from this font, as a resident
+  // Chinese system would.
+  tm.write_file("CHINESE.FNT", hzk16_with_corner());
+  tm.set_variable("QIVO_HZK16", tm.host_dir('C') + "/CHINESE.FNT");
+  with_client([&](FontClient& c, pc::Process& p) {
+    ASSERT_EQ(video_mode(p.machine()), 3);
+    c.call(font::REQ_INIT);
+    EXPECT_EQ(c.block().get(field::status), 1);  // no QIVOFONT.DAT
+    EXPECT_EQ(seen.slot_library, table({Y, 0, 0, 0, 0, Y}));
+    EXPECT_EQ(seen.first_outline, 0);
+    EXPECT_EQ(seen.saved_video_mode, 3);
+    EXPECT_EQ(video_mode(p.machine()), font::GRAPHICS_MODE_12H);
+
+    // Every Chinese character comes from the screen at 16 x 16.
+    for (int size : {16, 24, 48}) EXPECT_EQ(draw_song(c, p, 0, size), corner_of_size(size)) << size;
+
+    c.call(font::REQ_CLOSE);
+    EXPECT_EQ(video_mode(p.machine()), 3);
+  });
+}
+
+TEST_F(FontServiceTest, AlreadyInMode12hStaysThere) {
+  with_client([&](FontClient& c, pc::Process& p) {
+    p.machine().memory().poke8({pc::bda::kSegment, pc::bda::kVideoMode}, 0x12);
+    c.call(font::REQ_INIT);
+    EXPECT_EQ(seen.saved_video_mode, 0x12);
+    c.call(font::REQ_CLOSE);
+    EXPECT_EQ(video_mode(p.machine()), 0x12);
+  });
 }
 
 TEST_F(FontServiceTest, OnlyHzk16ServesEveryDotSize) {
@@ -507,11 +507,24 @@ TEST_F(FontServiceTest, FamilyFlagsOfTheOpenDotLibrary) {
   EXPECT_TRUE(s.dot_file.wmdos);
 }
 
+// Copies a library the build wrote into build/dos to the program directory.
+void copy_built_library(qivo_test::TestMachine& tm, const char* name) {
+  std::filesystem::path from = std::filesystem::path(QIVO_BINARY_DIR) / "dos" / name;
+  std::filesystem::copy_file(from, std::filesystem::path(tm.host_dir('Q')) / name,
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+int ink_of(const std::vector<std::string>& rows) {
+  int n = 0;
+  for (const std::string& r : rows) n += static_cast<int>(std::count(r.begin(), r.end(), '#'));
+  return n;
+}
+
 TEST_F(FontServiceTest, OutlineFontsTakeTheSizesAboveTheDotLibraries) {
-  tm.write_file("UCDOS/HZK16", std::string(267616, '\0'));
-  tm.write_file("HZKSLSTJ", "vector", 'Q');
-  tm.write_file("HZKSLT", "vector", 'Q');
-  with_client([&](FontClient& c, pc::Process&) {
+  tm.write_file("UCDOS/HZK16", hzk16_with_corner());
+  copy_built_library(tm, "HZKSLSTJ");
+  copy_built_library(tm, "HZKSLT");
+  with_client([&](FontClient& c, pc::Process& p) {
     c.call(font::REQ_INIT);
     EXPECT_EQ(seen.first_outline, 1);
     std::array<uint8_t, 25> map{};
@@ -520,19 +533,23 @@ TEST_F(FontServiceTest, OutlineFontsTakeTheSizesAboveTheDotLibraries) {
     EXPECT_EQ(seen.size_map[6], font::OUTLINE_SIZE);
     EXPECT_EQ(seen.saved_video_mode, font::NO_VIDEO_MODE);
 
-    c.request_glyph(kSong, 0, 16, 16);
-    EXPECT_EQ(seen.last_route.kind, RouteKind::dot_matrix);
+    EXPECT_EQ(draw_song(c, p, 0, 16), corner_of_size(16));
     EXPECT_EQ(c.block().get(field::status), 1);  // from init: no QIVOFONT.DAT
 
-    // 24 x 24 takes the outline route (entry 99); 60 x 60 is class 5.
+    // 24 x 24 takes the outline route (entry 99), and so does 60 x 60
+    // (class 5): the Song vector glyph, not HZK16's corner.
     for (int size : {24, 60}) {
-      c.request_glyph(kSong, 0, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
-      EXPECT_EQ(seen.last_route.kind, RouteKind::outline) << size;
-      EXPECT_EQ(seen.last_route.outline_typeface, 0) << size;
-      EXPECT_EQ(seen.current_outline, 0) << size;
+      std::vector<std::string> drawn = draw_song(c, p, 0, size);
+      EXPECT_NE(drawn, corner_of_size(size)) << size;
+      EXPECT_GT(ink_of(drawn), size * size / 8) << size;
     }
+    // The symbols come from their own library: the blank full-width space
+    // shows nothing, ※ shows its shape.
     c.request_glyph(0xA1A1, 0, 24, 24);
     EXPECT_EQ(seen.last_route.outline_typeface, 24);
+    clear_bitmap(c, p);
+    c.request_glyph(0xA1F9, 0, 24, 24);
+    EXPECT_GT(ink_of(bitmap_rows(c, p, 24, 24)), 24 * 24 / 8);
     c.call(font::REQ_CLOSE);
   });
 }
