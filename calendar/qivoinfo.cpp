@@ -218,7 +218,11 @@ class QivoInfo : public pc::Program {
 void register_qivoinfo(pc::ProgramRegistry& registry) {
   registry.add(pc::ProgramInfo{"QIVOINFO.EXE",
                                "perpetual calendar 1901-2002 and machine information",
-                               [] { return std::make_unique<QivoInfo>(); }});
+                               [] { return std::make_unique<QivoInfo>(); },
+                               "QIVOINFO\n"
+                               "  a full-screen menu: the perpetual calendar of 1901 to 2002 with\n"
+                               "  the lunar dates, solar terms and festivals of each month\n"
+                               "  (the keys are shown on the screen; Esc leaves)\n"});
 }
 
 }  // namespace calendar

@@ -83,8 +83,14 @@ std::optional<std::string> program_dir_of(std::string_view program_path, uint16_
 }
 
 void register_qivofont(pc::ProgramRegistry& registry, ServiceObserver observer) {
-  registry.add(pc::ProgramInfo{"QIVOFONT.EXE", "font service, started by QIVOFD and QIVOZZ",
-                               [observer] { return std::make_unique<FontService>(observer); }});
+  registry.add(
+      pc::ProgramInfo{"QIVOFONT.EXE", "font service, started by QIVOFD and QIVOZZ",
+                      [observer] { return std::make_unique<FontService>(observer); },
+                      "QIVOFONT ssssoooo\n"
+                      "  started by a client program (QIVOFD, QIVOZZ, the editor) with the\n"
+                      "  segment and offset of its request block as eight hexadecimal\n"
+                      "  digits; stays resident and answers glyph requests through the\n"
+                      "  block. Not a program to start by hand.\n"});
 }
 
 int FontService::font_service_main(pc::Process& process) {

@@ -247,7 +247,7 @@ class QivoFox : public pc::Program {
 
 void register_qivofox(pc::ProgramRegistry& registry) {
   registry.add(pc::ProgramInfo{"QIVOFOX.EXE", "a program FoxBASE+ 2.1 starts from its dot prompt",
-                               [] { return std::make_unique<QivoFox>(); }});
+                               [] { return std::make_unique<QivoFox>(); }, pc::usage_text(USAGE)});
 }
 
 }  // namespace foxpatch

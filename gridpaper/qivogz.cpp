@@ -458,7 +458,7 @@ class QivoGz : public pc::Program {
 void register_qivogz(pc::ProgramRegistry& registry) {
   registry.add(pc::ProgramInfo{"QIVOGZ.EXE",
                                "manuscript paper: QIVOGZ.TMP and the .GZX sample of a text",
-                               [] { return std::make_unique<QivoGz>(); }});
+                               [] { return std::make_unique<QivoGz>(); }, pc::usage_text(USAGE)});
 }
 
 }  // namespace gridpaper

@@ -117,6 +117,15 @@ class DirList : public pc::Program {
 
 }  // namespace
 
+std::string dirlist_usage() {
+  std::string text = pc::usage_text(USAGE);
+  for (std::string_view line : AUTHOR_LINES) {
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
 std::unique_ptr<pc::Program> make_dirlist() {
   return std::make_unique<DirList>();
 }

@@ -158,6 +158,15 @@ class EachDo : public pc::Program {
 
 }  // namespace
 
+std::string eachdo_usage() {
+  std::string text = pc::usage_text(USAGE);
+  for (std::string_view line : AUTHOR_LINES) {
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
 std::unique_ptr<pc::Program> make_eachdo() {
   return std::make_unique<EachDo>();
 }

@@ -7,10 +7,10 @@ namespace namelist {
 void register_namelist(pc::ProgramRegistry& registry) {
   registry.add(pc::ProgramInfo{"DIRLIST.EXE",
                                "file or directory names of a directory or a tree into EACHDO.NAM",
-                               make_dirlist});
+                               make_dirlist, dirlist_usage()});
   registry.add(pc::ProgramInfo{"EACHDO.EXE",
                                "a command for every line of EACHDO.NAM, the line in place of ##",
-                               make_eachdo});
+                               make_eachdo, eachdo_usage()});
 }
 
 }  // namespace namelist

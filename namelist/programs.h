@@ -3,6 +3,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "pc/machine/program.h"
@@ -17,5 +18,8 @@ inline constexpr std::array<std::string_view, 2> AUTHOR_LINES = {
 
 std::unique_ptr<pc::Program> make_dirlist();
 std::unique_ptr<pc::Program> make_eachdo();
+// The usage texts, UTF-8, for `qivo help`.
+std::string dirlist_usage();
+std::string eachdo_usage();
 
 }  // namespace namelist

@@ -244,7 +244,11 @@ std::unique_ptr<pc::Program> make_qivochk(std::span<const PackageFile> files,
 void register_qivochk(pc::ProgramRegistry& registry) {
   registry.add(
       pc::ProgramInfo{"QIVOCHK.EXE", "installation self-check: missing and changed files",
-                      [] { return make_qivochk(package_files(), package_check_values()); }});
+                      [] { return make_qivochk(package_files(), package_check_values()); },
+                      "QIVOCHK\n"
+                      "  checks the files of the installation in its program directory:\n"
+                      "  every shipped file there and unchanged; lists what is missing or\n"
+                      "  altered, with tones and a summary of the important files\n"});
 }
 
 }  // namespace selfcheck

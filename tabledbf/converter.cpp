@@ -114,7 +114,8 @@ void register_tbldbf(pc::ProgramRegistry& registry) {
   registry.add(pc::ProgramInfo{"TBLDBF.EXE",
                                "text tables drawn with table-line characters to dBASE III: "
                                "TBLDBF text[/H/X/K/B=n/E=n] database[/D/R/A/Q]",
-                               [] { return std::make_unique<Converter>(); }});
+                               [] { return std::make_unique<Converter>(); },
+                               pc::usage_text(USAGE_LINES)});
 }
 
 // ---------------------------------------------------------------------------
@@ -521,6 +522,9 @@ void Converter::create_database() {
 }
 
 void Converter::finish_run() {
+  // The last block goes to the disk before the count line is closed, so a
+  // disk that fills now still corrects the count shown.
+  if (database_open_ && !writer_->flush()) end_with_write_error();
   newline();
   store_count_or_fail();
   exit_with_code(EXIT_OK);
@@ -574,6 +578,7 @@ void Converter::drop_work_file() {
 }
 
 void Converter::abort_with_line(int code, int count, const char* line) {
+  if (database_open_ && !writer_->flush()) show_stored_count();
   const bool stored = !database_open_ || writer_->finish();
   if (database_open_) {
     dos_->close(handle_);
@@ -587,9 +592,23 @@ void Converter::abort_with_line(int code, int count, const char* line) {
 }
 
 void Converter::end_with_write_error() {
+  show_stored_count();
   newline();
   store_count_or_fail();
   exit_with_code(EXIT_WRITE_FAILED);
+}
+
+// Records are counted as they are queued; after a failed write the counter
+// goes back to the records that are whole on the disk, blanks covering the
+// digits of the higher count it showed.
+void Converter::show_stored_count() {
+  const uint32_t stored = writer_->committed() - old_count_;
+  if (stored == scan_.written) return;
+  const std::string shown = std::to_string(scan_.written);
+  std::string corrected = std::to_string(stored);
+  corrected.resize(std::max(corrected.size(), shown.size()), ' ');
+  print("\r" + corrected);
+  scan_.written = stored;
 }
 
 void Converter::ask_continue() {

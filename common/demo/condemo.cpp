@@ -39,7 +39,10 @@ class ConsoleDemo : public pc::Program {
 
 void register_condemo(pc::ProgramRegistry& registry) {
   registry.add(pc::ProgramInfo{"CONDEMO.EXE", "console demonstration: backdrop, box, Esc ends",
-                               [] { return std::make_unique<ConsoleDemo>(); }});
+                               [] { return std::make_unique<ConsoleDemo>(); },
+                               "CONDEMO\n"
+                               "  draws the patterned backdrop and a box with Chinese text and a\n"
+                               "  table line on the 80 x 25 screen; Esc ends it\n"});
 }
 
 }  // namespace qivo

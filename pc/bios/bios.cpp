@@ -271,7 +271,14 @@ size_t Bios::console_read(char* buffer, size_t size) {
   while (console_line_.empty()) {
     std::string line;
     for (;;) {
-      uint8_t c = Regs::low(read_key());
+      const uint16_t word = read_key();
+      uint8_t c = Regs::low(word);
+      if (word == kBreakKeyWord || c == static_cast<uint8_t>(Console::BREAK_BYTE)) {
+        // Ctrl+C or Ctrl+Break: the line is dropped, as DOS drops it.
+        write_text("^C\r\n");
+        line = Console::BREAK_BYTE;
+        break;
+      }
       if (c == 0x0D) {
         write_text("\r\n");
         line += "\r\n";

@@ -28,11 +28,10 @@ std::string join(const std::string& dir, const std::string& name) {
   return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-// Makes a directory and the ones above it, as far as they are missing.
-void make_directories(HostFiles& files, const std::string& path) {
+// Makes the dump directory when it is missing, that one level only: a
+// mistyped path never becomes a tree of new directories.
+void make_dump_directory(HostFiles& files, const std::string& path) {
   if (path.empty() || files.status(path).exists()) return;
-  size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) make_directories(files, path.substr(0, slash));
   files.make_directory(path);
 }
 
@@ -110,7 +109,7 @@ bool write_png(const std::string& path, const Video& video, std::string& error, 
 }
 
 void ScreenDumper::remove_earlier_dumps() {
-  make_directories(*files_, directory_);
+  make_dump_directory(*files_, directory_);
   static const std::regex kDumpName("[0-9]{4}\\.(txt|png)");
   std::vector<std::string> names;
   files_->list(directory_, names);

@@ -1,5 +1,6 @@
 #include "pc/display/terminal_display.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -22,12 +23,22 @@ TerminalDisplay::TerminalDisplay(std::shared_ptr<TerminalSession> session, const
     : session_(std::move(session)), console_(console), renderer_(ambiguous), graphics_(graphics) {}
 
 void TerminalDisplay::present(const Video& video) {
+  if (session_->on_screen() && session_->take_resize()) {
+    // A resize leaves the terminal's picture cut or shifted: all of it is
+    // drawn again once it fits.
+    room_ = check_room();
+    renderer_.invalidate();
+    changed_ = true;
+  }
   if (!changed_) return;
   if (!console_.screen_taken() && !video.graphics()) return;
   if (!session_->on_screen()) {
     session_->enter_screen();
     renderer_.invalidate();
+    room_ = check_room();
   }
+  // While it does not fit, the notice stays and the screen waits.
+  if (!room_) return;
   changed_ = false;
   if (video.graphics()) {
     present_graphics(video);
@@ -38,6 +49,37 @@ void TerminalDisplay::present(const Video& video) {
     renderer_.invalidate();
   }
   session_->write(renderer_.render(video.text_frame()));
+}
+
+bool TerminalDisplay::check_room() {
+  int columns = 0, rows = 0;
+  if (!session_->size(columns, rows)) return true;
+  if (columns >= kTextColumns && rows >= kTextRows) return true;
+  session_->write(too_small_notice(columns, rows));
+  return false;
+}
+
+std::string too_small_notice(int columns, int rows) {
+  const std::string text = "QIVO needs a terminal of 80 x 25; this one is " +
+                           std::to_string(columns) + " x " + std::to_string(rows) +
+                           ". Make it larger and the screen comes back.";
+  std::vector<std::string> lines{""};
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(start, end - start);
+    start = end + 1;
+    const size_t width = static_cast<size_t>(std::max(columns, 1));
+    if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width)
+      lines.emplace_back();
+    if (!lines.back().empty()) lines.back() += ' ';
+    lines.back() += word.substr(0, width);
+  }
+  std::string out = "\x1B[0m\x1B[2J";
+  for (size_t y = 0; y < lines.size() && y < static_cast<size_t>(std::max(rows, 1)); ++y)
+    out += "\x1B[" + std::to_string(y + 1) + ";1H" + lines[y];
+  return out;
 }
 
 void TerminalDisplay::present_graphics(const Video& video) {

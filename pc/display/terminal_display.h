@@ -32,6 +32,9 @@ class TerminalDisplay : public Display {
 
  private:
   void present_graphics(const Video& video);
+  // Checks the terminal's size after it changed or the screen was entered;
+  // false (with the notice shown) while 80 x 25 does not fit.
+  bool check_room();
 
   std::shared_ptr<TerminalSession> session_;
   const Console& console_;
@@ -40,7 +43,12 @@ class TerminalDisplay : public Display {
   bool changed_ = true;
   bool was_graphics_ = false;
   bool notice_shown_ = false;
+  bool room_ = true;  // the terminal holds the 80 x 25 screen
 };
+
+// What a terminal too small for the 80 x 25 screen shows instead: the
+// notice, broken into lines of the columns there are and cut to its rows.
+std::string too_small_notice(int columns, int rows);
 
 // Keys typed in the terminal. A lone Esc is told apart from the start of a
 // key sequence by the pause after it.

@@ -1,7 +1,10 @@
 // The DOS console device CON: standard output and error go to the host's
 // (GB2312 converted to UTF-8 when the host wants it) until a program takes the
 // screen, then into the screen through the installed teletype writer;
-// standard input comes from the host's standard input.
+// standard input comes from the host's standard input (UTF-8 converted to
+// GB2312 when the host speaks it), or from the keyboard once the screen is
+// taken. A line the user broke off with Ctrl+C reads as the byte 03h, its
+// "^C" and line end already shown.
 #pragma once
 
 #include <functional>
@@ -9,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "pc/dos/console_input.h"
 #include "pc/host/hostio.h"
 #include "pc/machine/charset.h"
 
@@ -22,6 +26,8 @@ class Console {
   void write_err(std::string_view bytes);
   // DOS reads from CON: up to `size` bytes of the host's input.
   size_t read(char* buffer, size_t size);
+  // The byte a broken-off line reads as.
+  static constexpr char BREAK_BYTE = 0x03;
   void flush();
 
   // Once set, console output goes to the screen through this writer (the
@@ -41,6 +47,9 @@ class Console {
   bool utf8_;
   Gb2312ToUtf8Stream out_stream_;
   Gb2312ToUtf8Stream err_stream_;
+  bool read_host_input(size_t size);
+  Utf8ToGb2312Input in_stream_;
+  std::string input_;  // GB2312 bytes read from the host, not yet taken
   std::function<void(std::string_view)> screen_writer_;
   std::function<size_t(char*, size_t)> input_reader_;
 };

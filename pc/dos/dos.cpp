@@ -571,6 +571,15 @@ uint16_t Dos::set_attributes(std::string_view path, uint8_t attributes) {
   return 0;
 }
 
+namespace {
+
+DosPath parent_of(DosPath path) {
+  if (!path.parts.empty()) path.parts.pop_back();
+  return path;
+}
+
+}  // namespace
+
 uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData& data) {
   // The directory part is a path; the last part is the pattern.
   size_t cut = pattern.find_last_of("\\/:");
@@ -599,12 +608,21 @@ uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData&
     std::vector<DirEntry> entries;
     std::string host_dir;
     if (machine_.drives().list(dir, entries, &host_dir)) return dos_error::kPathNotFound;
+    // "." carries the time of the directory itself and ".." that of its
+    // parent, as DOS keeps them in the directory's first two entries.
     auto add_dot = [&](const std::string& name) {
       if (!(attributes & attr::kDirectory) || dir.is_root()) return;
       if (!dos_wildcard_match(name_pattern, name) && name_pattern != name) return;
       FindData d;
       d.attributes = attr::kDirectory;
       d.name = name;
+      std::string host_path = host_dir;
+      Drives::Location parent;
+      if (name == ".." && machine_.drives().locate(parent_of(dir), parent) == 0)
+        host_path = parent.host_path;
+      const FileTime ft = file_time_of(machine_.files().status(host_path));
+      d.time = ft.time;
+      d.date = ft.date;
       search->matches.push_back(d);
     };
     add_dot(".");

@@ -35,7 +35,10 @@ class FaultyFile : public HostFile {
         stop = std::errc::io_error;
       }
     }
-    const uint64_t granted = owner_.take_disk_space(path_, size);
+    // Bytes the file already holds are rewritten in place: only what grows
+    // the file takes room on the disk.
+    const uint64_t in_place = bytes_inside_file(size);
+    const uint64_t granted = in_place + owner_.take_disk_space(path_, size - in_place);
     if (granted < size) {
       size = static_cast<size_t>(granted);
       stop = std::errc::no_space_on_device;
@@ -44,6 +47,12 @@ class FaultyFile : public HostFile {
     position_ += put.count;
     if (put.error == kHostOk) put.error = stop;
     return put;
+  }
+
+  uint64_t bytes_inside_file(size_t size) {
+    HostStatus here;
+    if (below_->status(here) != kHostOk || here.size <= position_) return 0;
+    return std::min<uint64_t>(size, here.size - position_);
   }
 
   HostError seek(int64_t offset, HostSeek from, uint64_t& position) override {

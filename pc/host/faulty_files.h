@@ -25,6 +25,7 @@ class FaultyFiles : public HostFiles {
   // The disk takes `bytes` more bytes in all (counted over every file under
   // the prefix, freed space not given back); the write that crosses the
   // limit is short, the ones after it fail with no_space_on_device.
+  // Rewriting bytes a file already holds takes no room, as on a real disk.
   void disk_full_after(uint64_t bytes, std::string prefix = "");
   // Anything that would change the disk fails with read_only_file_system:
   // opening to write, creating, removing, renaming, directories, permissions.

@@ -1,5 +1,7 @@
 #include "pc/host/hostio.h"
 
+#include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,21 +11,84 @@
 namespace pc {
 namespace {
 
+volatile sig_atomic_t g_break_pressed = 0;
+
+void note_break(int) {
+  g_break_pressed = 1;
+}
+
+// While the machine waits for a line typed at the terminal, Ctrl+C breaks
+// the line off instead of ending the machine, as it did at a DOS prompt. The
+// terminal's own handling of the key stays: it drops the line and may echo
+// "^C". Outside such a wait the signal does what it did before.
+class BreakWhileReading {
+ public:
+  BreakWhileReading() {
+    g_break_pressed = 0;
+    struct sigaction catcher {};
+    catcher.sa_handler = note_break;
+    sigemptyset(&catcher.sa_mask);
+    catcher.sa_flags = 0;  // no restart: the read returns at once
+    active_ = ::sigaction(SIGINT, &catcher, &previous_) == 0;
+  }
+  ~BreakWhileReading() {
+    if (active_) ::sigaction(SIGINT, &previous_, nullptr);
+  }
+  BreakWhileReading(const BreakWhileReading&) = delete;
+  BreakWhileReading& operator=(const BreakWhileReading&) = delete;
+  bool pressed() const { return g_break_pressed != 0; }
+
+ private:
+  struct sigaction previous_ {};
+  bool active_ = false;
+};
+
+bool terminal_echoes_break() {
+  termios t{};
+  if (::tcgetattr(0, &t) != 0) return false;
+  return (t.c_lflag & ECHO) && (t.c_lflag & ECHOCTL);
+}
+
 class ProcessHostIo : public HostIo {
  public:
   void write_out(std::string_view bytes) override { write_all(1, bytes); }
   void write_err(std::string_view bytes) override { write_all(2, bytes); }
   size_t read_in(char* buffer, size_t size) override {
+    if (::isatty(0) != 1) return read_plain(buffer, size);
+    BreakWhileReading breaks;
+    for (;;) {
+      if (breaks.pressed()) return broken_off();
+      ssize_t n = ::read(0, buffer, size);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno != EINTR) return 0;
+    }
+  }
+  bool take_break(bool& echoed) override {
+    echoed = break_echoed_;
+    const bool taken = break_;
+    break_ = false;
+    return taken;
+  }
+  bool out_is_terminal() const override { return ::isatty(1) == 1; }
+  bool in_is_terminal() const override { return ::isatty(0) == 1; }
+
+ private:
+  static size_t read_plain(char* buffer, size_t size) {
     for (;;) {
       ssize_t n = ::read(0, buffer, size);
       if (n >= 0) return static_cast<size_t>(n);
       if (errno != EINTR) return 0;
     }
   }
-  bool out_is_terminal() const override { return ::isatty(1) == 1; }
-  bool in_is_terminal() const override { return ::isatty(0) == 1; }
+  size_t broken_off() {
+    break_ = true;
+    break_echoed_ = terminal_echoes_break();
+    return 0;
+  }
 
- private:
+  bool break_ = false;
+  bool break_echoed_ = false;
+
   static void write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
       ssize_t n = ::write(fd, bytes.data(), bytes.size());

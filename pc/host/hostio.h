@@ -16,6 +16,13 @@ class HostIo {
   virtual void write_err(std::string_view bytes) = 0;
   // Reads up to `size` bytes of standard input; 0 at end of input.
   virtual size_t read_in(char* buffer, size_t size) = 0;
+  // True once after read_in gave 0 because the user pressed Ctrl+C at the
+  // terminal it waited on (the terminal has dropped the line typed so far);
+  // `echoed` tells whether the terminal showed the "^C" itself.
+  virtual bool take_break(bool& echoed) {
+    echoed = false;
+    return false;
+  }
   virtual bool out_is_terminal() const = 0;
   virtual bool in_is_terminal() const = 0;
 };

@@ -22,6 +22,19 @@ struct TerminalState {
   termios original{};
 };
 TerminalState g_terminal;
+volatile sig_atomic_t g_resized = 0;
+
+void on_resize(int) {
+  g_resized = 1;
+}
+
+void watch_resizes() {
+  struct sigaction watcher {};
+  watcher.sa_handler = on_resize;
+  sigemptyset(&watcher.sa_mask);
+  watcher.sa_flags = SA_RESTART;
+  ::sigaction(SIGWINCH, &watcher, nullptr);
+}
 constexpr char kLeaveScreen[] = "\x1B[0m\x1B[?25h\x1B[?1049l";
 
 void restore_terminal() {
@@ -84,6 +97,7 @@ bool TerminalSession::enter_screen() {
   install_restorers();
   enable_raw_input();
   g_terminal.screen = true;
+  watch_resizes();
   write("\x1B[?1049h\x1B[2J");
   return true;
 }
@@ -118,6 +132,12 @@ std::string TerminalSession::read_available() {
     out.append(buffer, static_cast<size_t>(n));
   }
   return out;
+}
+
+bool TerminalSession::take_resize() {
+  if (!g_resized) return false;
+  g_resized = 0;
+  return true;
 }
 
 bool TerminalSession::size(int& columns, int& rows) const {

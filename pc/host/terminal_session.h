@@ -32,6 +32,9 @@ class TerminalSession {
   std::string read_available();
   // The terminal's size, for telling the user when 80 x 25 does not fit.
   bool size(int& columns, int& rows) const;
+  // True once after the terminal changed its size (SIGWINCH) while the
+  // alternate screen was shown.
+  bool take_resize();
 };
 
 }  // namespace pc

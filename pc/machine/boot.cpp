@@ -42,7 +42,7 @@ void print_help(HostIo& io, const ProgramRegistry& registry) {
       "usage: qivo PROGRAM [ARGUMENTS...]\n"
       "Runs a program of the suite in a PC of its own; the exit status is the\n"
       "program's exit code. Each program also has a link of its own name.\n\n"
-      "Programs:\n";
+      "Programs (qivo help PROGRAM or qivo PROGRAM --help shows one's usage):\n";
   for (const auto& p : registry.all()) {
     std::string name = p.file_name.substr(0, p.file_name.find('.'));
     for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -53,6 +53,17 @@ void print_help(HostIo& io, const ProgramRegistry& registry) {
       "  QIVO_DRIVES   drive mapping, e.g. C=/srv/dos;D=/mnt/cd:cdrom (default C=/)\n"
       "  QIVO_HOME     host directory of the program and data files\n"
       "  QIVO_DATE, QIVO_TIME, QIVO_CONSOLE, QIVO_CLOCK, QIVO_KEYS, QIVO_DISPLAY, ...\n";
+  io.write_out(text);
+}
+
+void print_usage(HostIo& io, const ProgramInfo& info) {
+  std::string name = info.file_name.substr(0, info.file_name.find('.'));
+  std::string text = name + ": " + info.summary + "\n";
+  if (!info.usage.empty()) text += "\n" + info.usage;
+  if (!text.ends_with('\n')) text += '\n';
+  text +=
+      "\nIn DOS arguments host paths are written with '\\' (a '/' starts an option);\n"
+      "the machine's settings are listed by qivo --help.\n";
   io.write_out(text);
 }
 
@@ -86,16 +97,33 @@ int boot_from_command_line(int argc, char** argv,
       print_help(*io, registry);
       return args.size() < 2 ? kBootUsageError : 0;
     }
+    if (args[1] == "help" && args.size() == 2) {
+      print_help(*io, registry);
+      return 0;
+    }
     program = args[1];
     first_arg = 2;
   } else {
     program = invoked;
+  }
+  // "qivo help PROGRAM" and "qivo PROGRAM --help" (or "tbldbf --help")
+  // answer with the usage and start no machine.
+  bool wants_usage = false;
+  if (invoked == "qivo" && program == "help" && args.size() > 2) {
+    program = args[2];
+    wants_usage = true;
+  } else if (args.size() == first_arg + 1 && args[first_arg] == "--help") {
+    wants_usage = true;
   }
   const ProgramInfo* info = registry.find_by_stem(program);
   if (!info) info = registry.find(program);
   if (!info) {
     io->write_err("qivo: no program named '" + program + "' (qivo --help lists them)\n");
     return kBootUsageError;
+  }
+  if (wants_usage) {
+    print_usage(*io, *info);
+    return 0;
   }
 
   std::map<std::string, std::string> env = host_environment();
@@ -105,6 +133,7 @@ int boot_from_command_line(int argc, char** argv,
   MachineConfig config =
       MachineConfig::from_environment(env, host_current_directory(), home, errors);
   if (errors.empty()) check_drive_roots(config, *posix_files(), errors);
+  if (errors.empty()) check_screen_directory(config, *posix_files(), errors);
   for (const auto& e : errors) io->write_err("qivo: " + e + "\n");
   if (!errors.empty()) return kBootUsageError;
 

@@ -141,6 +141,27 @@ void check_drive_roots(const MachineConfig& config, HostFiles& files,
   }
 }
 
+void check_screen_directory(const MachineConfig& config, HostFiles& files,
+                            std::vector<std::string>& errors) {
+  std::string directory = config.get("QIVO_SCREEN");
+  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+  if (directory.empty()) return;
+  const std::string what = "QIVO_SCREEN: " + directory;
+  const HostStatus st = files.status(directory);
+  if (st.is_directory()) return;
+  if (st.exists()) {
+    errors.push_back(what + " is not a directory");
+    return;
+  }
+  const size_t slash = directory.find_last_of('/');
+  const std::string parent = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : directory.substr(0, slash);
+  if (!files.status(parent).is_directory())
+    errors.push_back(what + " cannot be made: " + parent +
+                     " does not exist (only the last directory of the path is made)");
+}
+
 std::string MachineConfig::get(const std::string& name, const std::string& fallback) const {
   auto it = variables.find(name);
   return it == variables.end() ? fallback : it->second;

@@ -88,6 +88,11 @@ class HostFiles;
 void check_drive_roots(const MachineConfig& config, HostFiles& files,
                        std::vector<std::string>& errors);
 
+// QIVO_SCREEN: an existing directory, or a missing one whose parent exists
+// (the first dump makes that one level, never a tree a typo would start).
+void check_screen_directory(const MachineConfig& config, HostFiles& files,
+                            std::vector<std::string>& errors);
+
 // Parses "C=/srv/dos;D=/mnt/cd:cdrom"; false with a message on bad input.
 bool parse_drive_list(const std::string& text, std::vector<DriveMapping>& out, std::string& error);
 // A date YYYY-MM-DD that DOS can hold (1980 to 2099; from 1900 for tests of

@@ -34,6 +34,17 @@ struct ProgramInfo {
   std::string usage = {};
 };
 
+// A usage text of UTF-8 lines for ProgramInfo::usage, one line each.
+template <typename Lines>
+std::string usage_text(const Lines& lines) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
 class ProgramRegistry {
  public:
   void add(ProgramInfo info);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "pc/dos/console.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/drives.h"
 #include "pc/host/host_process.h"
@@ -245,6 +246,13 @@ class CommandInterpreter : public Program {
     for (;;) {
       auto r = dos_->read(0, std::span<uint8_t>(reinterpret_cast<uint8_t*>(&c), 1));
       if (!r.ok() || r.value == 0) break;
+      if (c == Console::BREAK_BYTE) {
+        // Ctrl+C or Ctrl+Break cancels the line typed so far (the console has
+        // shown "^C"); the prompt comes again.
+        line.clear();
+        out(prompt());
+        continue;
+      }
       if (c == '\n') {
         std::string command = trim(line);
         line.clear();
@@ -872,7 +880,15 @@ class CommandInterpreter : public Program {
 
 void register_command(ProgramRegistry& registry) {
   registry.add(ProgramInfo{"COMMAND.COM", "the command interpreter: COMMAND /C line",
-                           [] { return std::make_unique<CommandInterpreter>(); }});
+                           [] { return std::make_unique<CommandInterpreter>(); },
+                           "COMMAND [/C line]\n"
+                           "  /C line  runs one command line and ends with its exit code;\n"
+                           "           without it, commands are read from the input, one a\n"
+                           "           line, until EXIT (Ctrl+C cancels a line)\n"
+                           "  built in: COPY DEL ERASE REN TYPE ECHO MD RD CD DIR VER EXIT,\n"
+                           "            D: (drive change), > >> < redirection\n"
+                           "  programs of the suite run inside the machine; host programs only\n"
+                           "  as QIVO_HOST_COMMANDS allows\n"});
 }
 
 }  // namespace pc

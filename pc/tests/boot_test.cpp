@@ -54,6 +54,60 @@ TEST(Boot, DriveRootsAreCheckedAtStart) {
   }
 }
 
+// QIVO_SCREEN may name a directory still to be made, but only one level of
+// it: a path mistyped higher up is refused rather than built.
+TEST(Boot, TheScreenDirectoryIsCheckedAtStart) {
+  TestMachine tm;
+  tm.write_file("A.TXT", "a");
+  tm.make_dir("DUMPS");
+  const std::string c = tm.host_dir('C');
+  const struct {
+    std::string screen;
+    std::string message;  // empty: no error
+  } cases[] = {
+      {c + "/DUMPS", ""},
+      {c + "/NEW", ""},
+      {c + "/NEW/", ""},
+      {c + "/MISSING/NEW",
+       "QIVO_SCREEN: " + c + "/MISSING/NEW cannot be made: " + c + "/MISSING does not exist"},
+      {c + "/A.TXT", "QIVO_SCREEN: " + c + "/A.TXT is not a directory"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.screen);
+    std::vector<std::string> errors;
+    pc::MachineConfig config =
+        pc::MachineConfig::from_environment({{"QIVO_SCREEN", k.screen}}, "/", "/", errors);
+    pc::check_screen_directory(config, *pc::posix_files(), errors);
+    if (k.message.empty()) {
+      EXPECT_TRUE(errors.empty()) << errors.front();
+    } else {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find(k.message), std::string::npos) << errors[0];
+    }
+  }
+  EXPECT_FALSE(pc::posix_files()->status(c + "/NEW").exists()) << "a check makes nothing";
+}
+
+// The dumps themselves make no tree either, whoever set the directory.
+TEST(Boot, ScreenDumpsMakeOnlyTheLastDirectory) {
+  TestMachine first;
+  const std::string c = first.host_dir('C');
+  for (const std::string& screen : {c + "/ONE", c + "/MISSING/TWO"}) {
+    qivo_test::Options options;
+    options.variables["QIVO_SCREEN"] = screen;
+    {
+      TestMachine tm(options);
+      ASSERT_EQ(tm.run([](pc::Process& p) {
+        p.machine().bios().teletype('x');
+        return 0;
+      }),
+                0);
+    }
+  }
+  EXPECT_TRUE(pc::posix_files()->status(c + "/ONE/0001.txt").exists());
+  EXPECT_FALSE(pc::posix_files()->status(c + "/MISSING").exists());
+}
+
 TEST(Boot, ABadDriveEndsTheStartWithStatus125) {
   TestMachine tm;
   const std::string missing = tm.host_dir('C') + "/MISSING";

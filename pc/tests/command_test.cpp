@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,68 @@ TEST(Command, DirWideBareAndUnknownSwitches) {
     tm.clear_output();
     EXPECT_EQ(command(tm, c.line), c.code);
     EXPECT_EQ(tm.out(), c.out);
+  }
+}
+
+// Sets a host file's modification time to a local date and time.
+void set_local_time(const std::string& host_path, int year, int month, int day, int hour,
+                    int minute) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_isdst = -1;
+  const timeval times[2] = {{std::mktime(&tm), 0}, {std::mktime(&tm), 0}};
+  ASSERT_EQ(::utimes(host_path.c_str(), times), 0);
+}
+
+// "." has the time of the directory listed, ".." that of its parent.
+TEST(Command, DirShowsTheTimesOfDotAndDotDot) {
+  TestMachine tm;
+  tm.make_dir("TOP");
+  tm.make_dir("TOP/SUB");
+  set_local_time(tm.host_dir('C') + "/TOP/SUB", 2003, 4, 5, 10, 20);
+  set_local_time(tm.host_dir('C') + "/TOP", 1999, 5, 6, 7, 8);
+  EXPECT_EQ(command(tm, "DIR TOP\\SUB"), 0);
+  EXPECT_EQ(tm.out(),
+            ".            <DIR>     04-05-03  10:20\r\n"
+            "..           <DIR>     05-06-99   7:08\r\n"
+            "       2 file(s)  0 bytes\r\n");
+}
+
+// Typed or piped UTF-8 reaches an interactive command interpreter as
+// GB2312, as it does through /C.
+TEST(Command, InteractiveInputFromAUtf8HostIsGb2312) {
+  qivo_test::Options options;
+  options.variables["QIVO_CONSOLE"] = "utf-8";
+  options.input = "ECHO 中文\nTYPE 汉字.TXT\nEXIT\n";
+  TestMachine tm(options);
+  tm.write_file("汉字.TXT", qivo_test::gb("你好"));
+  EXPECT_EQ(tm.run_program("Q:\\COMMAND.COM", ""), 0);
+  EXPECT_EQ(tm.out(), "C:\\>中文\r\nC:\\>你好C:\\>") << tm.out();
+}
+
+// Ctrl+C and Ctrl+Break at the prompt drop the line typed so far and give
+// the prompt again; the interpreter goes on.
+TEST(Command, BreakAtThePromptCancelsTheLine) {
+  for (const char* key : {"{Ctrl+C}", "{Ctrl+Break}"}) {
+    SCOPED_TRACE(key);
+    qivo_test::Options options;
+    options.keys = std::string("DEL *.*") + key + "ECHO hi{Enter}EXIT{Enter}";
+    TestMachine tm(options);
+    tm.write_file("KEEP.TXT", "kept");
+    const int code = tm.run([](pc::Process& p) {
+      p.machine().bios().take_screen();  // from now on the keys type the lines
+      pc::ExecResult r = p.machine().exec("Q:\\COMMAND.COM", "");
+      return r.error ? 100 + r.error : r.exit_code;
+    });
+    EXPECT_EQ(code, 0);
+    const std::string screen = tm.screen_text();
+    EXPECT_EQ(screen.substr(0, screen.find_last_not_of('\n') + 1),
+              "C:\\>DEL *.*^C\nC:\\>ECHO hi\nhi\nC:\\>EXIT");
+    EXPECT_TRUE(tm.exists("KEEP.TXT"));
   }
 }
 

@@ -44,6 +44,22 @@ TEST(HostFaults, AFullDiskIsAShortWriteThenNothing) {
   EXPECT_EQ(free.value.free_bytes, 0u);
 }
 
+// A full disk still lets a program rewrite what a file holds (a count in a
+// header): only growing a file needs room.
+TEST(HostFaults, AFullDiskLetsAFileBeRewrittenInPlace) {
+  TestMachine tm;
+  tm.host_faults().disk_full_after(6, tm.host_dir('C'));
+  auto& dos = tm.machine().dos();
+  auto h = dos.create("C:\\OUT.TXT");
+  ASSERT_TRUE(h.ok());
+  EXPECT_EQ(dos.write(h.value, bytes("1234567")).value, 6);
+  ASSERT_TRUE(dos.seek(h.value, 2, pc::SeekFrom::start).ok());
+  EXPECT_EQ(dos.write(h.value, bytes("abcdef")).value, 4) << "in place up to the end, no more";
+  EXPECT_EQ(dos.close(h.value), 0);
+  EXPECT_EQ(tm.read_file("OUT.TXT"), "12abcd");
+  EXPECT_EQ(tm.host_faults().bytes_written(), 6u);
+}
+
 TEST(HostFaults, AReadOnlyDiskRefusesEveryChange) {
   TestMachine tm;
   tm.write_file("KEEP.TXT", "kept");

@@ -205,4 +205,29 @@ TEST(Sixel, ThePictureComesBackPixelForPixel) {
   }
 }
 
+// The notice of a terminal too small for the screen keeps inside the room
+// there is: no line wider than the columns, no more lines than the rows.
+TEST(TerminalNotice, TooSmallATerminalGetsTheNoticeInItsRoom) {
+  const struct {
+    int columns, rows;
+    size_t lines;  // lines the notice takes there
+  } cases[] = {{79, 25, 2}, {60, 20, 2}, {20, 24, 6}, {20, 3, 3}, {5, 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    const std::string out = pc::too_small_notice(c.columns, c.rows);
+    ASSERT_EQ(out.rfind("\x1B[0m\x1B[2J", 0), 0u) << "the cut picture is cleared first";
+    std::vector<std::string> lines;
+    for (size_t at = out.find(";1H"); at != std::string::npos; at = out.find(";1H", at)) {
+      at += 3;
+      lines.push_back(out.substr(at, out.find('\x1B', at) - at));
+    }
+    EXPECT_EQ(lines.size(), c.lines);
+    for (const auto& line : lines) EXPECT_LE(line.size(), static_cast<size_t>(c.columns)) << line;
+    if (c.rows > 2) {
+      EXPECT_NE(out.find(std::to_string(c.columns) + " x " + std::to_string(c.rows)),
+                std::string::npos);
+    }
+  }
+}
+
 }  // namespace

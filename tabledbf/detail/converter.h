@@ -134,6 +134,7 @@ class Converter : public pc::Program {
   void write_record();
   [[noreturn]] void abort_with_line(int code, int count, const char* line);
   [[noreturn]] void end_with_write_error();
+  void show_stored_count();
   void ask_continue();
   [[noreturn]] void exit_with_code(int code);
   void store_count_or_fail();

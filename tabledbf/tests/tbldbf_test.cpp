@@ -2,11 +2,11 @@
 // it leaves, read back by python3-dbfread, its messages and exit codes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstring>
 
@@ -20,7 +20,6 @@
 #include "pc/machine/charset.h"
 #include "tabledbf/table_scan.h"
 #include "tabledbf/tests/tbldbf_fixture.h"
-#include "tests/harness/file_size_limit.h"
 
 namespace tbldbf_test {
 namespace {
@@ -685,7 +684,17 @@ TEST(TbldbfBadInputTest, AReadOnlyDrive) {
   }
 }
 
-using qivo_test::FileSizeLimit;
+// The number the record counter shows last ("\r12"), or -1 when it never
+// showed one.
+long last_count_shown(const std::string& out) {
+  long shown = -1;
+  for (size_t at = out.find('\r'); at != std::string::npos; at = out.find('\r', at + 1)) {
+    size_t digits = at + 1;
+    while (digits < out.size() && std::isdigit(static_cast<unsigned char>(out[digits]))) ++digits;
+    if (digits > at + 1) shown = std::stol(out.substr(at + 1, digits - at - 1));
+  }
+  return shown;
+}
 
 TEST(TbldbfBadInputTest, AFullDrive) {
   // The people database: a header of 97 bytes and records of 13.
@@ -693,7 +702,7 @@ TEST(TbldbfBadInputTest, AFullDrive) {
   const struct {
     const char* what;
     const char* choice;
-    rlim_t limit;
+    uint64_t limit;
     int code;
     size_t records_left;  // in the new database afterwards; npos: none was made
   } cases[] = {
@@ -708,11 +717,9 @@ TEST(TbldbfBadInputTest, AFullDrive) {
     t.write_text("T.TXT", people_table());
     ASSERT_EQ(t.run("T.TXT OUT"), 0);
     const std::string original = t.machine().read_file("OUT.DBF");
-    int code = 0;
-    {
-      FileSizeLimit full(c.limit);
-      code = t.run(std::string("T.TXT OUT") + c.choice);
-    }
+    t.machine().host_faults().disk_full_after(c.limit, t.machine().host_dir('C'));
+    const int code = t.run(std::string("T.TXT OUT") + c.choice);
+    t.machine().host_faults().clear();
     EXPECT_EQ(code, c.code) << t.out();
     EXPECT_FALSE(t.machine().exists("OUT.$$$")) << "no work file is left";
     if (c.records_left == std::string::npos) {
@@ -723,6 +730,9 @@ TEST(TbldbfBadInputTest, AFullDrive) {
     EXPECT_EQ(t.machine().read_file("OUT.BAK"), original) << "the original survives as backup";
     const std::string dbf = t.machine().read_file("OUT.DBF");
     EXPECT_EQ(le32(dbf, 4), c.records_left);
+    const size_t added = c.records_left - (std::string(c.choice) == "/A" ? 3 : 0);
+    EXPECT_EQ(last_count_shown(t.out()), static_cast<long>(added))
+        << "the counter claims no record the disk did not take: " << t.out();
     EXPECT_EQ(dbf.size(), header + c.records_left * record) << "no piece of a record";
     ExpectedTable expected = kPeopleDbf;
     if (c.records_left == 2) expected.records.resize(2);

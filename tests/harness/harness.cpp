@@ -146,7 +146,9 @@ pc::Machine& TestMachine::machine() {
   if (pc::parse_date(options_.date, d)) config.date = d;
   pc::DosTime t;
   if (pc::parse_time(options_.time, t)) config.time = t;
-  config.console_utf8 = false;
+  // GB2312 bytes on the host streams unless a test asks for a UTF-8 console.
+  const auto console = options_.variables.find("QIVO_CONSOLE");
+  config.console_utf8 = console != options_.variables.end() && console->second == "utf-8";
   config.variables = {{"QIVO_CLOCK", "virtual"}, {"QIVO_DISPLAY", "none"}};
   if (!options_.keys.empty()) config.variables["QIVO_KEYS"] = options_.keys;
   if (options_.screen_dumps) config.variables["QIVO_SCREEN"] = screen_dump_dir();
