@@ -357,16 +357,29 @@ TEST_F(FontServiceTest, OnlyHzk16ServesEveryDotSize) {
 }
 
 TEST_F(FontServiceTest, Hzk16VariantFromTheFileLength) {
+  // Each layout keeps 啊 in another place: the corner drawn shows which
+  // layout the length chose.
   struct Case {
     size_t length;
-    int variant;
+    int song_row;  // the row of the file holding row 0xB0
   };
-  for (const Case& c : {Case{243488, 0}, Case{258688, 2}, Case{267616, 1}, Case{0, 0}}) {
-    tm.write_file("UCDOS/HZK16", std::string(c.length, '\0'));
-    ServiceState s = init_and_glyph(kSong, 0, 16, 16);
-    EXPECT_EQ(s.current_dot_library, font::HZK16_LIBRARY) << c.length;
-    EXPECT_EQ(s.dot_file.hzk16_variant, c.variant) << c.length;
+  for (const Case& v : {Case{243488, 9}, Case{258688, 14}, Case{267616, 15}}) {
+    std::string file = hzk16_with_corner();
+    std::string glyph = file.substr((0xB0 - 0xA1) * 94 * 32, 32);
+    file.assign(v.length, '\0');
+    file.replace(static_cast<size_t>(v.song_row) * 94 * 32, 32, glyph);
+    tm.write_file("UCDOS/HZK16", file);
+    with_client([&](FontClient& c, pc::Process& p) {
+      c.call(font::REQ_INIT);
+      EXPECT_EQ(draw_song(c, p, 0, 16), corner_of_size(16)) << v.length;
+      c.call(font::REQ_CLOSE);
+    });
   }
+  // An empty file draws nothing whatever its layout.
+  tm.write_file("UCDOS/HZK16", "");
+  ServiceState s = init_and_glyph(kSong, 0, 16, 16);
+  EXPECT_EQ(s.current_dot_library, font::HZK16_LIBRARY);
+  EXPECT_EQ(s.dot_file.hzk16_variant, 0);
 }
 
 TEST_F(FontServiceTest, DotLibrariesFoundByTheirFamilyNames) {
