@@ -842,19 +842,18 @@ TEST_F(FontServiceTest, CloseGivesEverythingBackAndEndsTheService) {
   tm.write_file("UCDOS/HZK16", std::string(267616, '\0'));
   with_client([&](FontClient& c, pc::Process& p) {
     pc::Machine& m = p.machine();
+    // The client's own handles beyond the standard five: the service's files.
+    auto open_files = [&p] {
+      return std::count_if(p.handles().begin() + 5, p.handles().end(),
+                           [](uint8_t h) { return h != pc::kNoHandle; });
+    };
     c.call(font::REQ_INIT);
     c.request_glyph(kSong, 0, 16, 16);
-    EXPECT_EQ(seen.current_dot_library, font::HZK16_LIBRARY);
-    EXPECT_TRUE(seen.font_data.has_value());
+    EXPECT_EQ(open_files(), 2);  // QIVOFONT.DAT and HZK16
     pc::FarPtr entry = c.block().entry();
     c.call(font::REQ_CLOSE);
-    EXPECT_EQ(seen.current_dot_library, -1);
-    EXPECT_EQ(seen.current_outline, -1);
-    EXPECT_FALSE(seen.font_data.has_value());
     EXPECT_FALSE(m.has_routine(entry));
-    EXPECT_EQ(std::count_if(p.handles().begin() + 5, p.handles().end(),
-                            [](uint8_t h) { return h != pc::kNoHandle; }),
-              0);
+    EXPECT_EQ(open_files(), 0);
     // A call after the close reaches nothing.
     Bytes before = block_bytes(m, c.block().address());
     c.call(font::REQ_INIT);
