@@ -10,6 +10,7 @@
 #include "calendar/calendar_screen.h"
 #include "calendar/info_screen.h"
 #include "calendar/lunar.h"
+#include "calendar/machine_screens.h"
 #include "calendar/speed_index.h"
 #include "common/console.h"
 #include "pc/dos/dos.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr std::uint16_t WINDOW_AREA_BYTES = 8000;
 constexpr std::uint16_t SCREEN_SAVE_BYTES = qivo::FULL_SCREEN_SAVE_SIZE;
 constexpr int EXIT_CODE = 0;
+constexpr std::uint8_t DOS_INTERRUPT = 0x21;
 
 constexpr std::string_view TITLE = "QIVOINFO  万年历与本机信息";
 
@@ -88,8 +90,9 @@ class QivoInfo : public pc::Program {
     pc::Dos& dos = machine.dos();
     current_drive_ = dos.current_drive();
     const std::uint16_t version = dos.version();
-    dos_version_ = static_cast<std::uint16_t>((version & 0xFF) * 100 + (version >> 8));
-    speed_index_ = measure_speed_index(machine);
+    facts_.dos_version = static_cast<std::uint16_t>((version & 0xFF) * 100 + (version >> 8));
+    facts_.dos_entry = machine.vector(DOS_INTERRUPT);
+    facts_.speed_index = measure_speed_index(machine);
     if (!take_memory(dos)) return EXIT_CODE;
 
     qivo::Console con(machine);
@@ -201,15 +204,30 @@ class QivoInfo : public pc::Program {
     draw_item(con, highlighted_);
   }
 
-  // The machine-information screens come later; until then their items lead
-  // straight back to the menu.
   void show(qivo::Console& con, pc::Machine& machine, Choice choice) {
-    if (choice == Choice::calendar) show_calendar(con, system_date(machine.dos()));
+    switch (choice) {
+      case Choice::calendar:
+        show_calendar(con, system_date(machine.dos()));
+        break;
+      case Choice::hard_disks:
+        show_hard_disks(con, machine);
+        break;
+      case Choice::network:
+        show_network(con, machine, facts_);
+        break;
+      case Choice::display_and_bios:
+        show_bios_texts(con, machine);
+        break;
+      case Choice::hardware:
+        show_hardware(con, machine, facts_);
+        break;
+      case Choice::exit:
+        break;
+    }
   }
 
   std::uint8_t current_drive_ = 0;
-  std::uint16_t dos_version_ = 0;  // major * 100 + minor
-  SpeedIndex speed_index_ = 0;
+  StartFacts facts_;
   int highlighted_ = 0;
 };
 

@@ -1,30 +1,12 @@
 #include "font/detail/chinese_systems.h"
 
+#include <algorithm>
 #include <string>
+
+#include "font/systems/system_call.h"
 
 namespace font {
 namespace {
-
-constexpr int kNoAnswer = -1;
-
-// Each probe returns the value the system answers with, or kNoAnswer.
-// Talking to the resident systems comes with their readers; until then no
-// system answers.
-int probe_legend(ServiceState&) {
-  return kNoAnswer;
-}
-int probe_tianhui(ServiceState&) {
-  return kNoAnswer;
-}
-int probe_china_dragon(ServiceState&) {
-  return kNoAnswer;
-}
-int probe_pdos(ServiceState&) {
-  return kNoAnswer;
-}
-int probe_chaoxiang(ServiceState&) {
-  return kNoAnswer;
-}
 
 struct SystemProbe {
   SystemFontKind kind;
@@ -43,19 +25,33 @@ constexpr SystemProbe kProbeOrder[] = {
 }  // namespace
 
 SystemFont probe_chinese_systems(ServiceState& state) {
+  state.system_faces.fill(FACE_AVAILABLE);
+  if (!state.machine) return SystemFont{};
   for (const SystemProbe& p : kProbeOrder) {
     if (!use_flag_on(state.settings.*p.use_flag)) continue;
     int value = p.probe(state);
-    if (value != kNoAnswer) return SystemFont{p.kind, value};
+    if (value != SYSTEM_NO_ANSWER) return SystemFont{p.kind, value};
   }
   return SystemFont{};
 }
 
 std::optional<DotGlyph> read_system_glyph(ServiceState& state, FontRequestBlock& block) {
-  (void)state;
-  (void)block;
-  // Glyphs from the resident systems come with their readers.
-  return std::nullopt;
+  std::fill(state.work_area.begin(), state.work_area.end(), 0);
+  if (!state.machine) return std::nullopt;
+  switch (state.system_font.kind) {
+    case SystemFontKind::pdos:
+      return read_pdos_glyph(state, block);
+    case SystemFontKind::tianhui:
+      return read_tianhui_glyph(state, block);
+    case SystemFontKind::legend:
+      return read_legend_glyph(state, block);
+    case SystemFontKind::china_dragon:
+      return read_china_dragon_glyph(state, block);
+    case SystemFontKind::chaoxiang:
+      return read_chaoxiang_glyph(state, block);
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace font

@@ -1,7 +1,10 @@
 #include "fontclient/font_client.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
+#include "fontclient/glyph_effects.h"
 #include "pc/dos/dos.h"
 
 namespace fontclient {
@@ -10,7 +13,7 @@ using font::FontRequestBlock;
 namespace field = font::field;
 
 FontClient::FontClient(pc::Process& client, uint16_t row_bytes, uint16_t rows)
-    : machine_(client.machine()), client_(client) {
+    : machine_(client.machine()), client_(client), row_bytes_(row_bytes), rows_(rows) {
   pc::Dos& dos = machine_.dos();
   block_ = pc::FarPtr{dos.allocate(8).segment, 0x10};
   uint32_t bitmap_bytes = uint32_t{row_bytes} * rows;
@@ -61,6 +64,174 @@ void FontClient::request_glyph(uint16_t char_code, uint16_t typeface, uint16_t w
   b.set(field::height, height);
   b.set(field::draw_key, font::DRAW_KEY_VALUE);
   call(font::REQ_GLYPH);
+}
+
+namespace {
+
+constexpr char DEFAULT_PROGRAM_DIR[] = "C:\\QIVO\\";
+
+struct TrailRange {
+  uint8_t lead, first, last;
+};
+// Dashes, brackets, arrows and the like keep their direction when the text
+// is turned.
+constexpr TrailRange UNTURNED_SYMBOLS[] = {
+    {0xA1, 0xAA, 0xAD}, {0xA1, 0xB2, 0xBF}, {0xA1, 0xFA, 0xFD}, {0xA3, 0xA8, 0xA9},
+    {0xA3, 0xBC, 0xBE}, {0xA3, 0xDB, 0xDD}, {0xA3, 0xFB, 0xFE},
+};
+
+constexpr uint8_t TABLE_LINE_LEAD = 0xA9;
+
+}  // namespace
+
+std::string font_service_path(std::string_view program_path) {
+  std::size_t slash = program_path.find_last_of('\\');
+  std::string dir = slash == std::string_view::npos
+                        ? std::string(DEFAULT_PROGRAM_DIR)
+                        : std::string(program_path.substr(0, slash + 1));
+  return dir + "QIVOFONT.EXE";
+}
+
+std::string far_address_digits(uint16_t segment, uint16_t offset) {
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%04x%04x", segment, offset);
+  return digits;
+}
+
+bool may_rotate(uint16_t char_code) {
+  uint8_t hi = static_cast<uint8_t>(char_code >> 8);
+  uint8_t lo = static_cast<uint8_t>(char_code & 0xFF);
+  if (hi == 0) return false;
+  for (const TrailRange& r : UNTURNED_SYMBOLS)
+    if (hi == r.lead && lo >= r.first && lo <= r.last) return false;
+  return true;
+}
+
+int FontClient::start_font_service(const ClientProfile& profile) {
+  profile_ = profile;
+  FontRequestBlock b = block();
+  machine_.memory().fill(block_, 0, font::FONT_REQUEST_PROPER_SIZE);
+  b.set(field::request, font::REQ_INIT);
+  b.set(field::char_code, CLIENT_FIRST_CHAR);
+  b.set(field::typeface, profile.typeface);
+  b.set(field::out_offset, bitmap_.offset);
+  b.set(field::out_segment, bitmap_.segment);
+  b.set(field::out_row_bytes, row_bytes_);
+  b.set(field::out_rows, std::min(profile.out_rows, rows_));
+  b.set(field::width, profile.width);
+  b.set(field::height, profile.height);
+  b.set(effect::hollow, profile.hollow);
+  b.set(effect::thickness, profile.thickness);
+  b.set(effect::spare_1e, profile.spare_1e);
+  b.set(field::flags, CLIENT_FLAGS);
+  b.set(effect::style, profile.style);
+  b.set(field::smooth, profile.smooth);
+  b.set(field::entry_offset, 0);
+  b.set(field::entry_segment, 0);
+  // The child's exit code says nothing: a service that signed on has
+  // written its entry into the block.
+  machine_.exec(font_service_path(client_.program_path()),
+                far_address_digits(block_.segment, block_.offset));
+  if (b.entry().is_null()) return -1;
+  b.set(field::request, font::REQ_INIT);
+  int16_t kind = 0;
+  if (request_glyph(kind) != 0) return -1;
+  b.set(field::request, font::REQ_GLYPH);
+  return 0;
+}
+
+void FontClient::release_font_service() {
+  block().set(field::request, font::REQ_CLOSE);
+  int16_t kind = 0;
+  request_glyph(kind);
+}
+
+int16_t FontClient::request_glyph(int16_t& kind) {
+  FontRequestBlock b = block();
+  int width = b.get(field::width);
+  int height = b.get(field::height);
+  uint16_t char_code = b.get(field::char_code);
+  uint8_t hi = static_cast<uint8_t>(char_code >> 8);
+  bool half_width = hi == 0;
+  FontRequestBlock::Proper saved = b.save_proper();
+  auto saved_word = [&](uint16_t offset) {
+    return static_cast<uint16_t>(saved[offset] | saved[offset + 1u] << 8);
+  };
+  b.set(field::shift_x, 0);
+  b.set(field::shift_y, 0);
+  b.set(effect::hollow, 0);
+  b.set(effect::bold, 0);
+  b.set(effect::style, 0);
+  b.set(field::draw_key, font::DRAW_KEY_VALUE);
+  if (!profile_.applies_effects) kind = KIND_BITMAP;
+
+  if (!may_rotate(char_code)) b.set(field::rotation, 0);
+  int thickness = std::min<int>(saved_word(effect::thickness), MAX_SHADOW_THICKNESS);
+  if (hi == TABLE_LINE_LEAD) thickness = 0;
+  bool hollow = saved_word(effect::hollow) != 0;
+  if (hollow) {
+    if (width < 24 || height < 24) thickness = 0;
+    width -= thickness;
+    height -= thickness;
+    if (half_width) width -= thickness;
+    b.set(field::width, static_cast<uint16_t>(width));
+    b.set(field::height, static_cast<uint16_t>(height));
+  }
+
+  pc::Regs regs = machine_.cpu_context();
+  uint16_t arguments[] = {block_.segment, block_.offset};
+  machine_.far_call(b.entry(), regs, arguments);
+
+  int16_t result = 0;
+  if (saved_word(field::request) != font::REQ_GLYPH) {
+    result = static_cast<int16_t>(b.get(field::status));
+    if (profile_.applies_effects) kind = KIND_NOT_A_GLYPH;
+  } else {
+    int service_width = b.get(field::width);
+    if (half_width) {
+      int advance = b.get(field::advance);
+      int half = advance != 0 ? advance : (service_width + 1) / 2;
+      // A service that reports no width leaves nothing to scale by.
+      width = service_width == 0
+                  ? 0
+                  : static_cast<int>(static_cast<int32_t>(width) * half / service_width);
+    }
+    uint16_t flags = b.get(field::flags);
+    if (flags & (KIND_VECTOR_DATA | KIND_CURVE_DATA)) {
+      kind = static_cast<int16_t>(flags & KIND_MASK);
+    } else {
+      kind = KIND_BITMAP;
+      if (profile_.applies_effects)
+        apply_effects(width, height, hi, thickness, saved_word(effect::bold),
+                      saved_word(effect::style), hollow);
+    }
+    result = static_cast<int16_t>(width);
+  }
+  b.restore_proper(saved);
+  return result;
+}
+
+void FontClient::apply_effects(int& width, int& height, uint8_t hi, int thickness, int bold,
+                               int style, bool hollow) {
+  uint16_t rows = std::min(b_rows(), rows_);
+  std::vector<uint8_t> copy(static_cast<std::size_t>(row_bytes_) * rows);
+  machine_.memory().read(bitmap_, copy);
+  GlyphBuffer buffer{copy, row_bytes_};
+  for (int pass = 1; pass <= bold; ++pass) bold_pass(buffer, width, height, pass);
+  if (hi != TABLE_LINE_LEAD) {
+    if (hollow) {
+      hollow_with_shadow(buffer, width, height, thickness, style);
+      width += thickness;
+      height += thickness;
+    } else if (style != 0) {
+      fill_pattern(buffer, width, height, style);
+    }
+  }
+  machine_.memory().write(bitmap_, copy);
+}
+
+uint16_t FontClient::b_rows() {
+  return block().get(field::out_rows);
 }
 
 }  // namespace fontclient

@@ -6,12 +6,63 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "font/fontreq.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/program.h"
 
 namespace fontclient {
+
+// Block words that the service never reads; the clients keep their glyph
+// effect settings there.
+namespace effect {
+constexpr uint16_t hollow = 0x1A;     // nonzero: hollow glyph with a shadow
+constexpr uint16_t thickness = 0x1C;  // shadow thickness, at most 7
+constexpr uint16_t spare_1e = 0x1E;   // set at the start, read by nobody
+constexpr uint16_t bold = 0x20;       // bold passes
+constexpr uint16_t style = 0x30;      // texture with hollow, fill pattern without
+}  // namespace effect
+
+// What a client puts into its block before it starts the service, and
+// whether its request routine applies the glyph effects.
+struct ClientProfile {
+  uint16_t typeface = 0;
+  uint16_t out_rows = 0;
+  uint16_t width = 0;
+  uint16_t height = 0;
+  uint16_t hollow = 0;
+  uint16_t thickness = 0;
+  uint16_t spare_1e = 0;
+  uint16_t style = 0;
+  uint16_t smooth = 0;
+  bool applies_effects = false;
+};
+
+// The font search: a 630 x 480 Kai glyph, hollow with shadow 4 and texture 4.
+inline constexpr ClientProfile QIVOFD_PROFILE{2, 643, 630, 480, 1, 4, 4, 4, 1, true};
+// The character maker: plain 16 x 16 Song glyphs.
+inline constexpr ClientProfile QIVOZZ_PROFILE{0, 497, 16, 16, 0, 1, 1, 0, 2, false};
+
+inline constexpr uint16_t CLIENT_ROW_BYTES = 80;
+inline constexpr uint16_t CLIENT_FIRST_CHAR = 0xB7A8;
+inline constexpr uint16_t CLIENT_FLAGS = 1;
+
+// The service's program file for a client started as `program_path`: its
+// directory up to the last backslash, or C:\QIVO\ when it has none.
+std::string font_service_path(std::string_view program_path);
+// The eight lowercase digits of a far address, segment first.
+std::string far_address_digits(uint16_t segment, uint16_t offset);
+// Whether the service may turn this character: never a single-byte one, nor
+// the GB2312 dashes, brackets and arrows that read the same either way.
+bool may_rotate(uint16_t char_code);
+
+// What request_glyph says about the buffer beside its width.
+constexpr int16_t KIND_BITMAP = 0;
+constexpr int16_t KIND_NOT_A_GLYPH = -1;
+constexpr uint16_t KIND_MASK = 0x33FF;
+constexpr uint16_t KIND_VECTOR_DATA = 0x100;
+constexpr uint16_t KIND_CURVE_DATA = 0x200;
 
 class FontClient {
  public:
@@ -32,16 +83,36 @@ class FontClient {
   // A glyph request with the draw key set, as a client sends it.
   void request_glyph(uint16_t char_code, uint16_t typeface, uint16_t width, uint16_t height);
 
+  // --- the client's request routine, as the suite's programs use it ---
+  // Fills the block as `profile` says, starts the service from the
+  // program's own directory and sends the init request: 0 when the service
+  // is usable, -1 otherwise. Afterwards `request` is 8.
+  int start_font_service(const ClientProfile& profile);
+  // Sends the request as the block holds it and gives the width of what is
+  // in the buffer (or, for a request other than a glyph, the status);
+  // `kind` tells a bitmap (0) from outline data, or -1 for no glyph. Bytes
+  // 0x00 to 0x33 of the block read the same afterwards.
+  int16_t request_glyph(int16_t& kind);
+  // The close request; no request may follow.
+  void release_font_service();
+
   // The registers as they were before and after the last call.
   const pc::Regs& regs_before() const { return before_; }
   const pc::Regs& regs_after() const { return after_; }
 
  private:
+  void apply_effects(int& width, int& height, uint8_t hi, int thickness, int bold, int style,
+                     bool hollow);
+  uint16_t b_rows();
+
   pc::Machine& machine_;
   pc::Process& client_;
   pc::FarPtr block_{};
   pc::FarPtr bitmap_{};
   pc::Regs before_{}, after_{};
+  uint16_t row_bytes_ = 0;
+  uint16_t rows_ = 0;
+  ClientProfile profile_{};
 };
 
 }  // namespace fontclient

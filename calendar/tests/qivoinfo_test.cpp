@@ -316,10 +316,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HighlightCase{"{End}{Down}", 5}, HighlightCase{"{End}{Home}", 0},
                       HighlightCase{"x9{F1}", 0}, HighlightCase{"{Up 3}{Down}", 1}));
 
-TEST_F(Menu, InformationItemsReturnToTheMenuAtOnce) {
+TEST_F(Menu, InformationItemsReturnToTheMenuOnAKey) {
   for (char digit : std::string("2345")) {
     SCOPED_TRACE(digit);
-    EXPECT_EQ(run("1995-06-15", std::string(1, digit)), pc::kKeysUsedUpExitCode);
+    EXPECT_EQ(run("1995-06-15", std::string(1, digit) + "x"), pc::kKeysUsedUpExitCode);
     expect_menu(digit - '1');
   }
 }
@@ -335,7 +335,7 @@ TEST_F(Menu, EscLeavesTheCalendarForTheMenu) {
 }
 
 TEST_F(Menu, EnterOnAnInformationItemKeepsItHighlighted) {
-  EXPECT_EQ(run("1995-06-15", "{Down 3}{Enter}"), pc::kKeysUsedUpExitCode);
+  EXPECT_EQ(run("1995-06-15", "{Down 3}{Enter}x"), pc::kKeysUsedUpExitCode);
   expect_menu(3);
 }
 
@@ -368,7 +368,7 @@ TEST_F(Menu, FrameAroundTheMenu) {
 // Start and exit
 
 TEST_F(QivoInfoTest, ExitRestoresTheScreenAndCursor) {
-  for (const char* keys : {"0", "{End}{Enter}", "1{Esc}0", "2{End}{Enter}"}) {
+  for (const char* keys : {"0", "{End}{Enter}", "1{Esc}0", "2x{End}{Enter}"}) {
     SCOPED_TRACE(keys);
     boot(keys);
     leave_something_on_the_screen();

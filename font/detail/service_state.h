@@ -50,6 +50,10 @@ constexpr char OUTLINE_WPS_CURVE = 'W';
 constexpr uint8_t NO_VIDEO_MODE = 0xFF;
 constexpr uint8_t GRAPHICS_MODE_12H = 0x12;
 
+inline constexpr int SYSTEM_FACES = 25;
+inline constexpr char FACE_AVAILABLE = '1';
+inline constexpr char FACE_REFUSED = '0';
+
 enum class SystemFontKind { none, legend, tianhui, china_dragon, pdos, chaoxiang };
 
 // The Chinese-system font service in use, with what its probe returned.
@@ -160,6 +164,9 @@ struct ServiceState {
       filled<char, OUTLINE_TYPEFACES>(OUTLINE_VECTOR);
   std::array<CurveStyle, OUTLINE_TYPEFACES> curve_style{};
   SystemFont system_font;
+  // Faces of the Legend and PDOS services: '1' until the service refuses
+  // one, '0' after; back to '1' at every init request.
+  std::array<char, SYSTEM_FACES> system_faces = filled<char, SYSTEM_FACES>(FACE_AVAILABLE);
   // Per slot: 1 + the dot-matrix library, 0 = none, 'Y' = screen capture.
   std::array<uint8_t, DOT_SLOTS> slot_library = startup_slot_library();
   // Per (typeface row, size class): 1 + the slot to use, or OUTLINE_SIZE.

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "pc/bios/cmos.h"
+#include "pc/bios/fixed_disks.h"
 #include "pc/bios/keyboard.h"
 #include "pc/bios/printer.h"
+#include "pc/bios/processor.h"
 #include "pc/bios/speaker.h"
 #include "pc/bios/timer.h"
 #include "pc/bios/vga.h"
@@ -71,7 +73,9 @@ std::unique_ptr<KeySource> key_source_of(const MachineConfig& config, HostIo& ho
 }  // namespace
 
 Bios::Bios(Machine& machine) : machine_(machine) {
+  processor_ = std::make_unique<Processor>(host_processor_model());
   install_data_area();
+  fixed_disks_ = std::make_unique<FixedDisks>(machine_);
   timer_ = std::make_unique<Timer>(machine_, boot_time_of_day_ms(machine_));
   speaker_ = std::make_unique<Speaker>(machine_);
   video_ = std::make_unique<Video>(machine_, *this);
@@ -97,8 +101,9 @@ void Bios::install_data_area() {
   Memory& m = machine_.memory();
   auto field = [](uint16_t offset) { return FarPtr{bda::kSegment, offset}; };
   m.poke16(field(bda::kMemorySizeKb), 640);
-  // Colour 80 x 25, a coprocessor-free machine with one printer port.
-  m.poke16(field(bda::kEquipment), 0x4021);
+  // Colour 80 x 25, one printer port, and the coprocessor when there is one.
+  const bool coprocessor = processor_->model().coprocessor != Coprocessor::none;
+  m.poke16(field(bda::kEquipment), coprocessor ? 0x4023 : 0x4021);
   m.poke16(field(kPrinterPorts), kLpt1Port);
   m.poke8(field(bda::kPrinterTimeouts), 20);
   m.poke16(field(bda::kKeyBufferStart), bda::kKeyBufferDefault);

@@ -23,6 +23,8 @@ namespace pc {
 class Cmos;
 class Display;
 class EmsManager;
+class FixedDisks;
+class Processor;
 class ExtendedMemory;
 class Keyboard;
 class Machine;
@@ -53,6 +55,8 @@ class Bios {
   XmsDriver* xms() { return xms_.get(); }
   EmsManager* ems() { return ems_.get(); }
   Cmos& cmos() { return *cmos_; }
+  Processor& processor() { return *processor_; }
+  FixedDisks& fixed_disks() { return *fixed_disks_; }
 
   // --- typed services (coordinates 0-based; page 0) ---
   void set_video_mode(uint8_t mode);
@@ -117,6 +121,8 @@ class Bios {
   std::unique_ptr<XmsDriver> xms_;
   std::unique_ptr<EmsManager> ems_;
   std::unique_ptr<Cmos> cmos_;
+  std::unique_ptr<Processor> processor_;
+  std::unique_ptr<FixedDisks> fixed_disks_;
   std::unique_ptr<Display> display_;
   std::unique_ptr<ScreenDumper> dumper_;
 

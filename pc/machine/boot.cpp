@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,26 @@ std::string command_tail(const std::vector<std::string>& args, size_t first) {
   return tail;
 }
 
+// QIVO_RESIDENT: programs of the program drive that are started first and
+// stay resident (the stand-ins of resident Chinese systems, TIANHUI.COM ...),
+// in the order given, separated by commas or blanks.
+bool start_residents(Machine& machine, const MachineConfig& config, HostIo& io) {
+  std::string list = config.get("QIVO_RESIDENT");
+  for (char& c : list)
+    if (c == ',') c = ' ';
+  std::istringstream names(list);
+  for (std::string name; names >> name;) {
+    const std::string path = std::string(1, config.program_drive) + ":\\" + name;
+    const ExecResult r = machine.run_first(path, "");
+    if (r.error || !r.resident) {
+      io.write_err("qivo: QIVO_RESIDENT: " + name +
+                   (r.error ? " cannot be started\n" : " did not stay resident\n"));
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int boot_from_command_line(int argc, char** argv,
@@ -146,6 +167,7 @@ int boot_from_command_line(int argc, char** argv,
   Machine machine(config, io);
   register_programs(machine.programs());
   std::string path = std::string(1, config.program_drive) + ":\\" + info->file_name;
+  if (!start_residents(machine, config, *io)) return kBootUsageError;
   ExecResult result = machine.run_first(path, tail);
   if (result.error) {
     io->write_err("qivo: cannot start " + path + " (DOS error " + std::to_string(result.error) +

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,53 @@ TEST(Boot, ABadDriveEndsTheStartWithStatus125) {
   ::unsetenv("QIVO_DRIVES");
   ::unsetenv("QIVO_HOME");
   EXPECT_EQ(status, pc::kBootUsageError);
+}
+
+// QIVO_RESIDENT: the programs named are started first and must stay
+// resident; one that is missing or ends ends the start with 125.
+class StaysResident : public pc::Program {
+ public:
+  static inline int started = 0;
+  int run(pc::Process& process) override {
+    ++started;
+    process.stay_resident(0);
+  }
+};
+class EndsAtOnce : public pc::Program {
+ public:
+  int run(pc::Process&) override { return 0; }
+};
+
+int boot_with_residents(TestMachine& tm, const std::string& residents) {
+  ::setenv("QIVO_DRIVES", ("C=" + tm.host_dir('C')).c_str(), 1);
+  ::setenv("QIVO_HOME", tm.host_dir('Q').c_str(), 1);
+  ::setenv("QIVO_RESIDENT", residents.c_str(), 1);
+  tm.write_file("COMMAND.COM", "x", 'Q');
+  tm.write_file("RES.COM", "x", 'Q');
+  tm.write_file("ENDS.COM", "x", 'Q');
+  std::vector<std::string> words = {"command", "/c", "VER"};
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  const int status = pc::boot_from_command_line(
+      static_cast<int>(argv.size()), argv.data(), [](pc::ProgramRegistry& r) {
+        pc::register_command(r);
+        r.add(pc::ProgramInfo{"RES.COM", "stays resident",
+                              [] { return std::make_unique<StaysResident>(); }});
+        r.add(pc::ProgramInfo{"ENDS.COM", "ends", [] { return std::make_unique<EndsAtOnce>(); }});
+      });
+  ::unsetenv("QIVO_DRIVES");
+  ::unsetenv("QIVO_HOME");
+  ::unsetenv("QIVO_RESIDENT");
+  return status;
+}
+
+TEST(Boot, ResidentProgramsStartFirst) {
+  TestMachine tm;
+  StaysResident::started = 0;
+  EXPECT_EQ(boot_with_residents(tm, "RES.COM, RES.COM"), 0);
+  EXPECT_EQ(StaysResident::started, 2);
+  EXPECT_EQ(boot_with_residents(tm, "MISSING.COM"), pc::kBootUsageError);
+  EXPECT_EQ(boot_with_residents(tm, "ENDS.COM"), pc::kBootUsageError);
 }
 
 }  // namespace

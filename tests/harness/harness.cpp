@@ -139,6 +139,12 @@ pc::Machine& TestMachine::machine() {
     }
     config.drives.push_back(m);
   }
+  for (const Options::Alias& a : options_.aliases) {
+    pc::DriveMapping m;
+    m.letter = a.letter;
+    m.host_root = dirs_[a.of] + "/" + a.dir;
+    config.drives.push_back(m);
+  }
   config.current_drive = 'C';
   config.program_drive = 'Q';
   config.program_host_dir = dirs_['Q'];

@@ -38,6 +38,15 @@ struct Options {
   // Extra drives besides C: and the program drive Q:, each on its own
   // temporary directory: letter and kind.
   std::vector<std::pair<char, pc::DriveKind>> drives;
+  // Drives that map onto a directory of another drive's tree (as SUBST
+  // or a network mapping does): letter, the other drive, the host-relative
+  // directory on it.
+  struct Alias {
+    char letter;
+    char of;
+    std::string dir;
+  };
+  std::vector<Alias> aliases;
   // QIVO_* settings (QIVO_CLOCK=virtual and QIVO_DISPLAY=none are preset).
   std::map<std::string, std::string> variables;
   std::string input;  // the host's standard input

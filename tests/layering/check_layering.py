@@ -34,7 +34,7 @@ DECLARATION_BEFORE = re.compile(r"[A-Za-z_][\w:<>,&*]*[\w>&*]\s+$")
 
 PROGRAMS = {"font", "fontfind", "charmaker", "pclprint", "gridpaper", "toolbox", "tabledbf",
             "textcmp", "dirmove", "memotools", "namelist", "selfcheck", "foxpatch", "pcxmono",
-            "calendar", "glyphview"}
+            "calendar", "glyphview", "cnsys"}
 SHARED = ["pc", "common", "formats", "fontclient"]
 SHARED_FROM_PROGRAMS = {"font/fontreq.h"}
 
