@@ -28,14 +28,15 @@ struct OutlineCatalogueEntry {
 };
 
 constexpr OutlineCatalogueEntry OUTLINE_CATALOGUE[] = {
-    {OUTLINE_VECTOR, no_outline_reader},    {OUTLINE_UCDOS_CURVE, no_outline_reader},
-    {OUTLINE_WPS_CURVE, no_outline_reader}, {OUTLINE_WPS_NT, no_outline_reader},
-    {OUTLINE_FONT_DATA, no_outline_reader},
+    {OUTLINE_VECTOR, vector_reader},           {OUTLINE_UCDOS_CURVE, ucdos_curve_reader},
+    {OUTLINE_WPS_CURVE, wps_curve_reader},     {OUTLINE_WPS_NT, wps_nt_curve_reader},
+    {OUTLINE_SINGLE_BYTE, single_byte_reader}, {OUTLINE_ROW_AD, row_ad_reader},
+    {OUTLINE_TABLE_LINE, table_line_reader},
 };
 
 class NoOutlineReader : public OutlineReader {
  public:
-  int read(OutlineSource&, const OutlineRequest&, OutlineContours&) const override {
+  int read(OutlineSource&, const OutlineRequest&, OutlineData&) const override {
     return OUTLINE_MISSING;
   }
 };
@@ -60,6 +61,12 @@ const OutlineReader& outline_reader_for(char kind) {
     if (e.kind == kind) return e.reader();
   }
   return no_outline_reader();
+}
+
+char outline_read_kind(char recorded, const OutlineLibraryFile& open) {
+  if (recorded == OUTLINE_WPS_CURVE && open.wps_nt) return OUTLINE_WPS_NT;
+  if (recorded == OUTLINE_UCDOS_CURVE || recorded == OUTLINE_WPS_CURVE) return recorded;
+  return OUTLINE_VECTOR;
 }
 
 }  // namespace font

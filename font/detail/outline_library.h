@@ -1,6 +1,6 @@
 // The outline libraries: the typeface table, how vector and curve library
 // files are named and opened (one outline file is open at a time), and the
-// interface of the outline glyph readers.
+// entries that draw an outline glyph through the catalogue's readers.
 #pragma once
 
 #include <array>

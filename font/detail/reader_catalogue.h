@@ -14,8 +14,13 @@ namespace font {
 // catalogue has none (libraries 48 and 49, or a family not yet built).
 const DotReader* dot_reader_for(int library, DotFamily family);
 
-// The reader of an outline kind letter (`outline_kind`, 'V', or
-// OUTLINE_FONT_DATA); no_outline_reader() for a kind it does not know.
+// The reader of an outline kind letter (see outline_reader.h);
+// no_outline_reader() for a kind it does not know.
 const OutlineReader& outline_reader_for(char kind);
+
+// The kind a typeface's open library is read as: the letter its opener
+// recorded in `outline_kind`, the WPS NT library when it stands in for a
+// WPS curve file, vector for anything else.
+char outline_read_kind(char recorded, const OutlineLibraryFile& open);
 
 }  // namespace font

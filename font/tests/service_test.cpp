@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -246,7 +247,61 @@ TEST_F(FontServiceTest, ProgramDirectoryOfMoreThan39CharactersIsRefused) {
 
 // --- init request ---
 
+// An HZK16 with every row (267 616 bytes) whose 啊 is a corner: a bar
+// along the top four rows and one down the first four columns.
+std::string hzk16_with_corner() {
+  std::string file(267616, '\0');
+  std::size_t at = (0xB0 - 0xA1) * 94 * 32;
+  for (int row = 0; row < 16; ++row) {
+    file[at + 2 * row] = static_cast<char>(row < 4 ? 0xFF : 0xF0);
+    file[at + 2 * row + 1] = static_cast<char>(row < 4 ? 0xFF : 0x00);
+  }
+  return file;
+}
+
+// The client's bitmap, one string of '#' and '.' per row, width pixels wide.
+std::vector<std::string> bitmap_rows(FontClient& c, pc::Process& p, int width, int height) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < height; ++y) {
+    std::vector<uint8_t> bytes(80);
+    pc::FarPtr at = c.bitmap();
+    at.offset = static_cast<uint16_t>(at.offset + 80 * y);
+    p.machine().memory().read(at, bytes);
+    std::string row;
+    for (int x = 0; x < width; ++x) row += (bytes[x / 8] >> (7 - x % 8) & 1) ? '#' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void clear_bitmap(FontClient& c, pc::Process& p) {
+  std::vector<uint8_t> zeros(80 * 160);
+  p.machine().memory().write(c.bitmap(), zeros);
+}
+
+// The corner of hzk16_with_corner() enlarged to size x size: both bars a
+// quarter of the side.
+std::vector<std::string> corner_of_size(int size) {
+  std::vector<std::string> rows;
+  int bar = size / 4;
+  for (int y = 0; y < size; ++y)
+    rows.push_back(y < bar ? std::string(size, '#')
+                           : std::string(bar, '#') + std::string(size - bar, '.'));
+  return rows;
+}
+
+// Draws 啊 at size x size into a cleared bitmap and gives the bitmap back.
+std::vector<std::string> draw_song(FontClient& c, pc::Process& p, uint16_t typeface, int size) {
+  clear_bitmap(c, p);
+  c.request_glyph(kSong, typeface, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
+  return bitmap_rows(c, p, size, size);
+}
+
 TEST_F(FontServiceTest, NothingPresentCapturesFromTheGraphicsScreen) {
+  // The BIOS draws Chinese characters from this font, as a resident
+  // Chinese system would.
+  tm.write_file("CHINESE.FNT", hzk16_with_corner());
+  tm.set_variable("QIVO_HZK16", tm.host_dir('C') + "/CHINESE.FNT");
   with_client([&](FontClient& c, pc::Process& p) {
     ASSERT_EQ(video_mode(p.machine()), 3);
     c.call(font::REQ_INIT);
@@ -257,12 +312,7 @@ TEST_F(FontServiceTest, NothingPresentCapturesFromTheGraphicsScreen) {
     EXPECT_EQ(video_mode(p.machine()), font::GRAPHICS_MODE_12H);
 
     // Every Chinese character comes from the screen at 16 x 16.
-    for (int size : {16, 24, 48}) {
-      c.request_glyph(kSong, 0, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
-      EXPECT_EQ(seen.last_route.kind, RouteKind::dot_matrix) << size;
-      EXPECT_EQ(seen.last_route.library, font::SCREEN_CAPTURE_LIBRARY) << size;
-      EXPECT_EQ(seen.last_route.glyph_size, 16) << size;
-    }
+    for (int size : {16, 24, 48}) EXPECT_EQ(draw_song(c, p, 0, size), corner_of_size(size)) << size;
 
     c.call(font::REQ_CLOSE);
     EXPECT_EQ(video_mode(p.machine()), 3);
@@ -280,7 +330,7 @@ TEST_F(FontServiceTest, AlreadyInMode12hStaysThere) {
 }
 
 TEST_F(FontServiceTest, OnlyHzk16ServesEveryDotSize) {
-  tm.write_file("UCDOS/HZK16", std::string(267616, '\0'));
+  tm.write_file("UCDOS/HZK16", hzk16_with_corner());
   with_client([&](FontClient& c, pc::Process& p) {
     c.call(font::REQ_INIT);
     EXPECT_EQ(seen.slot_library, table({8, 0, 0, 0, 0, 8}));
@@ -289,20 +339,17 @@ TEST_F(FontServiceTest, OnlyHzk16ServesEveryDotSize) {
     EXPECT_EQ(seen.saved_video_mode, font::NO_VIDEO_MODE);
     EXPECT_EQ(video_mode(p.machine()), 3);
 
-    // A 24 x 24 Song character uses the 16-dot glyph of HZK16.
-    c.request_glyph(kSong, 0, 24, 24);
-    EXPECT_EQ(seen.last_route.kind, RouteKind::dot_matrix);
+    // A 24 x 24 Song character is the 16-dot glyph of HZK16 (of its
+    // every-row layout) enlarged; only which of its slots was read is
+    // seen nowhere else.
+    EXPECT_EQ(draw_song(c, p, 0, 24), corner_of_size(24));
     EXPECT_EQ(seen.last_route.slot, font::slot_of_letter('F'));
-    EXPECT_EQ(seen.last_route.library, font::HZK16_LIBRARY);
-    EXPECT_EQ(seen.last_route.glyph_size, 16);
-    EXPECT_EQ(seen.current_dot_library, font::HZK16_LIBRARY);
-    EXPECT_EQ(seen.dot_file.hzk16_variant, 1);
 
     // Typeface 30 behaves as typeface 0; 60 x 60 without outlines is class 4.
-    c.request_glyph(kSong, 30, 24, 24);
+    EXPECT_EQ(draw_song(c, p, 30, 24), corner_of_size(24));
     EXPECT_EQ(seen.last_route.slot, font::slot_of_letter('F'));
     EXPECT_EQ(seen.last_route.typeface_row, 0);
-    c.request_glyph(kSong, 2, 60, 60);
+    EXPECT_EQ(draw_song(c, p, 2, 60), corner_of_size(60));
     EXPECT_EQ(seen.last_route.size_class, 4);
     EXPECT_EQ(seen.last_route.slot, font::slot_of_letter('F'));
     c.call(font::REQ_CLOSE);
@@ -310,16 +357,29 @@ TEST_F(FontServiceTest, OnlyHzk16ServesEveryDotSize) {
 }
 
 TEST_F(FontServiceTest, Hzk16VariantFromTheFileLength) {
+  // Each layout keeps 啊 in another place: the corner drawn shows which
+  // layout the length chose.
   struct Case {
     size_t length;
-    int variant;
+    int song_row;  // the row of the file holding row 0xB0
   };
-  for (const Case& c : {Case{243488, 0}, Case{258688, 2}, Case{267616, 1}, Case{0, 0}}) {
-    tm.write_file("UCDOS/HZK16", std::string(c.length, '\0'));
-    ServiceState s = init_and_glyph(kSong, 0, 16, 16);
-    EXPECT_EQ(s.current_dot_library, font::HZK16_LIBRARY) << c.length;
-    EXPECT_EQ(s.dot_file.hzk16_variant, c.variant) << c.length;
+  for (const Case& v : {Case{243488, 9}, Case{258688, 14}, Case{267616, 15}}) {
+    std::string file = hzk16_with_corner();
+    std::string glyph = file.substr((0xB0 - 0xA1) * 94 * 32, 32);
+    file.assign(v.length, '\0');
+    file.replace(static_cast<size_t>(v.song_row) * 94 * 32, 32, glyph);
+    tm.write_file("UCDOS/HZK16", file);
+    with_client([&](FontClient& c, pc::Process& p) {
+      c.call(font::REQ_INIT);
+      EXPECT_EQ(draw_song(c, p, 0, 16), corner_of_size(16)) << v.length;
+      c.call(font::REQ_CLOSE);
+    });
   }
+  // An empty file draws nothing whatever its layout.
+  tm.write_file("UCDOS/HZK16", "");
+  ServiceState s = init_and_glyph(kSong, 0, 16, 16);
+  EXPECT_EQ(s.current_dot_library, font::HZK16_LIBRARY);
+  EXPECT_EQ(s.dot_file.hzk16_variant, 0);
 }
 
 TEST_F(FontServiceTest, DotLibrariesFoundByTheirFamilyNames) {
@@ -460,11 +520,24 @@ TEST_F(FontServiceTest, FamilyFlagsOfTheOpenDotLibrary) {
   EXPECT_TRUE(s.dot_file.wmdos);
 }
 
+// Copies a library the build wrote into build/dos to the program directory.
+void copy_built_library(qivo_test::TestMachine& tm, const char* name) {
+  std::filesystem::path from = std::filesystem::path(QIVO_BINARY_DIR) / "dos" / name;
+  std::filesystem::copy_file(from, std::filesystem::path(tm.host_dir('Q')) / name,
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+int ink_of(const std::vector<std::string>& rows) {
+  int n = 0;
+  for (const std::string& r : rows) n += static_cast<int>(std::count(r.begin(), r.end(), '#'));
+  return n;
+}
+
 TEST_F(FontServiceTest, OutlineFontsTakeTheSizesAboveTheDotLibraries) {
-  tm.write_file("UCDOS/HZK16", std::string(267616, '\0'));
-  tm.write_file("HZKSLSTJ", "vector", 'Q');
-  tm.write_file("HZKSLT", "vector", 'Q');
-  with_client([&](FontClient& c, pc::Process&) {
+  tm.write_file("UCDOS/HZK16", hzk16_with_corner());
+  copy_built_library(tm, "HZKSLSTJ");
+  copy_built_library(tm, "HZKSLT");
+  with_client([&](FontClient& c, pc::Process& p) {
     c.call(font::REQ_INIT);
     EXPECT_EQ(seen.first_outline, 1);
     std::array<uint8_t, 25> map{};
@@ -473,19 +546,23 @@ TEST_F(FontServiceTest, OutlineFontsTakeTheSizesAboveTheDotLibraries) {
     EXPECT_EQ(seen.size_map[6], font::OUTLINE_SIZE);
     EXPECT_EQ(seen.saved_video_mode, font::NO_VIDEO_MODE);
 
-    c.request_glyph(kSong, 0, 16, 16);
-    EXPECT_EQ(seen.last_route.kind, RouteKind::dot_matrix);
+    EXPECT_EQ(draw_song(c, p, 0, 16), corner_of_size(16));
     EXPECT_EQ(c.block().get(field::status), 1);  // from init: no QIVOFONT.DAT
 
-    // 24 x 24 takes the outline route (entry 99); 60 x 60 is class 5.
+    // 24 x 24 takes the outline route (entry 99), and so does 60 x 60
+    // (class 5): the Song vector glyph, not HZK16's corner.
     for (int size : {24, 60}) {
-      c.request_glyph(kSong, 0, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
-      EXPECT_EQ(seen.last_route.kind, RouteKind::outline) << size;
-      EXPECT_EQ(seen.last_route.outline_typeface, 0) << size;
-      EXPECT_EQ(seen.current_outline, 0) << size;
+      std::vector<std::string> drawn = draw_song(c, p, 0, size);
+      EXPECT_NE(drawn, corner_of_size(size)) << size;
+      EXPECT_GT(ink_of(drawn), size * size / 8) << size;
     }
+    // The symbols come from their own library: the blank full-width space
+    // shows nothing, ※ shows its shape.
     c.request_glyph(0xA1A1, 0, 24, 24);
     EXPECT_EQ(seen.last_route.outline_typeface, 24);
+    clear_bitmap(c, p);
+    c.request_glyph(0xA1F9, 0, 24, 24);
+    EXPECT_GT(ink_of(bitmap_rows(c, p, 24, 24)), 24 * 24 / 8);
     c.call(font::REQ_CLOSE);
   });
 }
@@ -765,19 +842,18 @@ TEST_F(FontServiceTest, CloseGivesEverythingBackAndEndsTheService) {
   tm.write_file("UCDOS/HZK16", std::string(267616, '\0'));
   with_client([&](FontClient& c, pc::Process& p) {
     pc::Machine& m = p.machine();
+    // The client's own handles beyond the standard five: the service's files.
+    auto open_files = [&p] {
+      return std::count_if(p.handles().begin() + 5, p.handles().end(),
+                           [](uint8_t h) { return h != pc::kNoHandle; });
+    };
     c.call(font::REQ_INIT);
     c.request_glyph(kSong, 0, 16, 16);
-    EXPECT_EQ(seen.current_dot_library, font::HZK16_LIBRARY);
-    EXPECT_TRUE(seen.font_data.has_value());
+    EXPECT_EQ(open_files(), 2);  // QIVOFONT.DAT and HZK16
     pc::FarPtr entry = c.block().entry();
     c.call(font::REQ_CLOSE);
-    EXPECT_EQ(seen.current_dot_library, -1);
-    EXPECT_EQ(seen.current_outline, -1);
-    EXPECT_FALSE(seen.font_data.has_value());
     EXPECT_FALSE(m.has_routine(entry));
-    EXPECT_EQ(std::count_if(p.handles().begin() + 5, p.handles().end(),
-                            [](uint8_t h) { return h != pc::kNoHandle; }),
-              0);
+    EXPECT_EQ(open_files(), 0);
     // A call after the close reaches nothing.
     Bytes before = block_bytes(m, c.block().address());
     c.call(font::REQ_INIT);
