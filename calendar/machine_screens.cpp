@@ -219,7 +219,7 @@ std::string processor_line(const ProcessorReport& p, SpeedIndex speed) {
 // The Windows DOS box shows through the disk BIOS of its virtual machine.
 bool in_windows_dos_box(pc::Machine& m, std::uint16_t dos_version) {
   if (dos_version < 700) return false;
-  if (m.memory().peek8(pc::FarPtr{pc::bda::kSegment, HARD_DISK_COUNT}) == 0) return false;
+  if (m.memory().peek8(pc::FarPtr{pc::bda::SEGMENT, HARD_DISK_COUNT}) == 0) return false;
   pc::Regs r;
   r.ax = 0x0A01;
   r.cx = 0x0001;
@@ -363,7 +363,7 @@ void show_servers(InfoPage& page, pc::Machine& m, const StartFacts& facts) {
 
 void show_hard_disks(qivo::Console& con, pc::Machine& m) {
   InfoPage page(con);
-  const int count = std::min<int>(m.memory().peek8(pc::FarPtr{pc::bda::kSegment, HARD_DISK_COUNT}),
+  const int count = std::min<int>(m.memory().peek8(pc::FarPtr{pc::bda::SEGMENT, HARD_DISK_COUNT}),
                                   MAX_HARD_DISKS);
   if (count == 0) page.centered(pc::gb("您的这台计算机中没装硬盘"));
   for (int disk = 0; disk < count; ++disk) {

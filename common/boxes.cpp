@@ -13,8 +13,8 @@ namespace {
 
 // The direction of box_scroll as its callers give it: the BIOS function
 // numbers of scrolling up and down.
-constexpr int kScrollUp = 6;
-constexpr int kScrollDown = 7;
+constexpr int SCROLL_UP = 6;
+constexpr int SCROLL_DOWN = 7;
 
 }  // namespace
 
@@ -28,7 +28,7 @@ BoxRecord Console::box() {
 }
 
 void Console::scroll_region(int top, int left, int bottom, int right, int fn) {
-  machine_.bios().scroll(fn != kScrollDown, 1, text_attr,
+  machine_.bios().scroll(fn != SCROLL_DOWN, 1, text_attr,
                          pc::CellRect{top - 1, left - 1, bottom - 1, right - 1});
 }
 
@@ -114,7 +114,7 @@ void Console::box_scroll(int dir) {
     return;
   }
   scroll_region(b.y(), b.x(), b.y() + b.h() - 1, b.x() + b.w() - 1, dir);
-  cursor_to(b.x(), dir == kScrollDown ? b.y() : b.y() + b.h() - 1);
+  cursor_to(b.x(), dir == SCROLL_DOWN ? b.y() : b.y() + b.h() - 1);
 }
 
 void Console::box_newline() {
@@ -125,7 +125,7 @@ void Console::box_newline() {
   } else if (row >= b.y() + b.h() - 1) {
     const uint8_t saved_attr = text_attr;
     set_color(box_colors.interior_fg, box_colors.interior_bg);
-    box_scroll(kScrollUp);
+    box_scroll(SCROLL_UP);
     text_attr = saved_attr;
   } else {
     cursor_to(b.x(), row + 1);

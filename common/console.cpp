@@ -17,8 +17,8 @@ namespace qivo {
 
 namespace {
 
-constexpr uint8_t kTableLineLead = 0xA9;
-constexpr uint8_t kFirstHanziLead = 0xB0;
+constexpr uint8_t TABLE_LINE_LEAD = 0xA9;
+constexpr uint8_t FIRST_HANZI_LEAD = 0xB0;
 
 uint8_t byte_of(char c) {
   return static_cast<uint8_t>(c);
@@ -84,8 +84,8 @@ uint8_t Console::single_byte_attr(uint8_t ch) const {
 // double-byte character share it.
 uint8_t Console::class_attr(uint8_t first_byte) const {
   if (first_byte < 0x80) return single_byte_attr(first_byte);
-  if (first_byte == kTableLineLead) return text_attr ^ class_masks.table_lines;
-  if (first_byte < kFirstHanziLead) return text_attr ^ class_masks.symbols;
+  if (first_byte == TABLE_LINE_LEAD) return text_attr ^ class_masks.table_lines;
+  if (first_byte < FIRST_HANZI_LEAD) return text_attr ^ class_masks.symbols;
   return text_attr;
 }
 
@@ -232,11 +232,11 @@ void Console::restore_area(std::span<const uint8_t> buf, int x, int y, int rows,
 // Backdrop and beep
 
 void Console::draw_backdrop(std::span<char> buf) {
-  constexpr int kWordLength = sizeof BACKDROP_WORD - 1;
-  constexpr int kEdge = 2;
-  constexpr int kPatternWidth = SCREEN_COLUMNS - 2 * kEdge;
+  constexpr int WORD_LENGTH = sizeof BACKDROP_WORD - 1;
+  constexpr int EDGE = 2;
+  constexpr int PATTERN_WIDTH = SCREEN_COLUMNS - 2 * EDGE;
   if (buf.size() < static_cast<size_t>(BACKDROP_BUFFER_SIZE)) return;
-  for (int i = 0; i < SCREEN_COLUMNS; ++i) buf[i] = BACKDROP_WORD[i % kWordLength];
+  for (int i = 0; i < SCREEN_COLUMNS; ++i) buf[i] = BACKDROP_WORD[i % WORD_LENGTH];
   buf[SCREEN_COLUMNS] = '\0';
 
   cursor_to(1, 1);
@@ -248,12 +248,12 @@ void Console::draw_backdrop(std::span<char> buf) {
   for (int row = 2; row < SCREEN_ROWS; ++row) {
     cursor_to(1, row);
     set_color(7, 3);
-    put_chars(' ', kEdge);
+    put_chars(' ', EDGE);
     set_color(3, 7);
-    put_text(buf.data() + offset, kPatternWidth);
+    put_text(buf.data() + offset, PATTERN_WIDTH);
     set_color(7, 3);
-    put_chars(' ', kEdge);
-    offset = offset == 0 ? kWordLength - 1 : offset - 1;
+    put_chars(' ', EDGE);
+    offset = offset == 0 ? WORD_LENGTH - 1 : offset - 1;
   }
   cursor_to(1, SCREEN_ROWS);
   set_color(7, 3);
@@ -261,18 +261,18 @@ void Console::draw_backdrop(std::span<char> buf) {
 }
 
 uint32_t Console::ticks() {
-  return machine_.memory().peek32(pc::FarPtr{pc::bda::kSegment, pc::bda::kTickCount});
+  return machine_.memory().peek32(pc::FarPtr{pc::bda::SEGMENT, pc::bda::TICK_COUNT});
 }
 
 void Console::beep(int freq, int ms) {
-  constexpr int kTimerHz = 1193180;
-  constexpr uint8_t kSpeakerGate = 0x03;  // timer 2 gate and speaker data bits
+  constexpr int TIMER_HZ = 1193180;
+  constexpr uint8_t SPEAKER_GATE = 0x03;  // timer 2 gate and speaker data bits
   // Tones below 19 Hz do not fit the 16-bit divisor; zero would divide by zero.
-  const int divisor = freq > kTimerHz / 0xFFFF ? kTimerHz / freq : 0xFFFF;
+  const int divisor = freq > TIMER_HZ / 0xFFFF ? TIMER_HZ / freq : 0xFFFF;
   machine_.out(0x43, 0xB6);  // timer 2, low then high byte, square wave
   machine_.out(0x42, static_cast<uint8_t>(divisor & 0xFF));
   machine_.out(0x42, static_cast<uint8_t>(divisor >> 8));
-  machine_.out(0x61, static_cast<uint8_t>(machine_.in(0x61) | kSpeakerGate));
+  machine_.out(0x61, static_cast<uint8_t>(machine_.in(0x61) | SPEAKER_GATE));
 
   const uint32_t wait = static_cast<uint32_t>(std::max(0, ms / 50));
   const uint32_t start = ticks();
@@ -281,7 +281,7 @@ void Console::beep(int freq, int ms) {
     if (now < start || now - start >= wait) break;  // done, or midnight passed
     machine_.idle();
   }
-  machine_.out(0x61, static_cast<uint8_t>(machine_.in(0x61) & ~kSpeakerGate));
+  machine_.out(0x61, static_cast<uint8_t>(machine_.in(0x61) & ~SPEAKER_GATE));
 }
 
 }  // namespace qivo

@@ -87,10 +87,10 @@ std::optional<CharSize> char_size_of_code(uint8_t lead, uint8_t x) {
   } else if (lead >= CODE_SHAPED_SIZE && lead <= CODE_SHAPED_SIZE_LAST && x >= 0x80) {
     const int n = (lead - CODE_SHAPED_SIZE) * 16 + ((x >> 3) & 0x0F) + 1;
     const int w = 8 * n;
-    constexpr int kNumerator[8] = {1, 1, 2, 3, 4, 3, 2, 3};
-    constexpr int kDenominator[8] = {3, 2, 3, 4, 3, 2, 1, 1};
+    constexpr int NUMERATOR[8] = {1, 1, 2, 3, 4, 3, 2, 3};
+    constexpr int DENOMINATOR[8] = {3, 2, 3, 4, 3, 2, 1, 1};
     size.width = w;
-    size.height = kNumerator[x & 7] * w / kDenominator[x & 7];
+    size.height = NUMERATOR[x & 7] * w / DENOMINATOR[x & 7];
   } else {
     return std::nullopt;
   }
@@ -104,8 +104,8 @@ std::optional<CharSize> char_size_of_code(uint8_t lead, uint8_t x) {
 namespace {
 
 // One character as escapes see it: a plain ASCII byte or a marked ASCII pair
-// (value 0..0x7F), any other unit (value kOther), or the end (bytes 0).
-constexpr int kOther = -2;
+// (value 0..0x7F), any other unit (value OTHER), or the end (bytes 0).
+constexpr int OTHER = -2;
 struct EscChar {
   int value = 0;
   size_t bytes = 0;
@@ -116,9 +116,9 @@ EscChar char_at(const char* line, size_t i) {
   if (c == 0) return {0, 0};
   if (c < 0x80) return {c, 1};
   const uint8_t x = byte_at(line, i + 1);
-  if (x == 0) return {kOther, 1};
+  if (x == 0) return {OTHER, 1};
   if (is_marked_ascii(c, x)) return {x - 0x80, 2};
-  return {kOther, 2};
+  return {OTHER, 2};
 }
 
 bool is_digit(int value) {
@@ -159,7 +159,7 @@ size_t collect_parenthesised(const char* line, size_t at, int max_chars, bool al
     if (c.bytes == 0) return 0;
     if (c.value == ')') return i + c.bytes;
     if (chars == max_chars) return 0;
-    if (c.value == kOther) {
+    if (c.value == OTHER) {
       if (!allow_other || size + c.bytes > capacity) return 0;
       std::memcpy(text + size, line + i, c.bytes);
       size += c.bytes;
@@ -282,7 +282,7 @@ EscapeKind parse_raw(const char* line, size_t start, Escape& escape) {
       continue;
     }
     const EscChar c = char_at(line, i);
-    if (c.value == kOther) {
+    if (c.value == OTHER) {
       // Characters and codes go out as they stand.
       for (size_t k = 0; k < c.bytes; ++k) {
         if (size == RAW_DATA_MAX) return ESC_NONE;

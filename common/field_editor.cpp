@@ -11,13 +11,13 @@ namespace qivo {
 
 namespace {
 
-constexpr uint16_t kExitKeys[] = {
+constexpr uint16_t EXIT_KEYS[] = {
     KEY_UP, KEY_PGUP,   KEY_DOWN, KEY_PGDN,      KEY_F10,       KEY_ENTER,    KEY_PAD_ENTER,
     KEY_F1, KEY_CTRL_Q, KEY_ESC,  KEY_CTRL_PGUP, KEY_CTRL_HOME, KEY_CTRL_END, KEY_CTRL_PGDN,
 };
 
 bool is_exit_key(uint16_t key) {
-  return std::find(std::begin(kExitKeys), std::end(kExitKeys), key) != std::end(kExitKeys);
+  return std::find(std::begin(EXIT_KEYS), std::end(EXIT_KEYS), key) != std::end(EXIT_KEYS);
 }
 
 // Keys whose character byte is printable (GB2312 bytes included) are typed;

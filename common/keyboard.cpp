@@ -9,12 +9,12 @@ namespace qivo {
 
 namespace {
 
-constexpr uint8_t kKeyboardInterrupt = 0x16;
-constexpr uint8_t kCtrlBreakInterrupt = 0x1B;
-constexpr int kTicksPerSecond = 18;
+constexpr uint8_t KEYBOARD_INTERRUPT = 0x16;
+constexpr uint8_t CTRL_BREAK_INTERRUPT = 0x1B;
+constexpr int TICKS_PER_SECOND = 18;
 
 pc::FarPtr bda_field(uint16_t offset) {
-  return pc::FarPtr{pc::bda::kSegment, offset};
+  return pc::FarPtr{pc::bda::SEGMENT, offset};
 }
 
 // Extended keys of the enhanced keyboard carry 0xE0 or 0xF0 as character;
@@ -30,10 +30,10 @@ uint16_t normalize_key(uint16_t word) {
 class BreakVectorGuard {
  public:
   BreakVectorGuard(pc::Machine& machine, pc::FarPtr empty_handler)
-      : machine_(machine), previous_(machine.vector(kCtrlBreakInterrupt)) {
-    machine_.set_vector(kCtrlBreakInterrupt, empty_handler);
+      : machine_(machine), previous_(machine.vector(CTRL_BREAK_INTERRUPT)) {
+    machine_.set_vector(CTRL_BREAK_INTERRUPT, empty_handler);
   }
-  ~BreakVectorGuard() { machine_.set_vector(kCtrlBreakInterrupt, previous_); }
+  ~BreakVectorGuard() { machine_.set_vector(CTRL_BREAK_INTERRUPT, previous_); }
   BreakVectorGuard(const BreakVectorGuard&) = delete;
   BreakVectorGuard& operator=(const BreakVectorGuard&) = delete;
 
@@ -53,7 +53,7 @@ uint16_t Console::bios_key(int fn) {
   r.set_ah(static_cast<uint8_t>(fn));
   {
     BreakVectorGuard guard(machine_, break_handler_);
-    machine_.interrupt(kKeyboardInterrupt, r);
+    machine_.interrupt(KEYBOARD_INTERRUPT, r);
   }
   if (fn == 1) {
     if (r.zero) return 0;
@@ -63,25 +63,25 @@ uint16_t Console::bios_key(int fn) {
 }
 
 uint16_t Console::read_key(int mode) {
-  if (mode >= 2) return bda_word(pc::bda::kShiftState);
-  uint16_t head = bda_word(pc::bda::kKeyHead);
+  if (mode >= 2) return bda_word(pc::bda::SHIFT_STATE);
+  uint16_t head = bda_word(pc::bda::KEY_HEAD);
   if (mode == 1) {
-    if (head == bda_word(pc::bda::kKeyTail)) return 0;
+    if (head == bda_word(pc::bda::KEY_TAIL)) return 0;
     return normalize_key(bda_word(head));
   }
-  while (head == bda_word(pc::bda::kKeyTail)) {
+  while (head == bda_word(pc::bda::KEY_TAIL)) {
     machine_.idle();
-    head = bda_word(pc::bda::kKeyHead);
+    head = bda_word(pc::bda::KEY_HEAD);
   }
   uint16_t word = bda_word(head);
   uint16_t next = static_cast<uint16_t>(head + 2);
-  if (next >= bda_word(pc::bda::kKeyBufferEnd)) next = bda_word(pc::bda::kKeyBufferStart);
-  machine_.memory().poke16(bda_field(pc::bda::kKeyHead), next);
+  if (next >= bda_word(pc::bda::KEY_BUFFER_END)) next = bda_word(pc::bda::KEY_BUFFER_START);
+  machine_.memory().poke16(bda_field(pc::bda::KEY_HEAD), next);
   return normalize_key(word);
 }
 
 uint16_t Console::wait_key(int t) {
-  const uint32_t allowed = t > 0 ? static_cast<uint32_t>(t) * kTicksPerSecond
+  const uint32_t allowed = t > 0 ? static_cast<uint32_t>(t) * TICKS_PER_SECOND
                                  : static_cast<uint32_t>(-static_cast<int64_t>(t));
   const uint32_t start = ticks();
   for (;;) {

@@ -42,7 +42,7 @@ inline constexpr int ARM_THICK = 2;
 
 // One byte per second byte: two bits per arm (right, up, left, down from
 // bit 0), 0 none, 1 thin, 2 thick; zero for every other byte.
-inline constexpr const uint8_t (&table_line_arms)[256] = detail::kRow9Arms;
+inline constexpr const uint8_t (&table_line_arms)[256] = detail::ROW9_ARMS;
 
 // k = 0: 1 for a table-line second byte, else 0; k = 1..4: the weight
 // (0-2) of that arm, 0 for any other byte. The lead byte is the caller's.
@@ -67,14 +67,14 @@ constexpr SecondByteList right_arm_list(int weight) {
   }
   return list;
 }
-inline constexpr SecondByteList kRightArmThin = right_arm_list(ARM_THIN);
-inline constexpr SecondByteList kRightArmThick = right_arm_list(ARM_THICK);
+inline constexpr SecondByteList RIGHT_ARM_THIN = right_arm_list(ARM_THIN);
+inline constexpr SecondByteList RIGHT_ARM_THICK = right_arm_list(ARM_THICK);
 }  // namespace detail
 
 // NUL-terminated lists of the second bytes whose right arm is thin / thick
 // (25 bytes each), derived from the arm table.
-inline constexpr const char* RIGHT_ARM_THIN = detail::kRightArmThin.bytes;
-inline constexpr const char* RIGHT_ARM_THICK = detail::kRightArmThick.bytes;
+inline constexpr const char* RIGHT_ARM_THIN = detail::RIGHT_ARM_THIN.bytes;
+inline constexpr const char* RIGHT_ARM_THICK = detail::RIGHT_ARM_THICK.bytes;
 
 // Writes the 2n bytes that widen a column after a character whose second
 // byte is `before`: n x 0xA9 0xA4 after a thin right arm, n x 0xA9 0xA5
@@ -156,7 +156,7 @@ void convert_table_line_chars(char* line, char form, char weight);
 // Transposition
 
 // Second byte 0xB0 + i transposes to TABLE_TRANSPOSE[i] + 0x82.
-inline constexpr const uint8_t (&TABLE_TRANSPOSE)[64] = detail::kTransposeMinus82;
+inline constexpr const uint8_t (&TABLE_TRANSPOSE)[64] = detail::TRANSPOSE_MINUS82;
 
 // The character mirrored in the main diagonal (up <-> left, down <-> right);
 // a byte that is no table-line second byte is returned unchanged.

@@ -56,8 +56,8 @@ int copy_file_blocks(pc::Dos& dos, const char* destination, const char* source, 
   }
 
   const auto attributes = dos.get_attributes(destination);
-  if (attributes.ok() && (attributes.value & pc::attr::kDirectory) == 0) {
-    dos.set_attributes(destination, pc::attr::kArchive);
+  if (attributes.ok() && (attributes.value & pc::attr::DIRECTORY) == 0) {
+    dos.set_attributes(destination, pc::attr::ARCHIVE);
   }
 
   std::unique_ptr<pc::Stream> out;
@@ -274,13 +274,13 @@ int close_text_file(pc::Stream& stream) {
 
 namespace {
 
-constexpr uint16_t kStandardOutput = 1;
+constexpr uint16_t STANDARD_OUTPUT = 1;
 
 int write_standard_output(pc::Dos& dos, const char* data, size_t size) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(data);
   while (size > 0) {
     const size_t chunk = std::min<size_t>(size, 0xFFFF);
-    const auto written = dos.write(kStandardOutput, std::span<const uint8_t>(bytes, chunk));
+    const auto written = dos.write(STANDARD_OUTPUT, std::span<const uint8_t>(bytes, chunk));
     if (!written.ok() || written.value != chunk) return -1;
     bytes += chunk;
     size -= chunk;

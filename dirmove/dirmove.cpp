@@ -43,7 +43,7 @@ constexpr size_t SIDE_COLUMN = 74;
 constexpr size_t COMMAND_TAIL_MOST = 126;
 
 constexpr uint8_t FILE_ATTRIBUTES =
-    pc::attr::kReadOnly | pc::attr::kHidden | pc::attr::kSystem | pc::attr::kArchive;
+    pc::attr::READ_ONLY | pc::attr::HIDDEN | pc::attr::SYSTEM | pc::attr::ARCHIVE;
 
 namespace status {
 constexpr std::string_view UNREADABLE = "源不能读";
@@ -238,7 +238,7 @@ class DirMove : public pc::Program {
     pc::FindData found;
     for (uint16_t e = dos_->find_first(source_dir_ + pattern_, FILE_ATTRIBUTES, found); e == 0;
          e = dos_->find_next(found)) {
-      if (!(found.attributes & pc::attr::kDirectory)) files.push_back(found);
+      if (!(found.attributes & pc::attr::DIRECTORY)) files.push_back(found);
     }
     return files;
   }

@@ -14,7 +14,7 @@ struct SystemProbe {
   int (*probe)(ServiceState&);
 };
 
-constexpr SystemProbe kProbeOrder[] = {
+constexpr SystemProbe PROBE_ORDER[] = {
     {SystemFontKind::legend, &FontSettings::use_legend, probe_legend},
     {SystemFontKind::tianhui, &FontSettings::use_tianhui, probe_tianhui},
     {SystemFontKind::china_dragon, &FontSettings::use_china_dragon, probe_china_dragon},
@@ -27,7 +27,7 @@ constexpr SystemProbe kProbeOrder[] = {
 SystemFont probe_chinese_systems(ServiceState& state) {
   state.system_faces.fill(FACE_AVAILABLE);
   if (!state.machine) return SystemFont{};
-  for (const SystemProbe& p : kProbeOrder) {
+  for (const SystemProbe& p : PROBE_ORDER) {
     if (!use_flag_on(state.settings.*p.use_flag)) continue;
     int value = p.probe(state);
     if (value != SYSTEM_NO_ANSWER) return SystemFont{p.kind, value};

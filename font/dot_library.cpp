@@ -14,16 +14,16 @@
 namespace font {
 namespace {
 
-constexpr std::string_view kUcdosKinds = "TSFKH";
-constexpr std::string_view kWmdosKinds = "SFKH";
-constexpr std::string_view kWps6Names = "16J24J48A48S48F48K48H";
-constexpr std::string_view kTianhuiSymbolMark = "24T";
-constexpr int kTianhuiSymbolSize = 24;
-constexpr std::string_view kLayout213Mark = "\\213";
-constexpr std::string_view kFontDataFile = "QIVOFONT.DAT";
+constexpr std::string_view UCDOS_KINDS = "TSFKH";
+constexpr std::string_view WMDOS_KINDS = "SFKH";
+constexpr std::string_view WPS6_NAMES = "16J24J48A48S48F48K48H";
+constexpr std::string_view TIANHUI_SYMBOL_MARK = "24T";
+constexpr int TIANHUI_SYMBOL_SIZE = 24;
+constexpr std::string_view LAYOUT213_MARK = "\\213";
+constexpr std::string_view FONT_DATA_FILE = "QIVOFONT.DAT";
 
-constexpr uint32_t kHzk16Variant2Length = 258688;
-constexpr uint32_t kHzk16Variant0MaxLength = 243488;
+constexpr uint32_t HZK16_VARIANT2_LENGTH = 258688;
+constexpr uint32_t HZK16_VARIANT0_MAX_LENGTH = 243488;
 
 bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -53,7 +53,7 @@ const std::string& whole_name_setting(const FontSettings& s, int n) {
 std::vector<DotNameAttempt> ucdos_and_tianhui_names(const FontSettings& s,
                                                     const std::string& program_dir, int f) {
   int size = 24 + 8 * (f / 5);
-  char kind = kUcdosKinds[static_cast<std::size_t>(f % 5)];
+  char kind = UCDOS_KINDS[static_cast<std::size_t>(f % 5)];
   std::string size_and_kind = two_digits(size) + kind;
   std::vector<DotNameAttempt> attempts;
   attempts.push_back(attempt(pc::dos_upper(with_program_dir(program_dir, s.ucdos_name_head) +
@@ -64,9 +64,9 @@ std::vector<DotNameAttempt> ucdos_and_tianhui_names(const FontSettings& s,
     // adapted to the size; any other name is the 24-dot library as it
     // stands, and the larger sizes have none.
     std::string name = s.tianhui_symbol_file;
-    std::size_t mark = name.find(kTianhuiSymbolMark);
-    if (mark != std::string::npos) name.replace(mark, kTianhuiSymbolMark.size(), size_and_kind);
-    if (mark != std::string::npos || size == kTianhuiSymbolSize)
+    std::size_t mark = name.find(TIANHUI_SYMBOL_MARK);
+    if (mark != std::string::npos) name.replace(mark, TIANHUI_SYMBOL_MARK.size(), size_and_kind);
+    if (mark != std::string::npos || size == TIANHUI_SYMBOL_SIZE)
       name = pc::dos_upper(with_program_dir(program_dir, name));
     else
       name.clear();
@@ -81,7 +81,7 @@ std::vector<DotNameAttempt> ucdos_and_tianhui_names(const FontSettings& s,
 
 DotNameAttempt wmdos_name(const FontSettings& s, const std::string& program_dir, int f) {
   int size = 24 + 8 * (f / 4);
-  char kind = kWmdosKinds[static_cast<std::size_t>(f % 4)];
+  char kind = WMDOS_KINDS[static_cast<std::size_t>(f % 4)];
   return attempt(pc::dos_upper(with_program_dir(program_dir, s.wmdos_name_head) + two_digits(size) +
                                kind + s.wmdos_name_tail),
                  DotFamily::wmdos, s.wmdos_name_head);
@@ -91,7 +91,7 @@ DotNameAttempt wps6_name(const FontSettings& s, int n) {
   std::string dir = s.wps6_dir;
   if (!dir.empty() && dir.back() != '\\') dir += '\\';
   std::string_view part =
-      kWps6Names.substr(static_cast<std::size_t>(3 * (n - FIRST_WPS6_LIBRARY)), 3);
+      WPS6_NAMES.substr(static_cast<std::size_t>(3 * (n - FIRST_WPS6_LIBRARY)), 3);
   return attempt(dir + "CLIB" + std::string(part) + ".DOT", DotFamily::wps6, s.wps6_dir);
 }
 
@@ -116,8 +116,8 @@ std::vector<DotNameAttempt> dot_library_names(const FontSettings& settings,
 }
 
 int hzk16_variant(uint32_t file_length) {
-  if (file_length == kHzk16Variant2Length) return 2;
-  if (file_length > kHzk16Variant0MaxLength) return 1;
+  if (file_length == HZK16_VARIANT2_LENGTH) return 2;
+  if (file_length > HZK16_VARIANT0_MAX_LENGTH) return 1;
   return 0;
 }
 
@@ -138,7 +138,7 @@ int open_dot_library(ServiceState& state, int n) {
     DotLibraryFile file;
     file.handle = *handle;
     file.family = a.family;
-    file.layout_213 = a.family == DotFamily::ucdos && contains(a.name, kLayout213Mark);
+    file.layout_213 = a.family == DotFamily::ucdos && contains(a.name, LAYOUT213_MARK);
     file.tianhui = a.family == DotFamily::tianhui;
     file.wmdos = a.family == DotFamily::wmdos;
     if (n == HZK16_LIBRARY || n == HZK16F_LIBRARY)
@@ -165,7 +165,7 @@ int select_dot_library(ServiceState& state, int n) {
 std::string font_data_name(const std::string& program_dir) {
   std::string name = program_dir;
   if (!name.empty() && name.back() != '\\') name += '\\';
-  return name + std::string(kFontDataFile);
+  return name + std::string(FONT_DATA_FILE);
 }
 
 int open_font_data(ServiceState& state) {

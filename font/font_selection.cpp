@@ -5,21 +5,21 @@
 namespace font {
 namespace {
 
-constexpr int kSymbolRow = -1;
-constexpr int kOutlineSizeClass = 5;
-constexpr int kChineseRows = 4;
-constexpr int kFirstChineseLead = 0xB0;
-constexpr int kFirstSymbolLead = 0xA1;
-constexpr int kLastSymbolLead = 0xAF;
-constexpr int kSpecialSymbolLead = 0xAD;
-constexpr int kLastSpecialSymbolTrail = 0xF8;
-constexpr int kTableLineLead = 0xA9;
-constexpr int kFirstTableLineTrail = 0xA4;
-constexpr int kLastTableLineTrail = 0xEF;
+constexpr int SYMBOL_ROW = -1;
+constexpr int OUTLINE_SIZE_CLASS = 5;
+constexpr int CHINESE_ROWS = 4;
+constexpr int FIRST_CHINESE_LEAD = 0xB0;
+constexpr int FIRST_SYMBOL_LEAD = 0xA1;
+constexpr int LAST_SYMBOL_LEAD = 0xAF;
+constexpr int SPECIAL_SYMBOL_LEAD = 0xAD;
+constexpr int LAST_SPECIAL_SYMBOL_TRAIL = 0xF8;
+constexpr int TABLE_LINE_LEAD = 0xA9;
+constexpr int FIRST_TABLE_LINE_TRAIL = 0xA4;
+constexpr int LAST_TABLE_LINE_TRAIL = 0xEF;
 // Size classes by width + height: below 40, 56, 72, 88 and 104.
-constexpr int kSizeClassLimits[] = {40, 56, 72, 88, 104};
+constexpr int SIZE_CLASS_LIMITS[] = {40, 56, 72, 88, 104};
 // Outline typefaces whose libraries stand in for each other's numbers.
-constexpr std::pair<int, int> kOutlineExchanges[] = {{4, 7}, {7, 4}, {6, 8}, {8, 6}};
+constexpr std::pair<int, int> OUTLINE_EXCHANGES[] = {{4, 7}, {7, 4}, {6, 8}, {8, 6}};
 
 int lead_of(uint16_t code) {
   return code >> 8;
@@ -56,7 +56,7 @@ std::array<uint8_t, DOT_SLOTS> build_size_map(const std::array<uint8_t, DOT_SLOT
         size_entry_for(slot_library, s / SIZE_CLASSES, s % SIZE_CLASSES, outline_available);
   for (int s = SIZE_CLASSES; s < DOT_SLOTS; ++s) {
     if (map[at(s)] != 0) continue;
-    for (int row = 1; row <= kChineseRows; ++row) {
+    for (int row = 1; row <= CHINESE_ROWS; ++row) {
       uint8_t borrowed = map[at(SIZE_CLASSES * row + s % SIZE_CLASSES)];
       if (borrowed != 0) {
         map[at(s)] = borrowed;
@@ -69,34 +69,35 @@ std::array<uint8_t, DOT_SLOTS> build_size_map(const std::array<uint8_t, DOT_SLOT
 
 int size_class_of(int width_plus_height, bool outline_available) {
   for (int k = 0; k < SIZE_CLASSES; ++k) {
-    if (width_plus_height < kSizeClassLimits[k]) return k;
+    if (width_plus_height < SIZE_CLASS_LIMITS[k]) return k;
   }
-  return outline_available ? kOutlineSizeClass : SIZE_CLASSES - 1;
+  return outline_available ? OUTLINE_SIZE_CLASS : SIZE_CLASSES - 1;
 }
 
 int typeface_row_of(uint16_t char_code, uint16_t typeface, bool outline_available) {
-  if (lead_of(char_code) < kFirstChineseLead) return kSymbolRow;
+  if (lead_of(char_code) < FIRST_CHINESE_LEAD) return SYMBOL_ROW;
   if (typeface >= SYMBOL_OUTLINE_TYPEFACE) return 0;
-  if (typeface >= kChineseRows && !outline_available) return 0;
+  if (typeface >= CHINESE_ROWS && !outline_available) return 0;
   return typeface;
 }
 
 bool is_special_symbol(uint16_t char_code) {
-  return lead_of(char_code) == kSpecialSymbolLead && trail_of(char_code) <= kLastSpecialSymbolTrail;
+  return lead_of(char_code) == SPECIAL_SYMBOL_LEAD &&
+         trail_of(char_code) <= LAST_SPECIAL_SYMBOL_TRAIL;
 }
 
 bool is_table_line_char(uint16_t char_code) {
   int lo = trail_of(char_code);
-  return lead_of(char_code) == kTableLineLead && lo >= kFirstTableLineTrail &&
-         lo <= kLastTableLineTrail;
+  return lead_of(char_code) == TABLE_LINE_LEAD && lo >= FIRST_TABLE_LINE_TRAIL &&
+         lo <= LAST_TABLE_LINE_TRAIL;
 }
 
 int outline_typeface_for(const ServiceState& state, uint16_t char_code, uint16_t typeface) {
   int hi = lead_of(char_code);
-  if (hi >= kFirstSymbolLead && hi <= kLastSymbolLead) return SYMBOL_OUTLINE_TYPEFACE;
+  if (hi >= FIRST_SYMBOL_LEAD && hi <= LAST_SYMBOL_LEAD) return SYMBOL_OUTLINE_TYPEFACE;
   // Typefaces past the table read as typeface 0, as they do for the dot rows.
-  int t = hi < kFirstChineseLead || typeface >= SYMBOL_OUTLINE_TYPEFACE ? 0 : typeface;
-  for (auto [from, to] : kOutlineExchanges) {
+  int t = hi < FIRST_CHINESE_LEAD || typeface >= SYMBOL_OUTLINE_TYPEFACE ? 0 : typeface;
+  for (auto [from, to] : OUTLINE_EXCHANGES) {
     if (t == from) {
       t = to;
       break;
@@ -112,8 +113,8 @@ GlyphRoute choose_dot_or_outline(const ServiceState& state, uint16_t char_code, 
   GlyphRoute route;
   route.typeface_row = typeface_row_of(char_code, typeface, outline);
   route.size_class = size_class_of(width + height, outline);
-  if (!is_special_symbol(char_code) && route.typeface_row < kChineseRows &&
-      route.size_class < kOutlineSizeClass) {
+  if (!is_special_symbol(char_code) && route.typeface_row < CHINESE_ROWS &&
+      route.size_class < OUTLINE_SIZE_CLASS) {
     uint8_t m = state.size_map[at(SIZE_CLASSES * (route.typeface_row + 1) + route.size_class)];
     if (m != OUTLINE_SIZE) {
       route.kind = RouteKind::dot_matrix;

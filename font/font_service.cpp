@@ -19,30 +19,30 @@
 namespace font {
 namespace {
 
-constexpr std::string_view kBanner = "这是QIVO字库接口程序 请您运行QIVOFD\n";
-constexpr std::string_view kConfigFile = "QIVOFONT.CFG";
-constexpr std::size_t kBlockDigits = 8;
-constexpr uint8_t kFirstDosWithProgramPath = 3;
+constexpr std::string_view BANNER = "这是QIVO字库接口程序 请您运行QIVOFD\n";
+constexpr std::string_view CONFIG_FILE = "QIVOFONT.CFG";
+constexpr std::size_t BLOCK_DIGITS = 8;
+constexpr uint8_t FIRST_DOS_WITH_PROGRAM_PATH = 3;
 
 // Where the resident image keeps its parts, in paragraphs from the PSP: the
 // code right after the PSP, the data after 4 KiB of code. The stack is the
 // start-up stack the machine gave the program.
-constexpr uint16_t kCodeParagraph = 0x10;
-constexpr uint16_t kDataParagraph = 0x110;
-constexpr uint16_t kEntryOffset = 0x0000;
+constexpr uint16_t CODE_PARAGRAPH = 0x10;
+constexpr uint16_t DATA_PARAGRAPH = 0x110;
+constexpr uint16_t ENTRY_OFFSET = 0x0000;
 // The frame of font_service_main below the stack top at sign-on; requests
 // run on the stack below it.
-constexpr uint16_t kMainFrameBytes = 0x40;
+constexpr uint16_t MAIN_FRAME_BYTES = 0x40;
 // The cache's transfer buffer lies in the data segment, clear of the local
 // block of a refused start.
-constexpr uint16_t kTransferOffset = 0x0100;
+constexpr uint16_t TRANSFER_OFFSET = 0x0100;
 
 // The words a glyph request always clears: the clients' effect words, the
 // service word and the draw key.
-constexpr uint16_t kClearedAfterGlyph[] = {field::effect_word_1a, field::service_word_24,
-                                           field::draw_key, field::effect_word_30};
+constexpr uint16_t CLEARED_AFTER_GLYPH[] = {field::effect_word_1a, field::service_word_24,
+                                            field::draw_key, field::effect_word_30};
 
-constexpr uint8_t kVideoInterrupt = 0x10;
+constexpr uint8_t VIDEO_INTERRUPT = 0x10;
 
 bool is_block_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
@@ -58,7 +58,7 @@ uint16_t hex_word(std::string_view digits) {
 void set_video_mode(pc::Machine& machine, uint8_t mode) {
   pc::Regs regs;
   regs.ax = mode;
-  machine.interrupt(kVideoInterrupt, regs);
+  machine.interrupt(VIDEO_INTERRUPT, regs);
 }
 
 bool slot_names_library(uint8_t value) {
@@ -70,7 +70,7 @@ bool slot_names_library(uint8_t value) {
 std::optional<pc::FarPtr> parse_block_address(const std::vector<std::string>& arguments) {
   if (arguments.size() != 2) return std::nullopt;
   const std::string& digits = arguments[1];
-  if (digits.size() != kBlockDigits || !std::all_of(digits.begin(), digits.end(), is_block_digit))
+  if (digits.size() != BLOCK_DIGITS || !std::all_of(digits.begin(), digits.end(), is_block_digit))
     return std::nullopt;
   std::string_view d = digits;
   return pc::FarPtr{hex_word(d.substr(0, 4)), hex_word(d.substr(4, 4))};
@@ -78,7 +78,7 @@ std::optional<pc::FarPtr> parse_block_address(const std::vector<std::string>& ar
 
 std::optional<std::string> program_dir_of(std::string_view program_path, uint16_t dos_version) {
   uint8_t major = static_cast<uint8_t>(dos_version & 0xFF);
-  if (major < kFirstDosWithProgramPath) return std::string();
+  if (major < FIRST_DOS_WITH_PROGRAM_PATH) return std::string();
   std::size_t end = program_path.find_last_of("\\:");
   if (end == std::string_view::npos) return std::string();
   if (end + 1 > PROGRAM_DIR_CAPACITY) return std::nullopt;
@@ -105,7 +105,7 @@ int FontService::font_service_main(pc::Process& process) {
   if (!block || !dir) {
     // A directory too long to keep would send every relative name astray:
     // the service refuses to sign on, as for a wrong command line.
-    pc::FarPtr local{static_cast<uint16_t>(psp_ + kDataParagraph), 0};
+    pc::FarPtr local{static_cast<uint16_t>(psp_ + DATA_PARAGRAPH), 0};
     machine.memory().fill(local, 0, FONT_REQUEST_BLOCK_SIZE);
     FontRequestBlock(machine.memory(), local).set(field::request, REQ_BANNER);
     dispatch_request(local);
@@ -115,7 +115,7 @@ int FontService::font_service_main(pc::Process& process) {
   sign_on(client);
   state_.program_dir = *dir;
   state_.transfer_buffer =
-      pc::FarPtr{static_cast<uint16_t>(psp_ + kDataParagraph), kTransferOffset}.packed();
+      pc::FarPtr{static_cast<uint16_t>(psp_ + DATA_PARAGRAPH), TRANSFER_OFFSET}.packed();
   resident_ = true;
   notify();
   process.stay_resident(0);
@@ -123,15 +123,15 @@ int FontService::font_service_main(pc::Process& process) {
 
 void FontService::sign_on(FontRequestBlock& block) {
   pc::Machine& machine = *state_.machine;
-  entry_ = pc::FarPtr{static_cast<uint16_t>(psp_ + kCodeParagraph), kEntryOffset};
+  entry_ = pc::FarPtr{static_cast<uint16_t>(psp_ + CODE_PARAGRAPH), ENTRY_OFFSET};
   machine.add_routine_at(entry_, [this](pc::Regs& regs) { font_service_entry(regs); });
   pc::Regs here = machine.cpu_context();
   block.set(field::entry_segment, entry_.segment);
   block.set(field::entry_offset, entry_.offset);
-  block.set(field::service_ds, static_cast<uint16_t>(psp_ + kDataParagraph));
+  block.set(field::service_ds, static_cast<uint16_t>(psp_ + DATA_PARAGRAPH));
   block.set(field::service_bp, here.sp);
   block.set(field::service_ss, here.ss);
-  block.set(field::service_sp, static_cast<uint16_t>(here.sp - kMainFrameBytes));
+  block.set(field::service_sp, static_cast<uint16_t>(here.sp - MAIN_FRAME_BYTES));
 }
 
 void FontService::font_service_entry(pc::Regs& regs) {
@@ -171,7 +171,7 @@ void FontService::print_banner() {
   std::unique_ptr<pc::Stream> out = pc::Stream::from_handle(dos, 1, "w");
   // Standard output is the only place the banner can go, so a failed write
   // has nowhere to be reported.
-  out->puts(pc::gb(kBanner));
+  out->puts(pc::gb(BANNER));
   out->close();
 }
 
@@ -202,7 +202,7 @@ void FontService::init_request(FontRequestBlock& block) {
   // A repeated init starts again from the files closed and built-in settings.
   close_open_libraries();
   state_.settings = FontSettings{};
-  read_font_config(state_.machine->dos(), state_.program_dir + std::string(kConfigFile),
+  read_font_config(state_.machine->dos(), state_.program_dir + std::string(CONFIG_FILE),
                    state_.settings);
   probe_outline_libraries();
   state_.system_font = SystemFont{};
@@ -274,7 +274,7 @@ void FontService::switch_to_capture_screen() {
   pc::Machine& machine = *state_.machine;
   // Only the first switch knows the mode to give back.
   if (state_.saved_video_mode != NO_VIDEO_MODE) return;
-  state_.saved_video_mode = machine.memory().peek8({pc::bda::kSegment, pc::bda::kVideoMode});
+  state_.saved_video_mode = machine.memory().peek8({pc::bda::SEGMENT, pc::bda::VIDEO_MODE});
   if (state_.saved_video_mode != GRAPHICS_MODE_12H) set_video_mode(machine, GRAPHICS_MODE_12H);
 }
 
@@ -289,7 +289,7 @@ void FontService::glyph_request(FontRequestBlock& block) {
   } else {
     produce_glyph(block);
   }
-  for (uint16_t offset : kClearedAfterGlyph) block.set(offset, 0);
+  for (uint16_t offset : CLEARED_AFTER_GLYPH) block.set(offset, 0);
 }
 
 void FontService::produce_glyph(FontRequestBlock& block) {

@@ -7,7 +7,7 @@
 namespace font {
 namespace {
 
-constexpr uint16_t kDeviceBit = 0x80;
+constexpr uint16_t DEVICE_BIT = 0x80;
 
 }  // namespace
 
@@ -16,7 +16,7 @@ std::optional<uint16_t> open_font_file(pc::Dos& dos, std::string_view name) {
   pc::DosResult<uint16_t> opened = dos.open(name, pc::OpenMode::read);
   if (!opened.ok()) return std::nullopt;
   pc::DosResult<uint16_t> info = dos.device_info(opened.value);
-  if (!info.ok() || (info.value & kDeviceBit) != 0) {
+  if (!info.ok() || (info.value & DEVICE_BIT) != 0) {
     dos.close(opened.value);
     return std::nullopt;
   }

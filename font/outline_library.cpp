@@ -10,19 +10,19 @@
 namespace font {
 namespace {
 
-constexpr std::string_view kThreeByteIndexMark = "\\VL";
-constexpr std::string_view kThreeByteIndexSuffix = ".LIB";
-constexpr std::string_view kUcdosCurvePrefix = "HZKPS";
-constexpr std::string_view kWpsCurveLetters = "FHSTFTKTHTBSLSXKWB";
-constexpr std::string_view kWpsCurveSuffix = "DOT.PS";
-constexpr std::string_view kWpsSymbolFallback = "ESDOT.PS";
-constexpr int kLastNumberWithNtFallback = 4;
+constexpr std::string_view THREE_BYTE_INDEX_MARK = "\\VL";
+constexpr std::string_view THREE_BYTE_INDEX_SUFFIX = ".LIB";
+constexpr std::string_view UCDOS_CURVE_PREFIX = "HZKPS";
+constexpr std::string_view WPS_CURVE_LETTERS = "FHSTFTKTHTBSLSXKWB";
+constexpr std::string_view WPS_CURVE_SUFFIX = "DOT.PS";
+constexpr std::string_view WPS_SYMBOL_FALLBACK = "ESDOT.PS";
+constexpr int LAST_NUMBER_WITH_NT_FALLBACK = 4;
 
-constexpr std::string_view kKingSignature = "King";
-constexpr uint32_t kKingIndexOffset = 48;
-constexpr int kKingIndexEntries = 6768;
-constexpr int kWpsUnitSize = 168;
-constexpr char kWpsOverlap = 'N';
+constexpr std::string_view KING_SIGNATURE = "King";
+constexpr uint32_t KING_INDEX_OFFSET = 48;
+constexpr int KING_INDEX_ENTRIES = 6768;
+constexpr int WPS_UNIT_SIZE = 168;
+constexpr char WPS_OVERLAP = 'N';
 
 bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -61,8 +61,8 @@ uint8_t rotate_right(uint8_t b, int n) {
 // need the file positions of the entries where they do.
 std::array<uint16_t, KING_WRAP_SLOTS> find_king_wraps(pc::Dos& dos, uint16_t handle) {
   std::array<uint16_t, KING_WRAP_SLOTS> wraps = filled<uint16_t, KING_WRAP_SLOTS>(KING_WRAP_UNUSED);
-  std::vector<uint8_t> index(static_cast<std::size_t>(kKingIndexEntries) * 3);
-  std::size_t got = read_font_file_at(dos, handle, kKingIndexOffset, index);
+  std::vector<uint8_t> index(static_cast<std::size_t>(KING_INDEX_ENTRIES) * 3);
+  std::size_t got = read_font_file_at(dos, handle, KING_INDEX_OFFSET, index);
   std::size_t entries = got / 3;
   int found = 0;
   uint16_t previous = 0;
@@ -71,7 +71,7 @@ std::array<uint16_t, KING_WRAP_SLOTS> find_king_wraps(pc::Dos& dos, uint16_t han
     uint8_t high = rotate_right(index[3 * i + 1], 3);
     uint16_t value = static_cast<uint16_t>(high << 8 | low);
     if (i > 0 && value < previous)
-      wraps[static_cast<std::size_t>(found++)] = static_cast<uint16_t>(kKingIndexOffset + 3 * i);
+      wraps[static_cast<std::size_t>(found++)] = static_cast<uint16_t>(KING_INDEX_OFFSET + 3 * i);
     previous = value;
   }
   return wraps;
@@ -80,9 +80,9 @@ std::array<uint16_t, KING_WRAP_SLOTS> find_king_wraps(pc::Dos& dos, uint16_t han
 bool has_king_index(pc::Dos& dos, uint16_t handle) {
   std::array<uint8_t, 5> head{};
   std::size_t got = read_font_file_at(dos, handle, 0, head);
-  return got >= kKingSignature.size() &&
-         std::string_view(reinterpret_cast<const char*>(head.data()), kKingSignature.size()) ==
-             kKingSignature;
+  return got >= KING_SIGNATURE.size() &&
+         std::string_view(reinterpret_cast<const char*>(head.data()), KING_SIGNATURE.size()) ==
+             KING_SIGNATURE;
 }
 
 std::optional<uint16_t> open_first(pc::Dos& dos, const std::vector<OutlineNameAttempt>& attempts,
@@ -111,7 +111,8 @@ bool open_wps_curve_library(ServiceState& state, int t) {
     file.handle = *handle;
     file.king = has_king_index(dos, *handle);
     if (file.king) file.king_wraps = find_king_wraps(dos, *handle);
-  } else if (k <= kLastNumberWithNtFallback && !names_absent_library(state.settings.wps_nt_file)) {
+  } else if (k <= LAST_NUMBER_WITH_NT_FALLBACK &&
+             !names_absent_library(state.settings.wps_nt_file)) {
     std::optional<uint16_t> nt = open_font_file(dos, state.settings.wps_nt_file);
     if (!nt) return false;
     file.handle = *nt;
@@ -120,7 +121,7 @@ bool open_wps_curve_library(ServiceState& state, int t) {
     return false;
   }
   state.outline_kind[static_cast<std::size_t>(t)] = OUTLINE_WPS_CURVE;
-  state.curve_style[static_cast<std::size_t>(t)] = CurveStyle{kWpsUnitSize, kWpsOverlap};
+  state.curve_style[static_cast<std::size_t>(t)] = CurveStyle{WPS_UNIT_SIZE, WPS_OVERLAP};
   take_outline_file(state, t, file);
   return true;
 }
@@ -145,11 +146,11 @@ std::vector<OutlineNameAttempt> vector_library_names(const FontSettings& s,
   name = pc::dos_upper(name);
 
   OutlineNameAttempt first;
-  std::size_t mark = name.find(kThreeByteIndexMark);
-  first.three_byte_index = mark != std::string::npos && contains(name, kThreeByteIndexSuffix);
+  std::size_t mark = name.find(THREE_BYTE_INDEX_MARK);
+  first.three_byte_index = mark != std::string::npos && contains(name, THREE_BYTE_INDEX_SUFFIX);
   if (first.three_byte_index && t > LAST_SIMPLIFIED_TYPEFACE && t < SYMBOL_OUTLINE_TYPEFACE &&
-      mark + kThreeByteIndexMark.size() < name.size())
-    name[mark + kThreeByteIndexMark.size()] = 'F';
+      mark + THREE_BYTE_INDEX_MARK.size() < name.size())
+    name[mark + THREE_BYTE_INDEX_MARK.size()] = 'F';
   first.name = name;
   first.absent = starts_absent(name, setting);
 
@@ -164,7 +165,7 @@ std::vector<OutlineNameAttempt> vector_library_names(const FontSettings& s,
 
 std::vector<OutlineNameAttempt> ucdos_curve_names(const FontSettings& s, int t) {
   if (t < 0 || t >= OUTLINE_TYPEFACES) return {};
-  std::string base = directory_prefix(s.ucdos_curve_dir) + std::string(kUcdosCurvePrefix);
+  std::string base = directory_prefix(s.ucdos_curve_dir) + std::string(UCDOS_CURVE_PREFIX);
   auto make = [&](const std::string& letters) {
     std::string name = base + letters;
     return OutlineNameAttempt{name, starts_absent(name, s.ucdos_curve_dir), false};
@@ -197,13 +198,13 @@ int wps_curve_number(int t) {
 std::vector<OutlineNameAttempt> wps_curve_names(const FontSettings& s, int k) {
   if (k < 0 || k > LAST_WPS_CURVE_NUMBER) return {};
   std::string dir = directory_prefix(s.wps6_dir);
-  std::string letters(kWpsCurveLetters.substr(static_cast<std::size_t>(2 * k), 2));
+  std::string letters(WPS_CURVE_LETTERS.substr(static_cast<std::size_t>(2 * k), 2));
   auto make = [&](const std::string& file) {
     std::string name = dir + file;
     return OutlineNameAttempt{name, starts_absent(name, s.wps6_dir), false};
   };
-  std::vector<OutlineNameAttempt> attempts{make(letters + std::string(kWpsCurveSuffix))};
-  if (k == 0) attempts.push_back(make(std::string(kWpsSymbolFallback)));
+  std::vector<OutlineNameAttempt> attempts{make(letters + std::string(WPS_CURVE_SUFFIX))};
+  if (k == 0) attempts.push_back(make(std::string(WPS_SYMBOL_FALLBACK)));
   return attempts;
 }
 

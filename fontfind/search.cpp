@@ -13,8 +13,8 @@ namespace fontfind {
 namespace {
 
 constexpr uint8_t FILES_ONLY =
-    pc::attr::kReadOnly | pc::attr::kHidden | pc::attr::kSystem | pc::attr::kArchive;
-constexpr uint8_t ALL_BUT_LABEL = FILES_ONLY | pc::attr::kDirectory;
+    pc::attr::READ_ONLY | pc::attr::HIDDEN | pc::attr::SYSTEM | pc::attr::ARCHIVE;
+constexpr uint8_t ALL_BUT_LABEL = FILES_ONLY | pc::attr::DIRECTORY;
 constexpr uint16_t CDROM_CHECK = 0x1500;
 constexpr uint8_t MULTIPLEX = 0x2F;
 constexpr uint8_t ESC = 0x1B;
@@ -202,7 +202,7 @@ bool FontSearch::scan_directory(const std::string& dir) {
   if (check_escape()) return true;
   std::vector<std::string> names;
   for_each_entry(dos_, dir, FILES_ONLY, [&](const pc::FindData& f) {
-    if (!(f.attributes & (pc::attr::kDirectory | pc::attr::kVolume))) names.push_back(f.name);
+    if (!(f.attributes & (pc::attr::DIRECTORY | pc::attr::VOLUME))) names.push_back(f.name);
     return true;
   });
   if (names.empty()) return false;
@@ -238,7 +238,7 @@ bool FontSearch::scan_drive(char letter) {
   if (scan_directory(root)) return true;
   std::vector<std::string> level1;
   for_each_entry(dos_, root, ALL_BUT_LABEL, [&](const pc::FindData& f) {
-    if ((f.attributes & pc::attr::kDirectory) && !f.name.empty() && f.name[0] != '.')
+    if ((f.attributes & pc::attr::DIRECTORY) && !f.name.empty() && f.name[0] != '.')
       level1.push_back(qivo::join_path(root, f.name));
     return true;
   });
@@ -246,7 +246,7 @@ bool FontSearch::scan_drive(char letter) {
     if (scan_directory(path1)) return true;
     std::vector<std::string> level2;
     for_each_entry(dos_, path1, ALL_BUT_LABEL, [&](const pc::FindData& f) {
-      if ((f.attributes & pc::attr::kDirectory) && !f.name.empty() && f.name[0] != '.')
+      if ((f.attributes & pc::attr::DIRECTORY) && !f.name.empty() && f.name[0] != '.')
         level2.push_back(qivo::join_path(path1, f.name));
       return true;
     });

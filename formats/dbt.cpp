@@ -79,8 +79,8 @@ const char* memo_table_message(const MemoTable& table, int result) {
     case MEMO_TABLE_CANNOT_OPEN:
       // A table that is there but may not be written (a read-only file or
       // drive) is no missing table.
-      if (table.open_error == pc::dos_error::kFileNotFound ||
-          table.open_error == pc::dos_error::kPathNotFound) {
+      if (table.open_error == pc::dos_error::FILE_NOT_FOUND ||
+          table.open_error == pc::dos_error::PATH_NOT_FOUND) {
         return "数据库不存在";
       }
       return "数据库不能打开";

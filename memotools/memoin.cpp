@@ -80,7 +80,7 @@ class MemoSource {
       }
     }
     if (to > text_length_ && from <= text_length_) {
-      if (out.putc(formats::MEMO_END) == pc::Stream::kEof) return false;
+      if (out.putc(formats::MEMO_END) == pc::Stream::END_OF_FILE) return false;
     }
     return out.flush() == 0;
   }

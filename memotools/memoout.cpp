@@ -218,7 +218,7 @@ int MemoOut::write_memo(pc::Stream& dbt, const std::string& output, bool has_bac
     say_line("读.DBT文件时出错");
     return EXIT_DBT;
   }
-  if (ok && out->putc(formats::MEMO_END) == pc::Stream::kEof) ok = false;
+  if (ok && out->putc(formats::MEMO_END) == pc::Stream::END_OF_FILE) ok = false;
   if (out->close() != 0) ok = false;
   if (!ok) {
     if (has_backup) {

@@ -9,7 +9,7 @@ namespace namelist {
 namespace {
 
 // Everything but volume labels: hidden, system and directory entries too.
-constexpr uint8_t ALL_BUT_LABELS = pc::attr::kHidden | pc::attr::kSystem | pc::attr::kDirectory;
+constexpr uint8_t ALL_BUT_LABELS = pc::attr::HIDDEN | pc::attr::SYSTEM | pc::attr::DIRECTORY;
 constexpr char ALL_NAMES[] = "*.*";
 
 }  // namespace
@@ -34,9 +34,9 @@ bool DirectoryWalk::matches_anything() {
 void DirectoryWalk::push_subdirectories() {
   std::vector<std::string> names;
   pc::FindData found;
-  for (uint16_t e = dos_.find_first(work_ + ALL_NAMES, pc::attr::kDirectory, found); e == 0;
+  for (uint16_t e = dos_.find_first(work_ + ALL_NAMES, pc::attr::DIRECTORY, found); e == 0;
        e = dos_.find_next(found)) {
-    if ((found.attributes & pc::attr::kDirectory) == 0 || found.name.empty() ||
+    if ((found.attributes & pc::attr::DIRECTORY) == 0 || found.name.empty() ||
         found.name[0] == '.') {
       continue;
     }

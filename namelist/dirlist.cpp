@@ -30,7 +30,7 @@ constexpr std::array<std::string_view, 8> USAGE = {
 
 // Files that are listed: read-only, system and archive ones; hidden files
 // and directories are not.
-constexpr uint8_t LISTED_FILES = pc::attr::kReadOnly | pc::attr::kSystem | pc::attr::kArchive;
+constexpr uint8_t LISTED_FILES = pc::attr::READ_ONLY | pc::attr::SYSTEM | pc::attr::ARCHIVE;
 
 class DirList : public pc::Program {
  public:

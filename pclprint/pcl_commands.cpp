@@ -171,7 +171,7 @@ void select_glyph_pattern(PclRecord& out, int pattern, int size_dots, int& style
 
 int latin_width(int type, int face, uint8_t c) {
   if (c < 0x21 || c > 0x7E || face < 0 || face >= LATIN_FACES) return 128;
-  const auto& table = is_lx(type) ? detail::kLxWidths : detail::kHpWidths;
+  const auto& table = is_lx(type) ? detail::LX_WIDTHS : detail::HP_WIDTHS;
   return std::min<int>(table[c - 0x21][face], 128);
 }
 

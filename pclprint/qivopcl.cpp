@@ -326,7 +326,7 @@ void Qivopcl::finish_job() {
   printing_ = true;
   send(r);
   if (output_file_) {
-    const bool ok = output_file_->putc(qivo::TEXT_END) != pc::Stream::kEof;
+    const bool ok = output_file_->putc(qivo::TEXT_END) != pc::Stream::END_OF_FILE;
     const bool closed = output_file_->close() == 0;
     output_file_.reset();
     if (!ok || !closed) print_exit(EXIT_OUTPUT_FAILED);

@@ -251,7 +251,7 @@ void Converter::finish() {
   }
   work_.reset();
   // DOS renames only onto a free name: the old target goes first.
-  dos_->set_attributes(target_name_, pc::attr::kArchive);
+  dos_->set_attributes(target_name_, pc::attr::ARCHIVE);
   dos_->remove(target_name_);
   if (dos_->rename(work_name_, target_name_) != 0) {
     // The image is whole under the work name: it stays there.

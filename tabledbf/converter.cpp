@@ -458,7 +458,7 @@ void Converter::check_first_row() {
 
 void Converter::make_backup() {
   const auto attributes = dos_->get_attributes(database_name_);
-  if (!attributes.ok() || (attributes.value & pc::attr::kDirectory) != 0) return;
+  if (!attributes.ok() || (attributes.value & pc::attr::DIRECTORY) != 0) return;
   original_exists_ = true;
   // The renaming itself waits for the end of the run (put_database_in_place).
   say("原数据库文件 ");

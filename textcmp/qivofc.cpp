@@ -289,7 +289,7 @@ class QivoFc : public pc::Program, public CompareView {
   // Also programs the colour select of a CGA in its 640 x 200 mode.
   void set_color(int fg, int bg) {
     con_->set_color(fg, bg);
-    const uint8_t mode = machine_->memory().peek8({pc::bda::kSegment, pc::bda::kVideoMode});
+    const uint8_t mode = machine_->memory().peek8({pc::bda::SEGMENT, pc::bda::VIDEO_MODE});
     if (mode == VIDEO_MODE_CGA_MONO) machine_->out(CGA_COLOR_SELECT_PORT, CGA_COLOR_SELECT_VALUE);
   }
   void set_color(Color c) { set_color(c.fg, c.bg); }

@@ -17,13 +17,13 @@ class StreamBytes {
 
   int get() {
     const int c = stream_.getc();
-    if (c == pc::Stream::kEof) return -1;
+    if (c == pc::Stream::END_OF_FILE) return -1;
     last_ = c;
     return c;
   }
   bool can_step_back() const { return true; }
   bool unread(int n) {
-    if (n == 1) return last_ >= 0 && stream_.ungetc(last_) != pc::Stream::kEof;
+    if (n == 1) return last_ >= 0 && stream_.ungetc(last_) != pc::Stream::END_OF_FILE;
     return stream_.seek(-n, pc::SeekFrom::current) == 0;
   }
   bool failed() const { return stream_.error(); }

@@ -88,7 +88,7 @@ void register_qivolt(pc::ProgramRegistry& registry) {
 // Files
 
 bool remove_file(pc::Dos& dos, const std::string& name) {
-  dos.set_attributes(name, pc::attr::kArchive);
+  dos.set_attributes(name, pc::attr::ARCHIVE);
   return dos.remove(name) == 0;
 }
 
@@ -138,7 +138,7 @@ int read_toolbox_line(std::string& line, pc::Stream& file) {
   int previous = -1;
   for (;;) {
     const int byte = file.getc();
-    if (byte == pc::Stream::kEof) return line.empty() ? TOOLBOX_LINE_END : TOOLBOX_LINE_HARD;
+    if (byte == pc::Stream::END_OF_FILE) return line.empty() ? TOOLBOX_LINE_END : TOOLBOX_LINE_HARD;
     if (byte == qivo::TEXT_END) {
       file.ungetc(byte);  // every later call meets it again
       return line.empty() ? TOOLBOX_LINE_END : TOOLBOX_LINE_HARD;
@@ -155,7 +155,7 @@ int read_toolbox_line(std::string& line, pc::Stream& file) {
     // At the limit: a line end that straddles it still ends this line, and
     // a lead byte whose second byte did not fit starts the next line.
     const int next = file.getc();
-    if (next == pc::Stream::kEof) return TOOLBOX_LINE_HARD;
+    if (next == pc::Stream::END_OF_FILE) return TOOLBOX_LINE_HARD;
     if (const int end = line_end_kind(previous, next)) {
       line.pop_back();
       return end;

@@ -160,17 +160,17 @@ namespace qivo::detail {{
 
 // Arms of each table-line character by its second byte: bits 0-1 right,
 // 2-3 up, 4-5 left, 6-7 down; 0 no arm, 1 thin, 2 thick.
-inline constexpr uint8_t kRow9Arms[256] = {{
+inline constexpr uint8_t ROW9_ARMS[256] = {{
 {format_bytes(arms256)}
 }};
 
-// Second byte 0xB0 + i transposes to kTransposeMinus82[i] + 0x82.
-inline constexpr uint8_t kTransposeMinus82[64] = {{
+// Second byte 0xB0 + i transposes to TRANSPOSE_MINUS82[i] + 0x82.
+inline constexpr uint8_t TRANSPOSE_MINUS82[64] = {{
 {format_bytes(transpose)}
 }};
 
 // Arms of each code page 437 line character (1 single, 2 double).
-inline constexpr uint8_t kCp437Arms[256] = {{
+inline constexpr uint8_t CP437_ARMS[256] = {{
 {format_bytes(cp437_256)}
 }};
 

@@ -49,7 +49,7 @@ class MachineScreens : public ::testing::Test {
     tm_->add_programs(register_qivoinfo);
   }
   // Runs QIVOINFO; the script ends while a screen waits for its key.
-  void run() { ASSERT_EQ(tm_->run_program("QIVOINFO.EXE"), pc::kKeysUsedUpExitCode); }
+  void run() { ASSERT_EQ(tm_->run_program("QIVOINFO.EXE"), pc::KEYS_USED_UP_EXIT_CODE); }
 
   std::string row(int r) {
     return tm_->row_text(WINDOW_TOP + r - 2)
@@ -212,7 +212,7 @@ std::string size_text(std::uint64_t thousands) {
 TEST_F(MachineScreens, OneDiskWithIdentificationGeometryAndDrive) {
   boot("2");
   pc::HostSpace space;
-  ASSERT_EQ(tm_->machine().files().space(tm_->host_dir('C'), space), pc::kHostOk);
+  ASSERT_EQ(tm_->machine().files().space(tm_->host_dir('C'), space), pc::HOST_OK);
   run();
   const std::uint64_t sectors = space.total_bytes / 512;
   const auto ata_cylinders =

@@ -223,7 +223,7 @@ class CalendarScreen : public QivoInfoTest, public ::testing::WithParamInterface
 
 TEST_P(CalendarScreen, DayRows) {
   const CalendarCase& c = GetParam();
-  EXPECT_EQ(run(std::string(c.date), "1" + std::string(c.keys)), pc::kKeysUsedUpExitCode);
+  EXPECT_EQ(run(std::string(c.date), "1" + std::string(c.keys)), pc::KEYS_USED_UP_EXIT_CODE);
   expect_blank_window_row(1);
   expect_window_row(2, centered("如果计算机中今天的日期", 0x1E, DAY_MASKS));
   expect_blank_window_row(3);
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, CalendarScreen, ::testing::ValuesIn(CALENDAR_CASE
                          });
 
 TEST_F(QivoInfoTest, CalendarHelpRows) {
-  EXPECT_EQ(run("1995-06-15", "1"), pc::kKeysUsedUpExitCode);
+  EXPECT_EQ(run("1995-06-15", "1"), pc::KEYS_USED_UP_EXIT_CODE);
   Cells up;
   up.add(gb(" Y或PgUp:增年  M或↑:增月  D或→或"), 0x3E, HELP_MASKS);
   up.add(gb("空格"), 0x3F, HELP_MASKS);
@@ -285,7 +285,7 @@ class Menu : public QivoInfoTest {
 };
 
 TEST_F(Menu, FirstItemHighlightedAtStart) {
-  EXPECT_EQ(run("1995-06-15", ""), pc::kKeysUsedUpExitCode);
+  EXPECT_EQ(run("1995-06-15", ""), pc::KEYS_USED_UP_EXIT_CODE);
   expect_menu(0);
   // The rest of the window is cleared in yellow on blue.
   Cells blank;
@@ -305,7 +305,7 @@ void PrintTo(const HighlightCase& c, std::ostream* os) {
 class MenuHighlight : public Menu, public ::testing::WithParamInterface<HighlightCase> {};
 
 TEST_P(MenuHighlight, MovesWithoutWrapping) {
-  EXPECT_EQ(run("1995-06-15", std::string(GetParam().keys)), pc::kKeysUsedUpExitCode);
+  EXPECT_EQ(run("1995-06-15", std::string(GetParam().keys)), pc::KEYS_USED_UP_EXIT_CODE);
   expect_menu(GetParam().highlighted);
 }
 
@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Menu, InformationItemsReturnToTheMenuOnAKey) {
   for (char digit : std::string("2345")) {
     SCOPED_TRACE(digit);
-    EXPECT_EQ(run("1995-06-15", std::string(1, digit) + "x"), pc::kKeysUsedUpExitCode);
+    EXPECT_EQ(run("1995-06-15", std::string(1, digit) + "x"), pc::KEYS_USED_UP_EXIT_CODE);
     expect_menu(digit - '1');
   }
 }
@@ -327,7 +327,7 @@ TEST_F(Menu, InformationItemsReturnToTheMenuOnAKey) {
 // Esc takes the calendar's masks away, so the menu's window is cleared in
 // plain yellow on blue again.
 TEST_F(Menu, EscLeavesTheCalendarForTheMenu) {
-  EXPECT_EQ(run("1995-06-15", "{Down}{Up}{Enter}D{Esc}"), pc::kKeysUsedUpExitCode);
+  EXPECT_EQ(run("1995-06-15", "{Down}{Up}{Enter}D{Esc}"), pc::KEYS_USED_UP_EXIT_CODE);
   expect_menu(0);
   Cells blank;
   blank.add(std::string(WINDOW_WIDTH, ' '), 0x1E, NO_MASKS);
@@ -335,17 +335,17 @@ TEST_F(Menu, EscLeavesTheCalendarForTheMenu) {
 }
 
 TEST_F(Menu, EnterOnAnInformationItemKeepsItHighlighted) {
-  EXPECT_EQ(run("1995-06-15", "{Down 3}{Enter}x"), pc::kKeysUsedUpExitCode);
+  EXPECT_EQ(run("1995-06-15", "{Down 3}{Enter}x"), pc::KEYS_USED_UP_EXIT_CODE);
   expect_menu(3);
 }
 
 TEST_F(Menu, EnterChoosesTheHighlightedItem) {
-  EXPECT_EQ(run("1995-06-15", "{Enter}"), pc::kKeysUsedUpExitCode);
+  EXPECT_EQ(run("1995-06-15", "{Enter}"), pc::KEYS_USED_UP_EXIT_CODE);
   expect_window_row(8, centered(MID_JUNE_1995, 0x1B, DAY_MASKS));
 }
 
 TEST_F(Menu, FrameAroundTheMenu) {
-  EXPECT_EQ(run("1995-06-15", ""), pc::kKeysUsedUpExitCode);
+  EXPECT_EQ(run("1995-06-15", ""), pc::KEYS_USED_UP_EXIT_CODE);
   // Backdrop: a cyan top row, the pattern in cyan on grey.
   EXPECT_EQ(screen(1, 1, 3).attrs, "373737");
   EXPECT_EQ(screen(3, 2, 5).text, "O QIV");

@@ -17,8 +17,8 @@ namespace qivo::detail {
 // The two line-end sets: documents (hard and soft ends) and tables.
 enum class LineEnds { document, table };
 
-inline constexpr int kStoredMax = 1497;  // bytes stored per call at most
-inline constexpr int kNoByte = -1;
+inline constexpr int STORED_MAX = 1497;  // bytes stored per call at most
+inline constexpr int NO_BYTE = -1;
 
 // The end a pair of bytes forms (previous byte first): -1 none, 0 hard, 1 soft.
 constexpr int line_end_of(int previous, int byte, LineEnds ends) {
@@ -40,7 +40,7 @@ constexpr int line_end_of(int previous, int byte, LineEnds ends) {
 }
 
 struct LineState {
-  int previous = kNoByte;
+  int previous = NO_BYTE;
   int stored = 0;
   bool open_unit = false;  // the last stored byte is a lead byte still alone
 
@@ -90,11 +90,11 @@ int end_at_limit(char* buffer, Source& source, LineState& s, LineEnds ends, Line
     const int end = line_end_of(s.previous, byte, ends);
     if (end >= 0) {
       --s.stored;
-      if (s.stored <= kStoredMax) return end;
+      if (s.stored <= STORED_MAX) return end;
       break;
     }
     if (skip_double_cr(s, byte, ends)) continue;
-    if (s.stored > kStoredMax || byte == 0x0A) break;
+    if (s.stored > STORED_MAX || byte == 0x0A) break;
     s.store(buffer, byte);  // the one pending byte
   }
   s = saved;
@@ -115,7 +115,7 @@ int read_line(char* buffer, Source& source, LineEnds ends, LineInfo* info = null
   LineState s;
   int result = 0;
   bool at_end = false;
-  int count = kStoredMax + 1;
+  int count = STORED_MAX + 1;
   for (;;) {
     if (--count == 0) {
       result = end_at_limit(buffer, source, s, ends, info);

@@ -10,16 +10,16 @@ namespace {
 using qivo::BoxRecord;
 using qivo::Console;
 
-constexpr uint8_t kBackground = 0x07;
-constexpr uint8_t kFrame = 0x5B;     // 11 on 5
-constexpr uint8_t kInterior = 0x4E;  // 14 on 4
-constexpr uint8_t kShadow = 0x04;    // interior background on black
+constexpr uint8_t BACKGROUND = 0x07;
+constexpr uint8_t FRAME = 0x5B;     // 11 on 5
+constexpr uint8_t INTERIOR = 0x4E;  // 14 on 4
+constexpr uint8_t SHADOW = 0x04;    // interior background on black
 
 class ConsoleBoxesTest : public ConsoleTest {
  protected:
   // Fills the screen with dots so that every painted cell shows.
   void fill_screen(Console& con) {
-    con.text_attr = kBackground;
+    con.text_attr = BACKGROUND;
     for (int y = 1; y <= 25; ++y) {
       con.cursor_to(1, y);
       con.put_chars('.', 80);
@@ -46,22 +46,18 @@ TEST_F(ConsoleBoxesTest, OneRowBoxPaintsRowsThreeToSix) {
     EXPECT_EQ(con.draw_box(16, 4, 48, 1), 416);
     EXPECT_EQ(con.cursor_x(), 16);
     EXPECT_EQ(con.cursor_y(), 4);
-    EXPECT_EQ(con.text_attr, kInterior);
+    EXPECT_EQ(con.text_attr, INTERIOR);
     record = con.box_buffer;
   });
   // Columns 14 to 67: one untouched cell on each side of frame and shadow.
-  EXPECT_EQ(attrs(14, 2, 54), run({{kBackground, 54}}));
-  EXPECT_EQ(attrs(14, 3, 54), run({{kBackground, 1}, {kFrame, 50}, {kBackground, 3}}));
-  EXPECT_EQ(attrs(14, 4, 54), run({{kBackground, 1},
-                                   {kFrame, 1},
-                                   {kInterior, 48},
-                                   {kFrame, 1},
-                                   {kShadow, 1},
-                                   {kBackground, 2}}));
-  EXPECT_EQ(attrs(14, 5, 54),
-            run({{kBackground, 1}, {kFrame, 50}, {kShadow, 1}, {kBackground, 2}}));
-  EXPECT_EQ(attrs(14, 6, 54), run({{kBackground, 2}, {kShadow, 50}, {kBackground, 2}}));
-  EXPECT_EQ(attrs(14, 7, 54), run({{kBackground, 54}}));
+  EXPECT_EQ(attrs(14, 2, 54), run({{BACKGROUND, 54}}));
+  EXPECT_EQ(attrs(14, 3, 54), run({{BACKGROUND, 1}, {FRAME, 50}, {BACKGROUND, 3}}));
+  EXPECT_EQ(
+      attrs(14, 4, 54),
+      run({{BACKGROUND, 1}, {FRAME, 1}, {INTERIOR, 48}, {FRAME, 1}, {SHADOW, 1}, {BACKGROUND, 2}}));
+  EXPECT_EQ(attrs(14, 5, 54), run({{BACKGROUND, 1}, {FRAME, 50}, {SHADOW, 1}, {BACKGROUND, 2}}));
+  EXPECT_EQ(attrs(14, 6, 54), run({{BACKGROUND, 2}, {SHADOW, 50}, {BACKGROUND, 2}}));
+  EXPECT_EQ(attrs(14, 7, 54), run({{BACKGROUND, 54}}));
   EXPECT_EQ(text_at(15, 4, 51), std::string(51, ' '));
 
   ASSERT_EQ(record.size(), 416u);
@@ -75,7 +71,7 @@ TEST_F(ConsoleBoxesTest, OneRowBoxPaintsRowsThreeToSix) {
   EXPECT_EQ(record[BoxRecord::SAVED], 2);
   EXPECT_EQ(record[BoxRecord::SAVED + 1], 2);
   for (size_t i = BoxRecord::SAVED + 2; i < record.size(); i += 2) {
-    ASSERT_EQ(record[i], kBackground) << i;
+    ASSERT_EQ(record[i], BACKGROUND) << i;
     ASSERT_EQ(record[i + 1], '.') << i;
   }
 }
@@ -110,20 +106,20 @@ TEST_F(ConsoleBoxesTest, WithoutShadowAndWithTheTitleRowKept) {
     fill_screen(con);
     con.draw_box(10, 5, 10, -2);
   });
-  EXPECT_EQ(attrs(9, 4, 14), run({{kFrame, 12}, {kBackground, 2}}));
-  EXPECT_EQ(attrs(9, 5, 14), run({{kFrame, 1}, {kInterior, 10}, {kFrame, 1}, {kBackground, 2}}));
-  EXPECT_EQ(attrs(9, 7, 14), run({{kFrame, 12}, {kBackground, 2}}));
-  EXPECT_EQ(attrs(9, 8, 14), run({{kBackground, 14}}));
+  EXPECT_EQ(attrs(9, 4, 14), run({{FRAME, 12}, {BACKGROUND, 2}}));
+  EXPECT_EQ(attrs(9, 5, 14), run({{FRAME, 1}, {INTERIOR, 10}, {FRAME, 1}, {BACKGROUND, 2}}));
+  EXPECT_EQ(attrs(9, 7, 14), run({{FRAME, 12}, {BACKGROUND, 2}}));
+  EXPECT_EQ(attrs(9, 8, 14), run({{BACKGROUND, 14}}));
 
   with_console([&](Console& con) {
     fill_screen(con);
     con.draw_box(10, -2, 10, 2);
   });
-  EXPECT_EQ(attrs(9, 1, 14), run({{kBackground, 14}}));
+  EXPECT_EQ(attrs(9, 1, 14), run({{BACKGROUND, 14}}));
   EXPECT_EQ(attrs(9, 2, 14),
-            run({{kFrame, 1}, {kInterior, 10}, {kFrame, 1}, {kShadow, 1}, {kBackground, 1}}));
-  EXPECT_EQ(attrs(9, 4, 14), run({{kFrame, 12}, {kShadow, 1}, {kBackground, 1}}));
-  EXPECT_EQ(attrs(9, 5, 14), run({{kBackground, 1}, {kShadow, 12}, {kBackground, 1}}));
+            run({{FRAME, 1}, {INTERIOR, 10}, {FRAME, 1}, {SHADOW, 1}, {BACKGROUND, 1}}));
+  EXPECT_EQ(attrs(9, 4, 14), run({{FRAME, 12}, {SHADOW, 1}, {BACKGROUND, 1}}));
+  EXPECT_EQ(attrs(9, 5, 14), run({{BACKGROUND, 1}, {SHADOW, 12}, {BACKGROUND, 1}}));
 }
 
 TEST_F(ConsoleBoxesTest, BoxAtTheRightEdgeKeepsItsBottomLeftFrameCell) {
@@ -133,10 +129,10 @@ TEST_F(ConsoleBoxesTest, BoxAtTheRightEdgeKeepsItsBottomLeftFrameCell) {
   });
   // The frame reaches column 80, so there is no shadow column; the shadow
   // row is one cell shorter.
-  EXPECT_EQ(attrs(68, 4, 13), run({{kBackground, 1}, {kFrame, 12}}));
-  EXPECT_EQ(attrs(68, 5, 13), run({{kBackground, 1}, {kFrame, 1}, {kInterior, 10}, {kFrame, 1}}));
-  EXPECT_EQ(attrs(68, 7, 13), run({{kBackground, 1}, {kFrame, 12}}));
-  EXPECT_EQ(attrs(68, 8, 13), run({{kBackground, 2}, {kShadow, 11}}));
+  EXPECT_EQ(attrs(68, 4, 13), run({{BACKGROUND, 1}, {FRAME, 12}}));
+  EXPECT_EQ(attrs(68, 5, 13), run({{BACKGROUND, 1}, {FRAME, 1}, {INTERIOR, 10}, {FRAME, 1}}));
+  EXPECT_EQ(attrs(68, 7, 13), run({{BACKGROUND, 1}, {FRAME, 12}}));
+  EXPECT_EQ(attrs(68, 8, 13), run({{BACKGROUND, 2}, {SHADOW, 11}}));
   EXPECT_EQ(char_at(1, 9), '.');
 
   // A frame ending in column 79 leaves the cursor in column 80, which gets
@@ -145,17 +141,17 @@ TEST_F(ConsoleBoxesTest, BoxAtTheRightEdgeKeepsItsBottomLeftFrameCell) {
     fill_screen(con);
     con.draw_box(69, 5, 10, 2);
   });
-  EXPECT_EQ(attrs(67, 4, 14), run({{kBackground, 1}, {kFrame, 12}, {kBackground, 1}}));
+  EXPECT_EQ(attrs(67, 4, 14), run({{BACKGROUND, 1}, {FRAME, 12}, {BACKGROUND, 1}}));
   EXPECT_EQ(attrs(67, 5, 14),
-            run({{kBackground, 1}, {kFrame, 1}, {kInterior, 10}, {kFrame, 1}, {kBackground, 1}}));
-  EXPECT_EQ(attrs(67, 7, 14), run({{kBackground, 1}, {kFrame, 12}, {kBackground, 1}}));
-  EXPECT_EQ(attrs(67, 8, 14), run({{kBackground, 2}, {kShadow, 11}, {kBackground, 1}}));
+            run({{BACKGROUND, 1}, {FRAME, 1}, {INTERIOR, 10}, {FRAME, 1}, {BACKGROUND, 1}}));
+  EXPECT_EQ(attrs(67, 7, 14), run({{BACKGROUND, 1}, {FRAME, 12}, {BACKGROUND, 1}}));
+  EXPECT_EQ(attrs(67, 8, 14), run({{BACKGROUND, 2}, {SHADOW, 11}, {BACKGROUND, 1}}));
 }
 
 TEST_F(ConsoleBoxesTest, RecordRestoresTheScreenUnderTheBox) {
   std::vector<uint8_t> before;
   auto screen = [&] {
-    const uint8_t* cells = machine().memory().linear(pc::kTextSegment << 4);
+    const uint8_t* cells = machine().memory().linear(pc::TEXT_SEGMENT << 4);
     return std::vector<uint8_t>(cells, cells + 4000);
   };
   with_console([&](Console& con) {
@@ -230,8 +226,8 @@ TEST_F(ConsoleBoxInteriorTest, ScrollMovesTheInteriorOnly) {
   EXPECT_EQ(text_at(10, 6, 10), "333       ");
   EXPECT_EQ(text_at(10, 7, 10), std::string(10, ' '));
   EXPECT_EQ(attr_at(10, 7), 0x1F);
-  EXPECT_EQ(attr_at(9, 7), kFrame);
-  EXPECT_EQ(attr_at(20, 7), kFrame);
+  EXPECT_EQ(attr_at(9, 7), FRAME);
+  EXPECT_EQ(attr_at(20, 7), FRAME);
 
   with_console([&](Console& con) {
     three_line_box(con);
@@ -243,7 +239,7 @@ TEST_F(ConsoleBoxInteriorTest, ScrollMovesTheInteriorOnly) {
   EXPECT_EQ(text_at(10, 6, 3), "111");
   EXPECT_EQ(text_at(10, 7, 3), "222");
   EXPECT_EQ(text_at(10, 8, 3), "   ");  // the bottom frame
-  EXPECT_EQ(attr_at(10, 8), kFrame);
+  EXPECT_EQ(attr_at(10, 8), FRAME);
 }
 
 TEST_F(ConsoleBoxInteriorTest, ScrollOfAOneRowBoxClearsIt) {
@@ -258,7 +254,7 @@ TEST_F(ConsoleBoxInteriorTest, ScrollOfAOneRowBoxClearsIt) {
   });
   EXPECT_EQ(text_at(10, 5, 10), std::string(10, ' '));
   EXPECT_EQ(attrs(10, 5, 10), run({{0x2A, 10}}));
-  EXPECT_EQ(attr_at(20, 5), kFrame);
+  EXPECT_EQ(attr_at(20, 5), FRAME);
 }
 
 TEST_F(ConsoleBoxInteriorTest, NewlineWalksDownAndScrollsAtTheBottom) {
@@ -283,7 +279,7 @@ TEST_F(ConsoleBoxInteriorTest, NewlineWalksDownAndScrollsAtTheBottom) {
   EXPECT_EQ(text_at(10, 5, 3), "222");
   EXPECT_EQ(text_at(10, 6, 3), "333");
   EXPECT_EQ(text_at(10, 7, 3), "   ");
-  EXPECT_EQ(attrs(10, 7, 10), run({{kInterior, 10}}));
+  EXPECT_EQ(attrs(10, 7, 10), run({{INTERIOR, 10}}));
 }
 
 TEST_F(ConsoleBoxInteriorTest, ClearBlanksTheInteriorWithTheCurrentColour) {
@@ -296,7 +292,7 @@ TEST_F(ConsoleBoxInteriorTest, ClearBlanksTheInteriorWithTheCurrentColour) {
   });
   for (int y = 5; y <= 7; ++y) {
     EXPECT_EQ(text_at(10, y, 10), std::string(10, ' '));
-    EXPECT_EQ(attrs(9, y, 12), run({{kFrame, 1}, {0x1F, 10}, {kFrame, 1}}));
+    EXPECT_EQ(attrs(9, y, 12), run({{FRAME, 1}, {0x1F, 10}, {FRAME, 1}}));
   }
 }
 

@@ -33,7 +33,7 @@ class ConsoleTest : public ::testing::Test {
 
   // Text page 0 at B800:0000, 80 cells of character and attribute a row.
   static pc::FarPtr cell_address(int x, int y) {
-    return pc::FarPtr{pc::kTextSegment, static_cast<uint16_t>(((y - 1) * 80 + (x - 1)) * 2)};
+    return pc::FarPtr{pc::TEXT_SEGMENT, static_cast<uint16_t>(((y - 1) * 80 + (x - 1)) * 2)};
   }
   uint8_t char_at(int x, int y) { return machine().memory().peek8(cell_address(x, y)); }
   uint8_t attr_at(int x, int y) { return machine().memory().peek8(cell_address(x, y) + 1); }
@@ -47,15 +47,15 @@ class ConsoleTest : public ::testing::Test {
   // Puts key words into the BIOS key buffer, as the keyboard would.
   void push_keys(std::initializer_list<uint16_t> words) {
     pc::Memory& m = machine().memory();
-    auto field = [](uint16_t offset) { return pc::FarPtr{pc::bda::kSegment, offset}; };
+    auto field = [](uint16_t offset) { return pc::FarPtr{pc::bda::SEGMENT, offset}; };
     for (uint16_t w : words) {
-      uint16_t tail = m.peek16(field(pc::bda::kKeyTail));
+      uint16_t tail = m.peek16(field(pc::bda::KEY_TAIL));
       uint16_t next = static_cast<uint16_t>(tail + 2);
-      if (next >= m.peek16(field(pc::bda::kKeyBufferEnd))) {
-        next = m.peek16(field(pc::bda::kKeyBufferStart));
+      if (next >= m.peek16(field(pc::bda::KEY_BUFFER_END))) {
+        next = m.peek16(field(pc::bda::KEY_BUFFER_START));
       }
       m.poke16(field(tail), w);
-      m.poke16(field(pc::bda::kKeyTail), next);
+      m.poke16(field(pc::bda::KEY_TAIL), next);
     }
   }
   // A GB2312 text as key words, one per byte.
@@ -64,7 +64,7 @@ class ConsoleTest : public ::testing::Test {
   }
 
   uint32_t ticks() {
-    return machine().memory().peek32(pc::FarPtr{pc::bda::kSegment, pc::bda::kTickCount});
+    return machine().memory().peek32(pc::FarPtr{pc::bda::SEGMENT, pc::bda::TICK_COUNT});
   }
 
   qivo_test::TestMachine tm_;

@@ -43,17 +43,17 @@ TEST_F(ConsoleKeysTest, ReadKeyWrapsAtTheBufferEnd) {
       for (uint16_t want : pushed) ASSERT_EQ(con.read_key(0), want) << "round " << round;
     }
     auto bda = [&](uint16_t offset) {
-      return machine().memory().peek16(pc::FarPtr{pc::bda::kSegment, offset});
+      return machine().memory().peek16(pc::FarPtr{pc::bda::SEGMENT, offset});
     };
-    EXPECT_GE(bda(pc::bda::kKeyHead), bda(pc::bda::kKeyBufferStart));
-    EXPECT_LT(bda(pc::bda::kKeyHead), bda(pc::bda::kKeyBufferEnd));
-    EXPECT_EQ(bda(pc::bda::kKeyHead), bda(pc::bda::kKeyTail));
+    EXPECT_GE(bda(pc::bda::KEY_HEAD), bda(pc::bda::KEY_BUFFER_START));
+    EXPECT_LT(bda(pc::bda::KEY_HEAD), bda(pc::bda::KEY_BUFFER_END));
+    EXPECT_EQ(bda(pc::bda::KEY_HEAD), bda(pc::bda::KEY_TAIL));
   });
 }
 
 TEST_F(ConsoleKeysTest, ReadKeyModeTwoIsTheShiftState) {
   with_console([&](Console& con) {
-    machine().memory().poke16(pc::FarPtr{pc::bda::kSegment, pc::bda::kShiftState}, 0x0203);
+    machine().memory().poke16(pc::FarPtr{pc::bda::SEGMENT, pc::bda::SHIFT_STATE}, 0x0203);
     EXPECT_EQ(con.read_key(2), 0x0203);
     EXPECT_EQ(con.read_key(7), 0x0203);
   });
@@ -108,7 +108,7 @@ TEST(ConsoleKeyScriptTest, WaitKeyTakesOnlyAKeyThatComesInTime) {
 
 TEST_F(ConsoleKeysTest, WaitKeyEndsWhenTheTickCountGoesBack) {
   with_console([&](Console& con) {
-    const pc::FarPtr tick{pc::bda::kSegment, pc::bda::kTickCount};
+    const pc::FarPtr tick{pc::bda::SEGMENT, pc::bda::TICK_COUNT};
     pc::Memory& memory = machine().memory();
     memory.poke32(tick, 1000);
     // Midnight strikes during the first wait.

@@ -279,8 +279,8 @@ TEST_F(ConsoleOutputTest, RestoreAreaGivesBackCellsAttributesAndCursor) {
     con.cursor_to(1, 1);
     con.put_str(gb("中文"));
     con.cursor_to(41, 13);
-    before.assign(machine().memory().linear(pc::kTextSegment << 4),
-                  machine().memory().linear(pc::kTextSegment << 4) + 4000);
+    before.assign(machine().memory().linear(pc::TEXT_SEGMENT << 4),
+                  machine().memory().linear(pc::TEXT_SEGMENT << 4) + 4000);
     con.save_area(whole, 1, 1, 25, 80);
 
     con.set_color(7, 0);
@@ -293,8 +293,8 @@ TEST_F(ConsoleOutputTest, RestoreAreaGivesBackCellsAttributesAndCursor) {
     EXPECT_EQ(con.cursor_x(), 41);
     EXPECT_EQ(con.cursor_y(), 13);
   });
-  std::vector<uint8_t> after(machine().memory().linear(pc::kTextSegment << 4),
-                             machine().memory().linear(pc::kTextSegment << 4) + 4000);
+  std::vector<uint8_t> after(machine().memory().linear(pc::TEXT_SEGMENT << 4),
+                             machine().memory().linear(pc::TEXT_SEGMENT << 4) + 4000);
   EXPECT_EQ(after, before);
 }
 

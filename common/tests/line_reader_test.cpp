@@ -68,9 +68,9 @@ std::vector<Read> read_text(std::string_view input, LineEnds ends) {
   return read_all(source, ends);
 }
 
-constexpr int kEnd = -1;
-const std::string kA1497(1497, 'a');
-const std::string kA1496(1496, 'a');
+constexpr int END = -1;
+const std::string A1497(1497, 'a');
+const std::string A1496(1496, 'a');
 
 struct LineCase {
   const char* name;
@@ -97,59 +97,57 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"crlf",
                  "AB\r\nCD\r\n",
-                 {{0, "AB"}, {0, "CD"}, {kEnd, ""}},
-                 {{0, "AB"}, {0, "CD"}, {kEnd, ""}}},
+                 {{0, "AB"}, {0, "CD"}, {END, ""}},
+                 {{0, "AB"}, {0, "CD"}, {END, ""}}},
         LineCase{"page break drops the form feed",
                  "AB\x0C\nCD",
-                 {{0, "AB"}, {0, "CD"}, {kEnd, ""}},
-                 {{0, "AB"}, {0, "CD"}, {kEnd, ""}}},
+                 {{0, "AB"}, {0, "CD"}, {END, ""}},
+                 {{0, "AB"}, {0, "CD"}, {END, ""}}},
         LineCase{"soft returns",
                  "AB\x8D\nCD\x8D\x8A"
                  "EF",
-                 {{1, "AB"}, {1, "CD"}, {0, "EF"}, {kEnd, ""}},
-                 {{0, "AB"}, {0, "CD"}, {0, "EF"}, {kEnd, ""}}},
+                 {{1, "AB"}, {1, "CD"}, {0, "EF"}, {END, ""}},
+                 {{0, "AB"}, {0, "CD"}, {0, "EF"}, {END, ""}}},
         LineCase{"0x8C 0x0A is soft only in documents",
                  "AB\x8C\nCD",
-                 {{1, "AB"}, {0, "CD"}, {kEnd, ""}},
-                 {{0, "AB\x8C\n"}, {0, "CD"}, {kEnd, ""}}},
+                 {{1, "AB"}, {0, "CD"}, {END, ""}},
+                 {{0, "AB\x8C\n"}, {0, "CD"}, {END, ""}}},
         LineCase{"CR CR LF",
                  "AB\r\r\nCD",
-                 {{1, "AB"}, {0, "CD"}, {kEnd, ""}},
-                 {{0, "AB"}, {0, "CD"}, {kEnd, ""}}},
+                 {{1, "AB"}, {0, "CD"}, {END, ""}},
+                 {{0, "AB"}, {0, "CD"}, {END, ""}}},
         LineCase{"CR CR CR LF",
                  "AB\r\r\r\nCD",
-                 {{0, "AB\r"}, {0, "CD"}, {kEnd, ""}},
-                 {{0, "AB"}, {0, "CD"}, {kEnd, ""}}},
-        LineCase{
-            "CR CR 0x8A", "AB\r\r\x8A", {{1, "AB"}, {kEnd, ""}}, {{0, "AB\r\x8A"}, {kEnd, ""}}},
+                 {{0, "AB\r"}, {0, "CD"}, {END, ""}},
+                 {{0, "AB"}, {0, "CD"}, {END, ""}}},
+        LineCase{"CR CR 0x8A", "AB\r\r\x8A", {{1, "AB"}, {END, ""}}, {{0, "AB\r\x8A"}, {END, ""}}},
         LineCase{"bare line feed stays",
                  "AB\nCD",
-                 {{0, "AB\n"}, {0, "CD"}, {kEnd, ""}},
-                 {{0, "AB\n"}, {0, "CD"}, {kEnd, ""}}},
-        LineCase{"no final line end", "AB", {{0, "AB"}, {kEnd, ""}}, {{0, "AB"}, {kEnd, ""}}},
-        LineCase{"empty file", "", {{kEnd, ""}}, {{kEnd, ""}}},
+                 {{0, "AB\n"}, {0, "CD"}, {END, ""}},
+                 {{0, "AB\n"}, {0, "CD"}, {END, ""}}},
+        LineCase{"no final line end", "AB", {{0, "AB"}, {END, ""}}, {{0, "AB"}, {END, ""}}},
+        LineCase{"empty file", "", {{END, ""}}, {{END, ""}}},
         LineCase{"empty lines",
                  "\r\n\r\n",
-                 {{0, ""}, {0, ""}, {kEnd, ""}},
-                 {{0, ""}, {0, ""}, {kEnd, ""}}},
+                 {{0, ""}, {0, ""}, {END, ""}},
+                 {{0, ""}, {0, ""}, {END, ""}}},
         LineCase{"soft end first",
                  "\x8D\x8A"
                  "A",
-                 {{1, ""}, {0, "A"}, {kEnd, ""}},
-                 {{0, ""}, {0, "A"}, {kEnd, ""}}},
+                 {{1, ""}, {0, "A"}, {END, ""}},
+                 {{0, ""}, {0, "A"}, {END, ""}}},
         LineCase{"0x1A ends the text",
                  "AB\r\nCD\x1A"
                  "EF\r\n",
-                 {{0, "AB"}, {0, "CD"}, {kEnd, ""}},
-                 {{0, "AB"}, {0, "CD"}, {kEnd, ""}}},
-        LineCase{"a single 0x1A", "\x1A", {{kEnd, ""}}, {{kEnd, ""}}},
-        LineCase{
-            "lone CR at the end", "AB\r", {{0, "AB\r"}, {kEnd, ""}}, {{0, "AB\r"}, {kEnd, ""}}},
-        LineCase{"only CRs", "\r\r\r\r\r", {{0, "\r\r\r"}, {kEnd, ""}}, {{0, "\r"}, {kEnd, ""}}},
+                 {{0, "AB"}, {0, "CD"}, {END, ""}},
+                 {{0, "AB"}, {0, "CD"}, {END, ""}}},
+        LineCase{"a single 0x1A", "\x1A", {{END, ""}}, {{END, ""}}},
+        LineCase{"lone CR at the end", "AB\r", {{0, "AB\r"}, {END, ""}}, {{0, "AB\r"}, {END, ""}}},
+        LineCase{"only CRs", "\r\r\r\r\r", {{0, "\r\r\r"}, {END, ""}}, {{0, "\r"}, {END, ""}}},
         LineCase{"NUL bytes are stored",
                  std::string("A\0B\r\n", 5),
-                 {{0, "A"}, {kEnd, ""}},
-                 {{0, "A"}, {kEnd, ""}}}),
+                 {{0, "A"}, {END, ""}},
+                 {{0, "A"}, {END, ""}}}),
     [](const auto& test) {
       std::string name;
       for (char ch : std::string(test.param.name)) {
@@ -189,38 +187,35 @@ TEST_P(LengthLimitTest, CutsLongLinesWithoutBreakingLineEndsOrCharacters) {
   EXPECT_EQ(read_text(c.input, LineEnds::document), c.document) << c.name;
 }
 
-const std::string kGb = "\xB0\xA1";  // one GB2312 character
+const std::string GB = "\xB0\xA1";  // one GB2312 character
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LengthLimitTest,
     ::testing::Values(
-        LimitCase{"1497 bytes are one line", kA1497 + "\r\nb", {{0, kA1497}, {0, "b"}, {kEnd, ""}}},
-        LimitCase{"1496 bytes and CR LF", kA1496 + "\r\nb", {{0, kA1496}, {0, "b"}, {kEnd, ""}}},
-        LimitCase{
-            "1496 bytes and CR CR LF", kA1496 + "\r\r\nb", {{1, kA1496}, {0, "b"}, {kEnd, ""}}},
+        LimitCase{"1497 bytes are one line", A1497 + "\r\nb", {{0, A1497}, {0, "b"}, {END, ""}}},
+        LimitCase{"1496 bytes and CR LF", A1496 + "\r\nb", {{0, A1496}, {0, "b"}, {END, ""}}},
+        LimitCase{"1496 bytes and CR CR LF", A1496 + "\r\r\nb", {{1, A1496}, {0, "b"}, {END, ""}}},
         LimitCase{"1497 bytes and a soft end",
-                  kA1497 + "\x8D\x8A"
-                           "b",
-                  {{1, kA1497}, {0, "b"}, {kEnd, ""}}},
+                  A1497 + "\x8D\x8A"
+                          "b",
+                  {{1, A1497}, {0, "b"}, {END, ""}}},
+        LimitCase{"1497 bytes and CR CR LF", A1497 + "\r\r\nb", {{1, A1497}, {0, "b"}, {END, ""}}},
+        LimitCase{"1498 bytes", A1497 + "a", {{0, A1497}, {0, "a"}, {END, ""}}},
         LimitCase{
-            "1497 bytes and CR CR LF", kA1497 + "\r\r\nb", {{1, kA1497}, {0, "b"}, {kEnd, ""}}},
-        LimitCase{"1498 bytes", kA1497 + "a", {{0, kA1497}, {0, "a"}, {kEnd, ""}}},
-        LimitCase{
-            "1497 bytes and more text", kA1497 + "xyz\r\n", {{0, kA1497}, {0, "xyz"}, {kEnd, ""}}},
-        LimitCase{
-            "two full pieces", kA1497 + kA1497 + "\r\n", {{0, kA1497}, {0, kA1497}, {kEnd, ""}}},
-        LimitCase{"1497 bytes and the text end", kA1497 + "\x1A", {{0, kA1497}, {kEnd, ""}}},
-        LimitCase{"1497 bytes and a lone CR", kA1497 + "\r", {{0, kA1497}, {0, "\r"}, {kEnd, ""}}},
-        LimitCase{"1497 bytes and a bare LF", kA1497 + "\n", {{0, kA1497}, {0, "\n"}, {kEnd, ""}}},
+            "1497 bytes and more text", A1497 + "xyz\r\n", {{0, A1497}, {0, "xyz"}, {END, ""}}},
+        LimitCase{"two full pieces", A1497 + A1497 + "\r\n", {{0, A1497}, {0, A1497}, {END, ""}}},
+        LimitCase{"1497 bytes and the text end", A1497 + "\x1A", {{0, A1497}, {END, ""}}},
+        LimitCase{"1497 bytes and a lone CR", A1497 + "\r", {{0, A1497}, {0, "\r"}, {END, ""}}},
+        LimitCase{"1497 bytes and a bare LF", A1497 + "\n", {{0, A1497}, {0, "\n"}, {END, ""}}},
         LimitCase{"a character across the limit",
-                  kA1496 + kGb + "x",
-                  {{0, kA1496}, {0, kGb + "x"}, {kEnd, ""}}},
+                  A1496 + GB + "x",
+                  {{0, A1496}, {0, GB + "x"}, {END, ""}}},
         LimitCase{"a character on the limit",
-                  std::string(1495, 'a') + kGb + "x",
-                  {{0, std::string(1495, 'a') + kGb}, {0, "x"}, {kEnd, ""}}},
+                  std::string(1495, 'a') + GB + "x",
+                  {{0, std::string(1495, 'a') + GB}, {0, "x"}, {END, ""}}},
         LimitCase{"a lead byte before the end of the file",
-                  kA1496 + "\xB0",
-                  {{0, kA1496}, {0, "\xB0"}, {kEnd, ""}}}),
+                  A1496 + "\xB0",
+                  {{0, A1496}, {0, "\xB0"}, {END, ""}}}),
     [](const auto& test) {
       std::string name;
       for (char ch : std::string(test.param.name)) {
@@ -232,19 +227,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LineReaderTest, ADeviceCanGiveBackOneByteOnly) {
   // Without seeking, one byte of look-ahead is all there is: a CR LF right
   // after the limit then makes a line of its own.
-  const std::string input = kA1497 + "\r\nb";
+  const std::string input = A1497 + "\r\nb";
   OneByteBackSource source(input);
-  const std::vector<Read> expected = {{0, kA1497}, {0, ""}, {0, "b"}, {kEnd, ""}};
+  const std::vector<Read> expected = {{0, A1497}, {0, ""}, {0, "b"}, {END, ""}};
   EXPECT_EQ(read_all(source, LineEnds::document), expected);
 
-  const std::string split = kA1496 + "\r\nb";
+  const std::string split = A1496 + "\r\nb";
   OneByteBackSource split_source(split);
-  const std::vector<Read> whole = {{0, kA1496}, {0, "b"}, {kEnd, ""}};
+  const std::vector<Read> whole = {{0, A1496}, {0, "b"}, {END, ""}};
   EXPECT_EQ(read_all(split_source, LineEnds::document), whole);
 }
 
 TEST(LineReaderTest, ReportsTheLimit) {
-  const std::string input = kA1497 + "a\r\nb\r\n";
+  const std::string input = A1497 + "a\r\nb\r\n";
   MemorySource source(reinterpret_cast<const uint8_t*>(input.data()), input.size());
   char buffer[1501];
   LineInfo info;

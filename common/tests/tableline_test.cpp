@@ -105,11 +105,11 @@ TEST(TableLineShapesTest, RightArmClasses) {
 }
 
 TEST(TableLineShapesTest, EnglishPairsKeepTheShape) {
-  constexpr uint8_t kLeftByte[3] = {0x20, 0xC4, 0xCD};
+  constexpr uint8_t LEFT_BYTE[3] = {0x20, 0xC4, 0xCD};
   for (uint8_t t : all_table_seconds()) {
     const uint8_t* pair = ENGLISH_LINE_PAIRS[t - ENGLISH_PAIRS_FIRST];
-    EXPECT_EQ(pair[0], kLeftByte[table_line_arm(t, ARM_LEFT)]) << std::hex << int{t};
-    EXPECT_EQ(directions(detail::kCp437Arms[pair[1]]), directions(table_line_arms[t]))
+    EXPECT_EQ(pair[0], LEFT_BYTE[table_line_arm(t, ARM_LEFT)]) << std::hex << int{t};
+    EXPECT_EQ(directions(detail::CP437_ARMS[pair[1]]), directions(table_line_arms[t]))
         << std::hex << int{t};
   }
   for (int t = 0xA8; t <= 0xAF; ++t) {

@@ -227,10 +227,10 @@ TEST(CopyFileBlocksTest, CopiesAppendsAndReportsFailures) {
     EXPECT_EQ(copy_file_blocks(dos, "OLD.BIN", "SRC.BIN", buffer, true), COPY_OK);
     EXPECT_EQ(copy_file_blocks(dos, "MADE.BIN", "SRC.BIN", buffer, true), COPY_OK)
         << "appending to a missing file creates it";
-    dos.set_attributes("NEW.BIN", pc::attr::kReadOnly);
+    dos.set_attributes("NEW.BIN", pc::attr::READ_ONLY);
     EXPECT_EQ(copy_file_blocks(dos, "NEW.BIN", "OLD.BIN", buffer, false), COPY_OK)
         << "a read-only destination is overwritten";
-    EXPECT_EQ(dos.get_attributes("NEW.BIN").value, pc::attr::kArchive);
+    EXPECT_EQ(dos.get_attributes("NEW.BIN").value, pc::attr::ARCHIVE);
     EXPECT_EQ(copy_file_blocks(dos, "X.BIN", "MISSING.BIN", buffer, false), COPY_SOURCE_FAILED);
     EXPECT_EQ(copy_file_blocks(dos, "NODIR\\X.BIN", "SRC.BIN", buffer, false),
               COPY_DESTINATION_FAILED);

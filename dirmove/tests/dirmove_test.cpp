@@ -242,7 +242,7 @@ TEST_F(DirMoveTest, QivofcRunsAsAChildInTheSameMachine) {
     auto& tm = boot(options);
     write("SRC", {{"A.TXT", "same text, version 1\r\n"}});
     write("DST", {{"A.TXT", "same text, version 2\r\n"}});
-    ASSERT_EQ(run(" SRC DST /P"), pc::kKeysUsedUpExitCode) << c.keys;
+    ASSERT_EQ(run(" SRC DST /P"), pc::KEYS_USED_UP_EXIT_CODE) << c.keys;
     const std::string bottom = tm.row_text(24);
     EXPECT_EQ(bottom.substr(0, std::string(c.bottom_bar).size()), c.bottom_bar) << c.keys;
     EXPECT_EQ(tm.row_text(1).substr(0, 21), c.window_row) << c.keys;
@@ -348,7 +348,7 @@ TEST_F(DirMoveTest, AReadOnlySourceIsCopiedAndKept) {
   write("SRC", {{"RO.TXT", "read only\r\n"}});
   tm.make_dir("DST");
   const int code = tm.run([](pc::Process& p) {
-    p.machine().dos().set_attributes("C:\\SRC\\RO.TXT", pc::attr::kReadOnly);
+    p.machine().dos().set_attributes("C:\\SRC\\RO.TXT", pc::attr::READ_ONLY);
     return p.machine().exec("Q:\\DIRMOVE.EXE", " SRC DST").exit_code;
   });
   ASSERT_EQ(code, 0);

@@ -21,8 +21,8 @@ namespace field = font::field;
 
 constexpr uint16_t YONG = 0xD3C0;  // 永
 constexpr char32_t YONG_UNICODE = 0x6C38;
-const char* const kSong = "/usr/share/fonts/truetype/arphic-gbsn00lp/gbsn00lp.ttf";
-const char* const kBitmapSong = "/usr/share/fonts/X11/misc/wenquanyi_12pt.pcf";
+const char* const SONG = "/usr/share/fonts/truetype/arphic-gbsn00lp/gbsn00lp.ttf";
+const char* const BITMAP_SONG = "/usr/share/fonts/X11/misc/wenquanyi_12pt.pcf";
 
 std::string built(const std::string& name) {
   std::ifstream in(std::string(QIVO_BINARY_DIR) + "/dos/" + name, std::ios::binary);
@@ -96,17 +96,17 @@ void freetype_render(benchmark::State& state, const char* path, int size) {
 }
 
 BENCHMARK_CAPTURE(glyph_requests, hzk16_16_to_16, "HZK16", 16, false);
-BENCHMARK_CAPTURE(freetype_render, bitmap_song_16, kBitmapSong, 16);
+BENCHMARK_CAPTURE(freetype_render, bitmap_song_16, BITMAP_SONG, 16);
 BENCHMARK_CAPTURE(glyph_requests, hzk24s_24_to_64_smoothed, "HZK24S", 64, true);
-BENCHMARK_CAPTURE(freetype_render, song_64, kSong, 64);
+BENCHMARK_CAPTURE(freetype_render, song_64, SONG, 64);
 BENCHMARK_CAPTURE(glyph_requests, hzk48s_48_to_248_smoothed, "HZK48S", 248, true);
-BENCHMARK_CAPTURE(freetype_render, song_248, kSong, 248);
+BENCHMARK_CAPTURE(freetype_render, song_248, SONG, 248);
 BENCHMARK_CAPTURE(cached_requests, cache_miss_24_to_64_smoothed, "HZK24S", 64, false);
 BENCHMARK_CAPTURE(cached_requests, cache_hit_24_to_64_smoothed, "HZK24S", 64, true);
 BENCHMARK_CAPTURE(cached_requests, cache_miss_48_to_248_smoothed, "HZK48S", 248, false);
 BENCHMARK_CAPTURE(cached_requests, cache_hit_48_to_248_smoothed, "HZK48S", 248, true);
 BENCHMARK_CAPTURE(glyph_requests, hzk48s_48_to_560_smoothed, "HZK48S", 560, true);
-BENCHMARK_CAPTURE(freetype_render, song_560, kSong, 560);
+BENCHMARK_CAPTURE(freetype_render, song_560, SONG, 560);
 
 }  // namespace
 

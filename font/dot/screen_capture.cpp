@@ -52,7 +52,7 @@ uint16_t display_start(pc::Machine& m) {
 }
 
 uint8_t screen_byte(pc::Machine& m, int offset) {
-  return m.memory().peek8({pc::kVgaSegment, static_cast<uint16_t>(offset)});
+  return m.memory().peek8({pc::VGA_SEGMENT, static_cast<uint16_t>(offset)});
 }
 
 int find_row_offset(pc::Machine& m) {

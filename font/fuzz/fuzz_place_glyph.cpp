@@ -74,12 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Everything but the block and the bitmap stays as it was. The bitmap is
   // taken as the block describes it before the call: it may cover the
   // block itself.
-  static std::vector<uint8_t> before(pc::Memory::kSize);
+  static std::vector<uint8_t> before(pc::Memory::SIZE);
   std::memcpy(before.data(), memory.linear(0), before.size());
-  uint32_t start = std::min<uint32_t>(block.out_bitmap().linear(), pc::Memory::kSize);
+  uint32_t start = std::min<uint32_t>(block.out_bitmap().linear(), pc::Memory::SIZE);
   uint32_t rows = std::min(block.get(field::height), block.get(field::out_rows));
   uint32_t end =
-      std::min<uint32_t>(start + rows * block.get(field::out_row_bytes), pc::Memory::kSize);
+      std::min<uint32_t>(start + rows * block.get(field::out_row_bytes), pc::Memory::SIZE);
   font::place_glyph(state, block, glyph);
   std::memcpy(before.data() + BLOCK.linear(), memory.linear(BLOCK.linear()),
               font::FONT_REQUEST_BLOCK_SIZE);
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // fields up to date: the machine's doing, not a write of the service.
   std::memcpy(before.data() + BIOS_DATA, memory.linear(BIOS_DATA), BIOS_DATA_SIZE);
   if (std::memcmp(before.data(), memory.linear(0), start) != 0) std::abort();
-  if (std::memcmp(before.data() + end, memory.linear(end), pc::Memory::kSize - end) != 0)
+  if (std::memcmp(before.data() + end, memory.linear(end), pc::Memory::SIZE - end) != 0)
     std::abort();
   // What was drawn is cleared for the next input.
   std::memcpy(memory.linear(0), before.data(), before.size());

@@ -68,8 +68,8 @@ TEST(RoundDiv, RoundsHalfAwayFromZero) {
     EXPECT_EQ(font::round_div(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
 }
 
-const std::vector<std::string> kCorner = {"...#", "....", "....", "....",
-                                          "....", "....", "....", "...."};
+const std::vector<std::string> CORNER = {"...#", "....", "....", "....",
+                                         "....", "....", "....", "...."};
 
 TEST(PrepareSource, TurnsAndMirrors) {
   // An 'L'-ish mark: a pixel at the top right and one below the top left.

@@ -31,14 +31,14 @@ using fontclient::FontClient;
 using Bytes = std::array<uint8_t, font::FONT_REQUEST_BLOCK_SIZE>;
 
 constexpr uint8_t Y = font::SCREEN_CAPTURE_SLOT;
-constexpr uint16_t kSong = 0xB0A1;  // 啊
+constexpr uint16_t SONG = 0xB0A1;  // 啊
 
 std::string banner() {
   return qivo_test::gb("这是QIVO字库接口程序 请您运行QIVOFD") + "\r\n";
 }
 
 uint8_t video_mode(pc::Machine& m) {
-  return m.memory().peek8({pc::bda::kSegment, pc::bda::kVideoMode});
+  return m.memory().peek8({pc::bda::SEGMENT, pc::bda::VIDEO_MODE});
 }
 
 // A machine with QIVOFONT on Q: and a record of the service's state after
@@ -293,7 +293,7 @@ std::vector<std::string> corner_of_size(int size) {
 // Draws 啊 at size x size into a cleared bitmap and gives the bitmap back.
 std::vector<std::string> draw_song(FontClient& c, pc::Process& p, uint16_t typeface, int size) {
   clear_bitmap(c, p);
-  c.request_glyph(kSong, typeface, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
+  c.request_glyph(SONG, typeface, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
   return bitmap_rows(c, p, size, size);
 }
 
@@ -321,7 +321,7 @@ TEST_F(FontServiceTest, NothingPresentCapturesFromTheGraphicsScreen) {
 
 TEST_F(FontServiceTest, AlreadyInMode12hStaysThere) {
   with_client([&](FontClient& c, pc::Process& p) {
-    p.machine().memory().poke8({pc::bda::kSegment, pc::bda::kVideoMode}, 0x12);
+    p.machine().memory().poke8({pc::bda::SEGMENT, pc::bda::VIDEO_MODE}, 0x12);
     c.call(font::REQ_INIT);
     EXPECT_EQ(seen.saved_video_mode, 0x12);
     c.call(font::REQ_CLOSE);
@@ -377,7 +377,7 @@ TEST_F(FontServiceTest, Hzk16VariantFromTheFileLength) {
   }
   // An empty file draws nothing whatever its layout.
   tm.write_file("UCDOS/HZK16", "");
-  ServiceState s = init_and_glyph(kSong, 0, 16, 16);
+  ServiceState s = init_and_glyph(SONG, 0, 16, 16);
   EXPECT_EQ(s.current_dot_library, font::HZK16_LIBRARY);
   EXPECT_EQ(s.dot_file.hzk16_variant, 0);
 }
@@ -481,7 +481,7 @@ TEST_F(FontServiceTest, FamilyFlagsOfTheOpenDotLibrary) {
       FontClient client(p);
       client.start();
       client.call(font::REQ_INIT);
-      client.request_glyph(kSong, 0, 24, 24);
+      client.request_glyph(SONG, 0, 24, 24);
       after_glyph = state;
       client.call(font::REQ_CLOSE);
       return 0;
@@ -506,7 +506,7 @@ TEST_F(FontServiceTest, FamilyFlagsOfTheOpenDotLibrary) {
       FontClient client(p);
       client.start();
       client.call(font::REQ_INIT);
-      client.request_glyph(kSong, 0, 24, 24);
+      client.request_glyph(SONG, 0, 24, 24);
       EXPECT_EQ(state.current_dot_library, 10);
       EXPECT_TRUE(state.dot_file.tianhui);
       client.call(font::REQ_CLOSE);
@@ -515,7 +515,7 @@ TEST_F(FontServiceTest, FamilyFlagsOfTheOpenDotLibrary) {
   }
   // WMDOS libraries carry their flag.
   tm.write_file("GJ24S.DAT", std::string(72 * 100, '\0'), 'Q');
-  ServiceState s = init_and_glyph(kSong, 0, 24, 24);
+  ServiceState s = init_and_glyph(SONG, 0, 24, 24);
   EXPECT_EQ(s.current_dot_library, 29);
   EXPECT_TRUE(s.dot_file.wmdos);
 }
@@ -660,7 +660,7 @@ TEST_F(FontServiceTest, WpsCurveFilesKingIndexAndTheNtLibrary) {
   // Entries 3 and 5 wrap around.
   tm.write_file("WPS6/STDOT.PS", king_file({100, 40000, 65000, 200, 300, 10, 20}));
   tm.write_file("WPS6/ESDOT.PS", "symbols");  // no FHDOT.PS: the fallback name
-  ServiceState s = init_and_glyph(kSong, 0, 24, 24);
+  ServiceState s = init_and_glyph(SONG, 0, 24, 24);
   EXPECT_EQ(s.first_outline, 1);
   EXPECT_EQ(s.outline_kind[0], font::OUTLINE_WPS_CURVE);
   EXPECT_EQ(s.outline_kind[24], font::OUTLINE_WPS_CURVE);
@@ -676,14 +676,14 @@ TEST_F(FontServiceTest, WpsCurveFilesKingIndexAndTheNtLibrary) {
 
   // A short "King" file has no wraps to find.
   tm.write_file("WPS6/STDOT.PS", "King!");
-  s = init_and_glyph(kSong, 0, 24, 24);
+  s = init_and_glyph(SONG, 0, 24, 24);
   EXPECT_TRUE(s.outline_file.king);
   EXPECT_EQ(s.outline_file.king_wraps[0], font::KING_WRAP_UNUSED);
 
   // Typefaces with WPS numbers below 5 fall back to the WPS NT library.
   ::unlink((tm.host_dir('C') + "/WPS6/STDOT.PS").c_str());
   tm.write_file("WPSNT/XSVI.DOT", "nt");
-  s = init_and_glyph(kSong, 1, 60, 60);
+  s = init_and_glyph(SONG, 1, 60, 60);
   for (int t : {0, 1, 2, 3}) EXPECT_EQ(s.outline_kind[t], font::OUTLINE_WPS_CURVE) << t;
   EXPECT_EQ(s.outline_kind[7], font::OUTLINE_VECTOR);  // WPS number 5: no fallback
   EXPECT_EQ(s.current_outline, 1);
@@ -700,7 +700,7 @@ TEST_F(FontServiceTest, VectorLibraryWithThreeByteIndex) {
   settings.vector_tail_traditional = ".LIB";
   settings.symbol_vector_file = "C:\\UCDOS\\VLSBL.LIB";
   write_config(settings);
-  ServiceState s = init_and_glyph(kSong, 0, 24, 24);
+  ServiceState s = init_and_glyph(SONG, 0, 24, 24);
   EXPECT_EQ(s.first_outline, 1);
   EXPECT_EQ(s.current_outline, 0);
   EXPECT_TRUE(s.outline_file.three_byte_index);
@@ -738,7 +738,7 @@ TEST_F(FontServiceTest, StatusTellsWhetherQivofontDatWasFound) {
     with_client([&](FontClient& c, pc::Process& p) {
       auto open_handles = [&] {
         return std::count_if(p.handles().begin() + 5, p.handles().end(),
-                             [](uint8_t h) { return h != pc::kNoHandle; });
+                             [](uint8_t h) { return h != pc::NO_HANDLE; });
       };
       c.block().set(field::status, 7);
       c.call(font::REQ_INIT);
@@ -757,16 +757,16 @@ TEST_F(FontServiceTest, LargeRequestsAreLimitedTo560) {
   with_client(
       [&](FontClient& c, pc::Process&) {
         c.call(font::REQ_INIT);
-        c.request_glyph(kSong, 0, 600, 600);
+        c.request_glyph(SONG, 0, 600, 600);
         EXPECT_EQ(c.block().get(field::width), 560);
         EXPECT_EQ(c.block().get(field::height), 560);
         c.block().set(field::flags, 0x1000);  // as given
-        c.request_glyph(kSong, 0, 600, 600);
+        c.request_glyph(SONG, 0, 600, 600);
         EXPECT_EQ(c.block().get(field::width), 600);
         EXPECT_EQ(c.block().get(field::height), 600);
         c.block().set(field::flags, 0);
         c.block().set(field::out_rows, 40);
-        c.request_glyph(kSong, 0, 48, 48);
+        c.request_glyph(SONG, 0, 48, 48);
         EXPECT_EQ(c.block().get(field::height), 37);
         c.call(font::REQ_CLOSE);
       },
@@ -784,7 +784,7 @@ TEST_F(FontServiceTest, GlyphRequestClearsTheWordsItOwns) {
                                 field::effect_word_30, field::shift_x, field::shift_y};
     for (uint16_t f : kept) b.set(f, static_cast<uint16_t>(0x100 + f));
     for (uint16_t f : cleared) b.set(f, static_cast<uint16_t>(0x100 + f));
-    c.request_glyph(kSong, 0, 16, 16);
+    c.request_glyph(SONG, 0, 16, 16);
     ASSERT_EQ(seen.last_route.kind, RouteKind::dot_matrix);
     for (uint16_t f : kept) EXPECT_EQ(b.get(f), 0x100 + f) << std::hex << f;
     for (uint16_t f : cleared) EXPECT_EQ(b.get(f), 0) << std::hex << f;
@@ -818,7 +818,7 @@ TEST_F(FontServiceTest, UnknownRequestsAndEarlyGlyphsChangeNothing) {
     c.call(font::REQ_BANNER);  // puts the caller's stack into the block
     c.block().set(field::width, 600);
     c.block().set(field::draw_key, font::DRAW_KEY_VALUE);
-    c.block().set(field::char_code, kSong);
+    c.block().set(field::char_code, SONG);
     c.block().set(field::request, font::REQ_GLYPH);
     Bytes before = block_bytes(p.machine(), at);
     c.call(font::REQ_GLYPH);
@@ -845,10 +845,10 @@ TEST_F(FontServiceTest, CloseGivesEverythingBackAndEndsTheService) {
     // The client's own handles beyond the standard five: the service's files.
     auto open_files = [&p] {
       return std::count_if(p.handles().begin() + 5, p.handles().end(),
-                           [](uint8_t h) { return h != pc::kNoHandle; });
+                           [](uint8_t h) { return h != pc::NO_HANDLE; });
     };
     c.call(font::REQ_INIT);
-    c.request_glyph(kSong, 0, 16, 16);
+    c.request_glyph(SONG, 0, 16, 16);
     EXPECT_EQ(open_files(), 2);  // QIVOFONT.DAT and HZK16
     pc::FarPtr entry = c.block().entry();
     c.call(font::REQ_CLOSE);

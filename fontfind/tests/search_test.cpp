@@ -53,7 +53,7 @@ TEST_F(SearchScreen, FilesOfOneKindShareALineWithTheirCount) {
   for (const char* n : {"HZK24S", "HZK24K", "HZK32S"})
     tm.write_file(std::string("UCDOS/") + n, "x");
   // Stops at the question, the key script used up.
-  EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::kKeysUsedUpExitCode);
+  EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::KEYS_USED_UP_EXIT_CODE);
   ScreenText first = line(tm, 0);
   EXPECT_EQ(first.substr(0, 15), "C:\\UCDOS\\HZK32S");
   EXPECT_EQ(first.substr(37, 30).find(gb("2.13、UCDOS等用的点阵字库")), 0u) << first;
@@ -67,7 +67,7 @@ TEST_F(SearchScreen, AlternatingKindsEachOpenALine) {
   qivo_test::TestMachine tm(with_keys(BEFORE_ANSWER));
   programs(tm);
   for (const char* n : {"CCLIB", "GJ24S.DAT", "HZK16"}) tm.write_file(std::string("F/") + n, "x");
-  EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::kKeysUsedUpExitCode);
+  EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::KEYS_USED_UP_EXIT_CODE);
   EXPECT_EQ(line(tm, 0).substr(0, 10), "C:\\F\\CCLIB");
   EXPECT_EQ(line(tm, 1).substr(0, 14), "C:\\F\\GJ24S.DAT");
   EXPECT_EQ(line(tm, 2).substr(0, 10), "C:\\F\\HZK16");
@@ -90,7 +90,7 @@ TEST_F(SearchScreen, ADriveOntoCoveredGroundIsDimmedAndNotScanned) {
     qivo_test::TestMachine tm(o);
     programs(tm);
     tm.write_file(c.file, "x");
-    EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::kKeysUsedUpExitCode);
+    EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::KEYS_USED_UP_EXIT_CODE);
     EXPECT_NE(tm.row_text(TOP_FRAME).find(gb("共列出 1 个字库文件")), std::string::npos)
         << c.alias_dir;
     EXPECT_EQ(line(tm, 0).substr(0, c.listed.size()), c.listed);
@@ -105,7 +105,7 @@ TEST_F(SearchScreen, RemovableAndCdromDrivesAreLeftOut) {
   tm.write_file("HZK16", "x", 'A');
   tm.write_file("HZK16", "x", 'E');
   tm.write_file("HZK16", "x", 'C');
-  EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::kKeysUsedUpExitCode);
+  EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::KEYS_USED_UP_EXIT_CODE);
   EXPECT_NE(tm.row_text(TOP_FRAME).find(gb("共列出 1 个字库文件")), std::string::npos);
   EXPECT_EQ(line(tm, 0).substr(0, 8), "C:\\HZK16");
 }
@@ -115,7 +115,7 @@ TEST_F(SearchScreen, EscThenNGoesOnEscThenYEndsWithTheScreenRestored) {
     qivo_test::TestMachine tm(with_keys("{Esc}N" + std::string(BEFORE_ANSWER)));
     programs(tm);
     tm.write_file("UCDOS/HZK16", "x");
-    EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::kKeysUsedUpExitCode);
+    EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::KEYS_USED_UP_EXIT_CODE);
     EXPECT_NE(tm.row_text(TOP_FRAME).find(gb("共列出 1 个字库文件")), std::string::npos);
   }
   {
@@ -136,7 +136,7 @@ TEST_F(SearchScreen, EscThenNGoesOnEscThenYEndsWithTheScreenRestored) {
 TEST_F(SearchScreen, NothingFoundSaysSoAndAnyKeyEnds) {
   qivo_test::TestMachine tm(with_keys(BEFORE_ANSWER));
   programs(tm);
-  EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::kKeysUsedUpExitCode);
+  EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::KEYS_USED_UP_EXIT_CODE);
   std::string screen = tm.screen_text();
   for (const char* text :
        {"很抱歉！一个字库也没找到。", "您需要装一套完整的正版汉字系统了(如UCDOS等)。",
@@ -158,7 +158,7 @@ TEST_F(SearchScreen, AnUnwritableConfigurationIsReportedAndTheOldOneKept) {
       tm.host_faults().read_only(tm.host_dir('Q'));
     else
       tm.host_faults().disk_full_after(200, tm.host_dir('Q'));
-    EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::kKeysUsedUpExitCode);
+    EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::KEYS_USED_UP_EXIT_CODE);
     EXPECT_NE(tm.screen_text().find(gb("写不成")), std::string::npos);
     EXPECT_NE(tm.screen_text().find(gb("T -- 测试(只在屏幕显示)    X -- 返回")), std::string::npos);
     EXPECT_EQ(tm.read_file("QIVOFONT.CFG", 'Q'), "old configuration");
@@ -213,7 +213,7 @@ TEST(SearchHost, LinksDevicesAndUnreadableDirectoriesAreSkipped) {
   tm.make_dir("SHUT/IN");
   tm.write_file("SHUT/IN/HZK24S", "x");
   std::filesystem::permissions(c / "SHUT", std::filesystem::perms::none);
-  EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::kKeysUsedUpExitCode);
+  EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::KEYS_USED_UP_EXIT_CODE);
   std::filesystem::permissions(c / "SHUT", std::filesystem::perms::owner_all);
   EXPECT_NE(tm.screen_text().find(gb("请按 Y 键")), std::string::npos);
   EXPECT_NE(tm.row_text(TOP_FRAME).find(gb("个字库文件")), std::string::npos);

@@ -38,11 +38,11 @@ std::string letters(size_t count, char first = 'a') {
 // Four records: a one-block memo, a two-block memo in the middle of the file
 // (700 bytes), another one-block memo, and none. Blocks 1, 2-3 and 4; the
 // next free block is 5.
-const std::string kFirst = "first memo\r\n";
-const std::string kMiddle = letters(699);
-const std::string kThird = "third memo\r\n";
+const std::string FIRST = "first memo\r\n";
+const std::string MIDDLE = letters(699);
+const std::string THIRD = "third memo\r\n";
 Texts four_records() {
-  return {{kFirst}, {kMiddle}, {kThird}, {""}};
+  return {{FIRST}, {MIDDLE}, {THIRD}, {""}};
 }
 
 // A GB2312 text as the editor writes it: hard and soft line ends, a
@@ -148,7 +148,7 @@ TEST(MemoInTest, AppendedOrRewrittenInPlace) {
     if (c.record != 4) {
       EXPECT_EQ(pointer_of(after.dbf, 4), 0u);
     }
-    Texts memos = {{kFirst}, {kMiddle}, {kThird}, {"~"}};
+    Texts memos = {{FIRST}, {MIDDLE}, {THIRD}, {"~"}};
     memos[c.record - 1][0] = c.text;
     expect_dbfread_memos(m.host_path("T.DBF"), memos);
   }
@@ -164,9 +164,9 @@ TEST(MemoInTest, TheTextEndsAtItsFirstEndMark) {
   const Files after = files_of(m);
   EXPECT_EQ(after.dbt.substr(5 * 512), "kept\r\n\x1A");
   EXPECT_EQ(pointer_of(after.dbf, 1), 1u);
-  EXPECT_EQ(after.dbt.substr(512, 2), std::string("\x1A") + kFirst[1]);
+  EXPECT_EQ(after.dbt.substr(512, 2), std::string("\x1A") + FIRST[1]);
   EXPECT_EQ(dead_blocks_of(after.dbt), 0u);
-  expect_dbfread_memos(m.host_path("T.DBF"), {{""}, {kMiddle}, {kThird}, {"kept\r\n"}});
+  expect_dbfread_memos(m.host_path("T.DBF"), {{""}, {MIDDLE}, {THIRD}, {"kept\r\n"}});
 }
 
 TEST(MemoInTest, ATextThatIsNotGb2312GoesInWithAWarning) {
@@ -240,7 +240,7 @@ TEST(MemoOutTest, ATextComesBackByteForByte) {
   EXPECT_EQ(m.read("OUT.TXT"), editor_text()) << "up to the first 0x1A, and one 0x1A";
   expect_dbfread_memos(
       m.host_path("T.DBF"),
-      {{kFirst}, {kMiddle}, {editor_text().substr(0, editor_text().size() - 1)}, {"~"}});
+      {{FIRST}, {MIDDLE}, {editor_text().substr(0, editor_text().size() - 1)}, {"~"}});
 
   // A text without end mark gets one.
   m.write("IN.TXT", "no end mark");
@@ -254,7 +254,7 @@ TEST(MemoOutTest, ToADevice) {
   MemoMachine m;
   m.write_table("T", memo_table(four_records()));
   ASSERT_EQ(m.run("MEMOOUT", "T/1 CON"), 0);
-  EXPECT_EQ(m.out(), kFirst + "\x1A");
+  EXPECT_EQ(m.out(), FIRST + "\x1A");
   // No printer attached: the failure is reported.
   EXPECT_EQ(m.run("MEMOOUT", "T/3 PRN"), 3);
   EXPECT_EQ(m.out(), "写输出文件 PRN 时出错\r\n");
@@ -265,7 +265,7 @@ TEST(MemoOutTest, ToADevice) {
   printing.machine().set_variable("QIVO_LPT1", printing.host_path("LPT1.OUT"));
   printing.write_table("T", memo_table(four_records()));
   ASSERT_EQ(printing.run("MEMOOUT", "T/3 PRN"), 0) << printing.out();
-  EXPECT_EQ(printing.machine().printer_output(), kThird + "\x1A");
+  EXPECT_EQ(printing.machine().printer_output(), THIRD + "\x1A");
 }
 
 TEST(MemoOutTest, AnEmptyMemoOnlyMovesTheOldOutputAside) {
@@ -362,7 +362,7 @@ TEST(MemoOutTest, TheListOfPointers) {
 // longer text, and a memo of record 4 appended after the first two: record 2
 // ends in blocks 15-19, record 4 in 13-14, and blocks 2-3, 5-7, 8 and 9-12
 // are dead.
-const std::string kReplaced = letters(2100, 'A');
+const std::string REPLACED = letters(2100, 'A');
 MemoMachine& replaced_three_times(MemoMachine& m) {
   m.write_table("T", memo_table(four_records()));
   const struct {
@@ -398,13 +398,13 @@ TEST(MemoPackTest, ThreeReplacementsShowAsDeadAndPackingBringsThemBack) {
   EXPECT_EQ(next_free_of(after.dbt), 10u);
   EXPECT_EQ(after.dbt.size(), 10u * 512);
   EXPECT_EQ(after.dbt.substr(4, 504), std::string(504, '\0'));
-  EXPECT_EQ(memo_at(after.dbt, 2), kReplaced);
+  EXPECT_EQ(memo_at(after.dbt, 2), REPLACED);
   EXPECT_FALSE(m.exists("T.T_K"));
   EXPECT_FALSE(m.exists("T.T_N"));
   EXPECT_FALSE(m.exists("T.D_N"));
   ASSERT_EQ(m.run("MEMOOUT", "T/2 OUT.TXT"), 0);
-  EXPECT_EQ(m.read("OUT.TXT"), kReplaced + "\x1A");
-  expect_dbfread_memos(m.host_path("T.DBF"), {{kFirst}, {kReplaced}, {kThird}, {letters(700)}});
+  EXPECT_EQ(m.read("OUT.TXT"), REPLACED + "\x1A");
+  expect_dbfread_memos(m.host_path("T.DBF"), {{FIRST}, {REPLACED}, {THIRD}, {letters(700)}});
 
   ASSERT_EQ(m.run("MEMOOUT", "T"), 8);
   EXPECT_NE(m.out().find("作废空间( 0 字节)占文件大小( 5120 字节)的 0 ％"), std::string::npos);
@@ -493,7 +493,7 @@ TEST(MemoDamageTest, AMemoFileShorterThanItsHeaderClaims) {
 
   // What is there can still be read.
   ASSERT_EQ(m.run("MEMOOUT", "T/2 OUT.TXT"), 0);
-  EXPECT_EQ(m.read("OUT.TXT"), kMiddle.substr(0, 100) + "\x1A");
+  EXPECT_EQ(m.read("OUT.TXT"), MIDDLE.substr(0, 100) + "\x1A");
   EXPECT_EQ(m.run("MEMOOUT", "T/3 OUT.TXT"), 2);
   EXPECT_EQ(m.out(), "第 3 条记录的第 1 个MEMO字段的MEMO指针超出.DBT文件\r\n");
 
@@ -506,7 +506,7 @@ TEST(MemoDamageTest, AMemoFileShorterThanItsHeaderClaims) {
             std::string::npos)
       << m.out();
   ASSERT_EQ(m.run("MEMOIN", "T/4 A.TXT"), 0) << m.out();
-  expect_dbfread_memos(m.host_path("T.DBF"), {{kFirst}, {kMiddle.substr(0, 100)}, {"~"}, {"new"}});
+  expect_dbfread_memos(m.host_path("T.DBF"), {{FIRST}, {MIDDLE.substr(0, 100)}, {"~"}, {"new"}});
 
   // A header cut before its next-free value is no header.
   m.write("T.DBT", std::string("\x05\0", 2));
@@ -613,10 +613,10 @@ TEST(MemoDamageTest, AReadOnlyDrive) {
   EXPECT_EQ(m.out(), "不能建立输出文件 D:OUT.TXT\r\n");
   EXPECT_EQ(files_of(m, "T", 'D'), before);
   ASSERT_EQ(m.run("MEMOOUT", "D:T/2 OUT.TXT"), 0) << "reading works";
-  EXPECT_EQ(m.read("OUT.TXT"), kReplaced + "\x1A");
+  EXPECT_EQ(m.read("OUT.TXT"), REPLACED + "\x1A");
 
   // A memo file that may not be written beside a table that may.
-  m.machine().machine().dos().set_attributes("T.DBT", pc::attr::kReadOnly);
+  m.machine().machine().dos().set_attributes("T.DBT", pc::attr::READ_ONLY);
   EXPECT_EQ(m.run("MEMOIN", "T/1 A.TXT"), 2);
   EXPECT_EQ(m.out(), ".DBT文件不能打开\r\n");
   m.machine().machine().dos().set_attributes("T.DBT", 0);
@@ -680,7 +680,7 @@ TEST(MemoDamageTest, AFullDrive) {
     EXPECT_EQ(m.read("OUT.TXT"), "old output");
     EXPECT_FALSE(m.exists("T.T_N"));
     EXPECT_FALSE(m.exists("T.D_N"));
-    expect_dbfread_memos(m.host_path("T.DBF"), {{kFirst}, {kReplaced}, {kThird}, {letters(700)}});
+    expect_dbfread_memos(m.host_path("T.DBF"), {{FIRST}, {REPLACED}, {THIRD}, {letters(700)}});
   }
 }
 
@@ -759,7 +759,7 @@ TEST(MemoDamageTest, HostFaults) {
     EXPECT_FALSE(m.exists("T.D_N"));
     EXPECT_EQ(m.read("OUT.TXT"), "old output");
     if (code == 0) {
-      expect_dbfread_memos(m.host_path("T.DBF"), {{kFirst}, {kReplaced}, {kThird}, {letters(700)}});
+      expect_dbfread_memos(m.host_path("T.DBF"), {{FIRST}, {REPLACED}, {THIRD}, {letters(700)}});
       EXPECT_EQ(dead_blocks_of(m.read("T.DBT")), 0u);
       continue;
     }

@@ -95,7 +95,7 @@ TEST_F(NameList, APathOnNoDriveIsReportedAndListsNothing) {
 TEST_F(NameList, HiddenFilesAreNotListed) {
   tm.write_file("WORK/SEEN.TXT", "1");
   tm.write_file("WORK/UNSEEN.TXT", "2");
-  ASSERT_EQ(tm.machine().dos().set_attributes("C:\\WORK\\UNSEEN.TXT", pc::attr::kHidden), 0);
+  ASSERT_EQ(tm.machine().dos().set_attributes("C:\\WORK\\UNSEEN.TXT", pc::attr::HIDDEN), 0);
   ASSERT_EQ(dirlist("C:\\WORK"), 0);
   EXPECT_EQ(name_list(), list_of({"C:\\WORK\\SEEN.TXT"}));
 }

@@ -23,39 +23,40 @@ namespace pc {
 namespace {
 
 // Entry points of the services in the ROM, where the PC has them.
-constexpr FarPtr kVideoEntry{kRomSegment, 0xF065};
-constexpr FarPtr kEquipmentEntry{kRomSegment, 0xF84D};
-constexpr FarPtr kMemorySizeEntry{kRomSegment, 0xF841};
-constexpr FarPtr kSystemEntry{kRomSegment, 0xF859};
-constexpr FarPtr kKeyboardEntry{kRomSegment, 0xE82E};
-constexpr FarPtr kTimeEntry{kRomSegment, 0xFE6E};
-constexpr FarPtr kPrinterEntry{kRomSegment, 0xEFD2};
-constexpr FarPtr kReturnOnly{kRomSegment, 0xFF53};  // an IRET: the default hooks
-constexpr uint16_t kLpt1Port = 0x378;
+constexpr FarPtr VIDEO_ENTRY{ROM_SEGMENT, 0xF065};
+constexpr FarPtr EQUIPMENT_ENTRY{ROM_SEGMENT, 0xF84D};
+constexpr FarPtr MEMORY_SIZE_ENTRY{ROM_SEGMENT, 0xF841};
+constexpr FarPtr SYSTEM_ENTRY{ROM_SEGMENT, 0xF859};
+constexpr FarPtr KEYBOARD_ENTRY{ROM_SEGMENT, 0xE82E};
+constexpr FarPtr TIME_ENTRY{ROM_SEGMENT, 0xFE6E};
+constexpr FarPtr PRINTER_ENTRY{ROM_SEGMENT, 0xEFD2};
+constexpr FarPtr RETURN_ONLY{ROM_SEGMENT, 0xFF53};  // an IRET: the default hooks
+constexpr uint16_t LPT1_PORT = 0x378;
 // The expanded memory manager's interrupt handler, in a segment that carries
 // the device name at offset 0Ah as programs check it.
-constexpr FarPtr kEmsEntry{0xC800, 0x0100};
-constexpr std::string_view kEmsDeviceName = "EMMXXXX0";
-constexpr uint16_t kPrinterPorts = 0x08;
+constexpr FarPtr EMS_ENTRY{0xC800, 0x0100};
+constexpr std::string_view EMS_DEVICE_NAME = "EMMXXXX0";
+constexpr uint16_t PRINTER_PORTS = 0x08;
 
-constexpr FarPtr kSystemRomText{0xFE00, 0x0000};
-constexpr FarPtr kVideoRomText{0xC000, 0x0000};
-constexpr std::string_view kSystemBiosText = "QIVO PC BIOS 1.0 - the machine of the QIVO tools";
-constexpr std::string_view kVideoBiosText = "QIVO PC VGA BIOS 1.0 - 640x480 16 colours, 80x25 text";
+constexpr FarPtr SYSTEM_ROM_TEXT{0xFE00, 0x0000};
+constexpr FarPtr VIDEO_ROM_TEXT{0xC000, 0x0000};
+constexpr std::string_view SYSTEM_BIOS_TEXT = "QIVO PC BIOS 1.0 - the machine of the QIVO tools";
+constexpr std::string_view VIDEO_BIOS_TEXT =
+    "QIVO PC VGA BIOS 1.0 - 640x480 16 colours, 80x25 text";
 
 // A program that keeps polling an empty keyboard after the key script is
 // used up is stopped after this much machine time. Such polling never waits
 // for the host clock (no key can end it early), so the hour passes in a
 // moment: time-outs of a few seconds still run out as they should, and a
 // program that polls for ever ends about as soon as a blocking read would.
-constexpr uint64_t kStarvingLimitMs = 3'600'000;
-constexpr size_t kConsoleLineLimit = 127;
+constexpr uint64_t STARVING_LIMIT_MS = 3'600'000;
+constexpr size_t CONSOLE_LINE_LIMIT = 127;
 
 uint64_t boot_time_of_day_ms(Machine& machine) {
   DosTime t = machine.dos().time();
   uint64_t seconds = static_cast<uint64_t>(t.hour * 3600 + t.minute * 60 + t.second);
   uint64_t elapsed = machine.clock().now_ms() / 1000;
-  return ((seconds + kMsPerDay / 1000 - elapsed % (kMsPerDay / 1000)) * 1000) % kMsPerDay;
+  return ((seconds + MS_PER_DAY / 1000 - elapsed % (MS_PER_DAY / 1000)) * 1000) % MS_PER_DAY;
 }
 
 std::unique_ptr<KeySource> key_source_of(const MachineConfig& config, HostIo& host,
@@ -99,28 +100,28 @@ Bios::~Bios() = default;
 
 void Bios::install_data_area() {
   Memory& m = machine_.memory();
-  auto field = [](uint16_t offset) { return FarPtr{bda::kSegment, offset}; };
-  m.poke16(field(bda::kMemorySizeKb), 640);
+  auto field = [](uint16_t offset) { return FarPtr{bda::SEGMENT, offset}; };
+  m.poke16(field(bda::MEMORY_SIZE_KB), 640);
   // Colour 80 x 25, one printer port, and the coprocessor when there is one.
   const bool coprocessor = processor_->model().coprocessor != Coprocessor::none;
-  m.poke16(field(bda::kEquipment), coprocessor ? 0x4023 : 0x4021);
-  m.poke16(field(kPrinterPorts), kLpt1Port);
-  m.poke8(field(bda::kPrinterTimeouts), 20);
-  m.poke16(field(bda::kKeyBufferStart), bda::kKeyBufferDefault);
-  m.poke16(field(bda::kKeyBufferEnd), bda::kKeyBufferDefault + 32);
-  m.poke16(field(bda::kKeyHead), bda::kKeyBufferDefault);
-  m.poke16(field(bda::kKeyTail), bda::kKeyBufferDefault);
+  m.poke16(field(bda::EQUIPMENT), coprocessor ? 0x4023 : 0x4021);
+  m.poke16(field(PRINTER_PORTS), LPT1_PORT);
+  m.poke8(field(bda::PRINTER_TIMEOUTS), 20);
+  m.poke16(field(bda::KEY_BUFFER_START), bda::KEY_BUFFER_DEFAULT);
+  m.poke16(field(bda::KEY_BUFFER_END), bda::KEY_BUFFER_DEFAULT + 32);
+  m.poke16(field(bda::KEY_HEAD), bda::KEY_BUFFER_DEFAULT);
+  m.poke16(field(bda::KEY_TAIL), bda::KEY_BUFFER_DEFAULT);
   uint8_t hard_disks = 0;
   for (const auto& d : machine_.config().drives) {
     if (d.kind == DriveKind::fixed && d.letter >= 'C' &&
         d.letter != machine_.config().program_drive)
       ++hard_disks;
   }
-  m.poke8(field(bda::kHardDiskCount), std::min<uint8_t>(hard_disks, 4));
-  m.write_string(kSystemRomText, kSystemBiosText);
-  m.poke16(kVideoRomText, 0xAA55);  // an option ROM of 32 KiB
-  m.poke8(kVideoRomText + 2, 64);
-  m.write_string(kVideoRomText + 4, kVideoBiosText);
+  m.poke8(field(bda::HARD_DISK_COUNT), std::min<uint8_t>(hard_disks, 4));
+  m.write_string(SYSTEM_ROM_TEXT, SYSTEM_BIOS_TEXT);
+  m.poke16(VIDEO_ROM_TEXT, 0xAA55);  // an option ROM of 32 KiB
+  m.poke8(VIDEO_ROM_TEXT + 2, 64);
+  m.write_string(VIDEO_ROM_TEXT + 4, VIDEO_BIOS_TEXT);
 }
 
 void Bios::install_services() {
@@ -128,32 +129,32 @@ void Bios::install_services() {
     machine_.add_routine_at(entry, std::move(routine));
     machine_.set_vector(number, entry);
   };
-  install(0x10, kVideoEntry, [this](Regs& r) {
+  install(0x10, VIDEO_ENTRY, [this](Regs& r) {
     service_called();
     video_->service(r);
   });
-  install(0x11, kEquipmentEntry, [this](Regs& r) {
+  install(0x11, EQUIPMENT_ENTRY, [this](Regs& r) {
     service_called();
-    r.ax = machine_.memory().peek16(FarPtr{bda::kSegment, bda::kEquipment});
+    r.ax = machine_.memory().peek16(FarPtr{bda::SEGMENT, bda::EQUIPMENT});
   });
-  install(0x12, kMemorySizeEntry, [this](Regs& r) {
+  install(0x12, MEMORY_SIZE_ENTRY, [this](Regs& r) {
     service_called();
-    r.ax = machine_.memory().peek16(FarPtr{bda::kSegment, bda::kMemorySizeKb});
+    r.ax = machine_.memory().peek16(FarPtr{bda::SEGMENT, bda::MEMORY_SIZE_KB});
   });
-  install(0x16, kKeyboardEntry, [this](Regs& r) {
+  install(0x16, KEYBOARD_ENTRY, [this](Regs& r) {
     uint8_t function = r.ah();
     if (function != 0x01 && function != 0x11) service_called();
     timer_->update();
     keyboard_->service(r);
   });
-  install(0x1A, kTimeEntry, [this](Regs& r) {
+  install(0x1A, TIME_ENTRY, [this](Regs& r) {
     service_called();
     timer_->service(r);
   });
-  machine_.add_routine_at(kReturnOnly, [](Regs&) {});
-  machine_.set_vector(0x1B, kReturnOnly);
-  machine_.set_vector(0x1C, kReturnOnly);
-  install(0x15, kSystemEntry, [this](Regs& r) {
+  machine_.add_routine_at(RETURN_ONLY, [](Regs&) {});
+  machine_.set_vector(0x1B, RETURN_ONLY);
+  machine_.set_vector(0x1C, RETURN_ONLY);
+  install(0x15, SYSTEM_ENTRY, [this](Regs& r) {
     service_called();
     system_service(r);
   });
@@ -168,11 +169,11 @@ void Bios::install_printer() {
   printer_ = std::make_shared<Printer>(
       machine_, *this, make_printer_output(config.get("QIVO_LPT1"), machine_.shared_files()),
       std::move(events));
-  machine_.add_routine_at(kPrinterEntry, [this](Regs& r) {
+  machine_.add_routine_at(PRINTER_ENTRY, [this](Regs& r) {
     service_called();
     printer_->service(r);
   });
-  machine_.set_vector(0x17, kPrinterEntry);
+  machine_.set_vector(0x17, PRINTER_ENTRY);
   machine_.dos().set_device("PRN", printer_device(printer_));
 }
 
@@ -210,13 +211,13 @@ void Bios::install_memory() {
   if (xms_kb) xms_ = std::make_unique<XmsDriver>(machine_, xms_kb);
   if (uint32_t kb = ems_kb) {
     ems_ = std::make_unique<EmsManager>(machine_, kb);
-    machine_.memory().write_string(FarPtr{kEmsEntry.segment, 0x0A}, kEmsDeviceName, false);
-    machine_.add_routine_at(kEmsEntry, [this](Regs& r) {
+    machine_.memory().write_string(FarPtr{EMS_ENTRY.segment, 0x0A}, EMS_DEVICE_NAME, false);
+    machine_.add_routine_at(EMS_ENTRY, [this](Regs& r) {
       service_called();
       ems_->service(r);
     });
-    machine_.set_vector(0x67, kEmsEntry);
-    machine_.dos().set_device(std::string(kEmsDeviceName), std::make_shared<EmsDevice>());
+    machine_.set_vector(0x67, EMS_ENTRY);
+    machine_.dos().set_device(std::string(EMS_DEVICE_NAME), std::make_shared<EmsDevice>());
   }
 }
 
@@ -278,7 +279,7 @@ size_t Bios::console_read(char* buffer, size_t size) {
     for (;;) {
       const uint16_t word = read_key();
       uint8_t c = Regs::low(word);
-      if (word == kBreakKeyWord || c == static_cast<uint8_t>(Console::BREAK_BYTE)) {
+      if (word == BREAK_KEY_WORD || c == static_cast<uint8_t>(Console::BREAK_BYTE)) {
         // Ctrl+C or Ctrl+Break: the line is dropped, as DOS drops it.
         write_text("^C\r\n");
         line = Console::BREAK_BYTE;
@@ -300,7 +301,7 @@ size_t Bios::console_read(char* buffer, size_t size) {
         continue;
       }
       if (c == 0x00 || c == 0xE0 || (c < 0x20 && c != 0x1A && c != 0x09)) continue;
-      if (line.size() >= kConsoleLineLimit) {
+      if (line.size() >= CONSOLE_LINE_LIMIT) {
         bell();
         continue;
       }
@@ -343,7 +344,7 @@ void Bios::wait_point() {
       if (!starving_) {
         starving_ = true;
         starving_since_ms_ = now;
-      } else if (now - starving_since_ms_ > kStarvingLimitMs) {
+      } else if (now - starving_since_ms_ > STARVING_LIMIT_MS) {
         keyboard_->wait_point_passed(false);
         keys_used_up();
       }
@@ -369,7 +370,7 @@ void Bios::keys_used_up() {
     dump_screen();
   last_dump_was_stop_ = true;
   display_->present(*video_);
-  throw MachineStop{kKeysUsedUpExitCode,
+  throw MachineStop{KEYS_USED_UP_EXIT_CODE,
                     "the key script is used up and the program waits for a key"};
 }
 

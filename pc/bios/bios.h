@@ -36,7 +36,7 @@ class XmsDriver;
 
 // The exit status of a program stopped because the key script is used up
 // while it waits for another key.
-constexpr int kKeysUsedUpExitCode = 124;
+constexpr int KEYS_USED_UP_EXIT_CODE = 124;
 
 class Bios {
  public:

@@ -8,14 +8,14 @@
 namespace pc {
 namespace {
 
-constexpr uint8_t kSeconds = 0x00, kMinutes = 0x02, kHours = 0x04, kWeekday = 0x06, kDay = 0x07,
-                  kMonth = 0x08, kYear = 0x09, kStatusA = 0x0A, kStatusB = 0x0B, kStatusC = 0x0C,
-                  kStatusD = 0x0D, kDiskettes = 0x10, kHardDisks = 0x12, kEquipment = 0x14,
-                  kBaseLow = 0x15, kBaseHigh = 0x16, kExtendedLow = 0x17, kExtendedHigh = 0x18,
-                  kDisk0Type = 0x19, kDisk1Type = 0x1A, kChecksumHigh = 0x2E, kChecksumLow = 0x2F,
-                  kDetectedLow = 0x30, kDetectedHigh = 0x31, kCentury = 0x32;
-constexpr uint8_t kDiskette144 = 4;
-constexpr uint8_t kUserDefinedDiskType = 47;
+constexpr uint8_t SECONDS = 0x00, MINUTES = 0x02, HOURS = 0x04, WEEKDAY = 0x06, DAY = 0x07,
+                  MONTH = 0x08, YEAR = 0x09, STATUS_A = 0x0A, STATUS_B = 0x0B, STATUS_C = 0x0C,
+                  STATUS_D = 0x0D, DISKETTES = 0x10, HARD_DISKS = 0x12, EQUIPMENT = 0x14,
+                  BASE_LOW = 0x15, BASE_HIGH = 0x16, EXTENDED_LOW = 0x17, EXTENDED_HIGH = 0x18,
+                  DISK0_TYPE = 0x19, DISK1_TYPE = 0x1A, CHECKSUM_HIGH = 0x2E, CHECKSUM_LOW = 0x2F,
+                  DETECTED_LOW = 0x30, DETECTED_HIGH = 0x31, CENTURY = 0x32;
+constexpr uint8_t DISKETTE144 = 4;
+constexpr uint8_t USER_DEFINED_DISK_TYPE = 47;
 
 uint8_t bcd(int value) {
   return static_cast<uint8_t>(((value / 10) % 10) << 4 | (value % 10));
@@ -30,23 +30,23 @@ Cmos::Cmos(Machine& machine, uint32_t extended_kb) : machine_(machine) {
                        [letter](const DriveMapping& d) { return d.letter == letter; });
   };
   const bool a = has_drive('A'), b = has_drive('B');
-  ram_[kStatusA] = 0x26;  // 32.768 kHz time base, 1024 Hz rate
-  ram_[kStatusB] = 0x02;  // 24 hours, BCD
-  ram_[kStatusD] = 0x80;  // the battery is good
-  ram_[kDiskettes] = static_cast<uint8_t>((a ? kDiskette144 << 4 : 0) | (b ? kDiskette144 : 0));
-  const uint8_t disks = machine.memory().peek8(FarPtr{bda::kSegment, bda::kHardDiskCount});
-  ram_[kHardDisks] = static_cast<uint8_t>((disks >= 1 ? 0xF0 : 0) | (disks >= 2 ? 0x0F : 0));
-  ram_[kDisk0Type] = disks >= 1 ? kUserDefinedDiskType : 0;
-  ram_[kDisk1Type] = disks >= 2 ? kUserDefinedDiskType : 0;
+  ram_[STATUS_A] = 0x26;  // 32.768 kHz time base, 1024 Hz rate
+  ram_[STATUS_B] = 0x02;  // 24 hours, BCD
+  ram_[STATUS_D] = 0x80;  // the battery is good
+  ram_[DISKETTES] = static_cast<uint8_t>((a ? DISKETTE144 << 4 : 0) | (b ? DISKETTE144 : 0));
+  const uint8_t disks = machine.memory().peek8(FarPtr{bda::SEGMENT, bda::HARD_DISK_COUNT});
+  ram_[HARD_DISKS] = static_cast<uint8_t>((disks >= 1 ? 0xF0 : 0) | (disks >= 2 ? 0x0F : 0));
+  ram_[DISK0_TYPE] = disks >= 1 ? USER_DEFINED_DISK_TYPE : 0;
+  ram_[DISK1_TYPE] = disks >= 2 ? USER_DEFINED_DISK_TYPE : 0;
   const int diskettes = (a ? 1 : 0) + (b ? 1 : 0);
-  ram_[kEquipment] =
+  ram_[EQUIPMENT] =
       static_cast<uint8_t>((diskettes > 0 ? 0x01 : 0) | (diskettes > 1 ? 0x40 : 0));  // VGA: 00
   const uint16_t base_kb = 640;
-  ram_[kBaseLow] = static_cast<uint8_t>(base_kb);
-  ram_[kBaseHigh] = static_cast<uint8_t>(base_kb >> 8);
+  ram_[BASE_LOW] = static_cast<uint8_t>(base_kb);
+  ram_[BASE_HIGH] = static_cast<uint8_t>(base_kb >> 8);
   const uint16_t ext = static_cast<uint16_t>(std::min<uint32_t>(extended_kb, 0xFFFF));
-  ram_[kExtendedLow] = ram_[kDetectedLow] = static_cast<uint8_t>(ext);
-  ram_[kExtendedHigh] = ram_[kDetectedHigh] = static_cast<uint8_t>(ext >> 8);
+  ram_[EXTENDED_LOW] = ram_[DETECTED_LOW] = static_cast<uint8_t>(ext);
+  ram_[EXTENDED_HIGH] = ram_[DETECTED_HIGH] = static_cast<uint8_t>(ext >> 8);
   update_checksum();
   machine.add_port(
       0x70, 0x71, [this](uint16_t port) -> uint8_t { return port == 0x71 ? read(index_) : 0xFF; },
@@ -59,15 +59,15 @@ Cmos::Cmos(Machine& machine, uint32_t extended_kb) : machine_(machine) {
 }
 
 bool Cmos::is_clock_register(uint8_t index) const {
-  return index == kSeconds || index == kMinutes || index == kHours ||
-         (index >= kWeekday && index <= kYear) || index == kCentury || index == kStatusC;
+  return index == SECONDS || index == MINUTES || index == HOURS ||
+         (index >= WEEKDAY && index <= YEAR) || index == CENTURY || index == STATUS_C;
 }
 
 void Cmos::update_checksum() {
   unsigned sum = 0;
-  for (uint8_t i = kDiskettes; i < kChecksumHigh; ++i) sum += ram_[i];
-  ram_[kChecksumHigh] = static_cast<uint8_t>(sum >> 8);
-  ram_[kChecksumLow] = static_cast<uint8_t>(sum);
+  for (uint8_t i = DISKETTES; i < CHECKSUM_HIGH; ++i) sum += ram_[i];
+  ram_[CHECKSUM_HIGH] = static_cast<uint8_t>(sum >> 8);
+  ram_[CHECKSUM_LOW] = static_cast<uint8_t>(sum);
 }
 
 uint8_t Cmos::read(uint8_t index) {
@@ -75,21 +75,21 @@ uint8_t Cmos::read(uint8_t index) {
   if (!is_clock_register(index)) return ram_[index];
   Dos& dos = machine_.dos();
   switch (index) {
-    case kSeconds:
+    case SECONDS:
       return bcd(dos.time().second);
-    case kMinutes:
+    case MINUTES:
       return bcd(dos.time().minute);
-    case kHours:
+    case HOURS:
       return bcd(dos.time().hour);
-    case kWeekday:
+    case WEEKDAY:
       return bcd(dos.weekday() + 1);  // 1 = Sunday
-    case kDay:
+    case DAY:
       return bcd(dos.date().day);
-    case kMonth:
+    case MONTH:
       return bcd(dos.date().month);
-    case kYear:
+    case YEAR:
       return bcd(dos.date().year % 100);
-    case kCentury:
+    case CENTURY:
       return bcd(dos.date().year / 100);
     default:
       return 0;  // status C: no interrupt pending
@@ -99,9 +99,9 @@ uint8_t Cmos::read(uint8_t index) {
 void Cmos::write(uint8_t index, uint8_t value) {
   index &= 0x7F;
   // The clock runs from the host (or the virtual clock); setting it is ignored.
-  if (is_clock_register(index) || index == kStatusD) return;
+  if (is_clock_register(index) || index == STATUS_D) return;
   ram_[index] = value;
-  if (index >= kDiskettes && index < kChecksumHigh) update_checksum();
+  if (index >= DISKETTES && index < CHECKSUM_HIGH) update_checksum();
 }
 
 }  // namespace pc

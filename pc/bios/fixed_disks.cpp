@@ -42,7 +42,7 @@ constexpr uint8_t ATA_IDENTIFY = 0xEC;
 constexpr uint8_t DRIVE_HEAD_SLAVE = 0x10;
 
 constexpr uint16_t PRIMARY_CHANNEL = 0x1F0, SECONDARY_CHANNEL = 0x170;
-constexpr FarPtr DISK_ENTRY{kRomSegment, 0xEC59};
+constexpr FarPtr DISK_ENTRY{ROM_SEGMENT, 0xEC59};
 
 bool is_hard_disk_drive(const DriveMapping& d, char program_drive) {
   return d.kind == DriveKind::fixed && d.letter >= 'C' && d.letter != program_drive;
@@ -118,7 +118,7 @@ FixedDisks::FixedDisks(Machine& machine) : machine_(machine) {
 std::optional<uint64_t> FixedDisks::size_bytes(size_t disk) const {
   if (disk >= disks_.size()) return std::nullopt;
   HostSpace space;
-  if (machine_.files().space(disks_[disk].host_root, space) != kHostOk) return std::nullopt;
+  if (machine_.files().space(disks_[disk].host_root, space) != HOST_OK) return std::nullopt;
   return space.total_bytes;
 }
 

@@ -5,7 +5,7 @@
 namespace pc {
 namespace {
 
-using Glyph = std::array<uint8_t, kFontHeight>;
+using Glyph = std::array<uint8_t, FONT_HEIGHT>;
 
 // Drawn for this machine: the printable characters from a 5 x 9 design (7
 // rows above the baseline and 2 below, stretched to 16 rows), the box
@@ -13,7 +13,7 @@ using Glyph = std::array<uint8_t, kFontHeight>;
 // a hollow box for the other bytes of the upper half, so that they show.
 // The underline sits on row 13, where the screen capture of the font service
 // looks for it.
-constexpr std::array<Glyph, 256> kFont = {{
+constexpr std::array<Glyph, 256> FONT = {{
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
      0x00},  // 0x0
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -530,8 +530,8 @@ constexpr std::array<Glyph, 256> kFont = {{
 
 }  // namespace
 
-const std::array<uint8_t, kFontHeight>& font8x16_glyph(uint8_t character) {
-  return kFont[character];
+const std::array<uint8_t, FONT_HEIGHT>& font8x16_glyph(uint8_t character) {
+  return FONT[character];
 }
 
 }  // namespace pc

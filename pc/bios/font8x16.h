@@ -7,10 +7,10 @@
 
 namespace pc {
 
-constexpr int kFontHeight = 16;
+constexpr int FONT_HEIGHT = 16;
 
 // The glyph of a character: one byte per pixel row, the leftmost pixel in
 // the most significant bit.
-const std::array<uint8_t, kFontHeight>& font8x16_glyph(uint8_t character);
+const std::array<uint8_t, FONT_HEIGHT>& font8x16_glyph(uint8_t character);
 
 }  // namespace pc

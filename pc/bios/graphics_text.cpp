@@ -6,10 +6,10 @@
 namespace pc {
 namespace {
 
-constexpr int kCellHeight = 16;
+constexpr int CELL_HEIGHT = 16;
 
 uint32_t cell_offset(int x, int y, int pixel_row) {
-  return static_cast<uint32_t>((y * kCellHeight + pixel_row) * kVgaBytesPerLine + x);
+  return static_cast<uint32_t>((y * CELL_HEIGHT + pixel_row) * VGA_BYTES_PER_LINE + x);
 }
 
 uint8_t foreground_of(uint8_t attribute) {
@@ -30,12 +30,12 @@ void GraphicsText::reset(uint8_t attribute) {
 
 bool GraphicsText::has_glyph(uint8_t lead, uint8_t trail) const {
   return lead >= 0xA1 && lead <= 0xFE && trail >= 0xA1 && trail <= 0xFE &&
-         hzk16_offset(lead, trail) + kHzk16GlyphBytes <= hzk16_.size();
+         hzk16_offset(lead, trail) + HZK16_GLYPH_BYTES <= hzk16_.size();
 }
 
 void GraphicsText::draw_single(int x, int y, uint8_t character, uint8_t attribute) {
   const auto& glyph = font8x16_glyph(character);
-  for (int r = 0; r < kCellHeight; ++r) {
+  for (int r = 0; r < CELL_HEIGHT; ++r) {
     vga_.draw_byte(cell_offset(x, y, r), glyph[static_cast<size_t>(r)], foreground_of(attribute),
                    background_of(attribute));
   }
@@ -43,7 +43,7 @@ void GraphicsText::draw_single(int x, int y, uint8_t character, uint8_t attribut
 
 void GraphicsText::draw_double(int x, int y, uint8_t lead, uint8_t trail, uint8_t attribute) {
   const uint8_t* glyph = hzk16_.data() + hzk16_offset(lead, trail);
-  for (int r = 0; r < kCellHeight; ++r) {
+  for (int r = 0; r < CELL_HEIGHT; ++r) {
     for (int half = 0; half < 2; ++half) {
       vga_.draw_byte(cell_offset(x + half, y, r), glyph[2 * r + half], foreground_of(attribute),
                      background_of(attribute));
@@ -52,9 +52,9 @@ void GraphicsText::draw_double(int x, int y, uint8_t lead, uint8_t trail, uint8_
 }
 
 void GraphicsText::sync_row(int y, std::span<const uint16_t> cells) {
-  if (y < 0 || y >= kGraphicsTextRows) return;
+  if (y < 0 || y >= GRAPHICS_TEXT_ROWS) return;
   auto& drawn = drawn_[static_cast<size_t>(y)];
-  const int width = static_cast<int>(std::min<size_t>(cells.size(), kGraphicsTextColumns));
+  const int width = static_cast<int>(std::min<size_t>(cells.size(), GRAPHICS_TEXT_COLUMNS));
   auto character = [&cells](int x) { return static_cast<uint8_t>(cells[static_cast<size_t>(x)]); };
   auto attribute = [&cells](int x) {
     return static_cast<uint8_t>(cells[static_cast<size_t>(x)] >> 8);
@@ -84,11 +84,11 @@ void GraphicsText::sync_row(int y, std::span<const uint16_t> cells) {
 }
 
 void GraphicsText::move_rows(int to_row, int from_row, int left, int right) {
-  if (to_row < 0 || from_row < 0 || to_row >= kGraphicsTextRows || from_row >= kGraphicsTextRows ||
-      left > right || left < 0 || right >= kGraphicsTextColumns)
+  if (to_row < 0 || from_row < 0 || to_row >= GRAPHICS_TEXT_ROWS ||
+      from_row >= GRAPHICS_TEXT_ROWS || left > right || left < 0 || right >= GRAPHICS_TEXT_COLUMNS)
     return;
   const uint32_t width = static_cast<uint32_t>(right - left + 1);
-  for (int r = 0; r < kCellHeight; ++r)
+  for (int r = 0; r < CELL_HEIGHT; ++r)
     vga_.move_bytes(cell_offset(left, to_row, r), cell_offset(left, from_row, r), width);
   auto& to = drawn_[static_cast<size_t>(to_row)];
   const auto& from = drawn_[static_cast<size_t>(from_row)];

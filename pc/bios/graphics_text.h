@@ -16,15 +16,15 @@ namespace pc {
 
 class Vga;
 
-constexpr int kGraphicsTextRows = 30;
-constexpr int kGraphicsTextColumns = 80;
-constexpr int kHzk16GlyphBytes = 32;
-constexpr size_t kHzk16FullSize = 94 * 94 * kHzk16GlyphBytes;
+constexpr int GRAPHICS_TEXT_ROWS = 30;
+constexpr int GRAPHICS_TEXT_COLUMNS = 80;
+constexpr int HZK16_GLYPH_BYTES = 32;
+constexpr size_t HZK16_FULL_SIZE = 94 * 94 * HZK16_GLYPH_BYTES;
 
 // The offset of a GB2312 character's glyph in a file of HZK16 layout.
 constexpr size_t hzk16_offset(uint8_t lead, uint8_t trail) {
   return (static_cast<size_t>(lead - 0xA1) * 94 + static_cast<size_t>(trail - 0xA1)) *
-         kHzk16GlyphBytes;
+         HZK16_GLYPH_BYTES;
 }
 
 class GraphicsText {
@@ -54,7 +54,7 @@ class GraphicsText {
 
   Vga& vga_;
   std::vector<uint8_t> hzk16_;
-  std::array<std::array<Drawn, kGraphicsTextColumns>, kGraphicsTextRows> drawn_{};
+  std::array<std::array<Drawn, GRAPHICS_TEXT_COLUMNS>, GRAPHICS_TEXT_ROWS> drawn_{};
 };
 
 }  // namespace pc

@@ -13,17 +13,17 @@
 namespace pc {
 namespace {
 
-constexpr uint32_t kBdaBase = uint32_t{bda::kSegment} << 4;
-constexpr uint32_t kHeadField = kBdaBase + bda::kKeyHead;
-constexpr uint16_t kBufferStartDefault = bda::kKeyBufferDefault;
-constexpr uint16_t kBufferEndDefault = bda::kKeyBufferDefault + 32;
-constexpr uint16_t kBreakFlagBit = 0x80;
-constexpr uint8_t kCtrlBreakInterrupt = 0x1B;
+constexpr uint32_t BDA_BASE = uint32_t{bda::SEGMENT} << 4;
+constexpr uint32_t HEAD_FIELD = BDA_BASE + bda::KEY_HEAD;
+constexpr uint16_t BUFFER_START_DEFAULT = bda::KEY_BUFFER_DEFAULT;
+constexpr uint16_t BUFFER_END_DEFAULT = bda::KEY_BUFFER_DEFAULT + 32;
+constexpr uint16_t BREAK_FLAG_BIT = 0x80;
+constexpr uint8_t CTRL_BREAK_INTERRUPT = 0x1B;
 // A run of this many looks of one kind at an empty buffer, with nothing else
 // in between, is a program spinning on the buffer: it waits for a key.
 // Emptying the buffer looks once through the BIOS and once at the buffer, so
 // even two emptyings in a row never make a run.
-constexpr int kPeeksThatWait = 3;
+constexpr int PEEKS_THAT_WAIT = 3;
 
 struct KeyName {
   std::string_view name;
@@ -31,7 +31,7 @@ struct KeyName {
 };
 
 // The keys of the console library's key table and their neighbours.
-constexpr std::array kKeyNames = {
+constexpr std::array KEY_NAMES = {
     KeyName{"esc", 0x011B},       KeyName{"escape", 0x011B},     KeyName{"enter", 0x1C0D},
     KeyName{"return", 0x1C0D},    KeyName{"padenter", 0xE00D},   KeyName{"ctrl+enter", 0x1C0A},
     KeyName{"tab", 0x0F09},       KeyName{"shift+tab", 0x0F00},  KeyName{"backspace", 0x0E08},
@@ -73,9 +73,9 @@ std::optional<uint16_t> function_key(std::string_view name) {
     uint8_t first_scan;
     uint8_t f11_scan;
   };
-  static constexpr std::array kForms = {Form{"f", 0x3B, 0x85}, Form{"shift+f", 0x54, 0x87},
-                                        Form{"ctrl+f", 0x5E, 0x89}, Form{"alt+f", 0x68, 0x8B}};
-  for (const auto& form : kForms) {
+  static constexpr std::array FORMS = {Form{"f", 0x3B, 0x85}, Form{"shift+f", 0x54, 0x87},
+                                       Form{"ctrl+f", 0x5E, 0x89}, Form{"alt+f", 0x68, 0x8B}};
+  for (const auto& form : FORMS) {
     if (!name.starts_with(form.prefix)) continue;
     uint32_t n = 0;
     if (!parse_number(name.substr(form.prefix.size()), n) || n < 1 || n > 12) continue;
@@ -151,7 +151,7 @@ size_t utf8_length(uint8_t lead) {
 
 std::optional<uint16_t> key_word_of_name(std::string_view name_text) {
   std::string name = lower(trim(name_text));
-  for (const auto& k : kKeyNames) {
+  for (const auto& k : KEY_NAMES) {
     if (k.name == name) return k.word;
   }
   if (auto f = function_key(name)) return f;
@@ -213,7 +213,7 @@ std::optional<uint16_t> ScriptKeySource::next_key(uint64_t now_ms) {
     if (!waiting_) {
       waiting_ = true;
       wait_until_ms_ =
-          now_ms + (uint64_t{item.ticks} * kMsPerDay + kTicksPerDay - 1) / kTicksPerDay;
+          now_ms + (uint64_t{item.ticks} * MS_PER_DAY + TICKS_PER_DAY - 1) / TICKS_PER_DAY;
     }
     if (now_ms < wait_until_ms_) return std::nullopt;
     waiting_ = false;
@@ -224,7 +224,7 @@ std::optional<uint16_t> ScriptKeySource::next_key(uint64_t now_ms) {
 
 Keyboard::Keyboard(Machine& machine, Bios& bios, std::unique_ptr<KeySource> source)
     : machine_(machine), bios_(bios), source_(std::move(source)) {
-  machine_.memory().map_device(kHeadField, kHeadField, this);
+  machine_.memory().map_device(HEAD_FIELD, HEAD_FIELD, this);
 }
 
 Keyboard::~Keyboard() {
@@ -233,14 +233,14 @@ Keyboard::~Keyboard() {
 
 Keyboard::Bounds Keyboard::bounds() {
   Memory& m = machine_.memory();
-  uint16_t start = *m.linear(kBdaBase + bda::kKeyBufferStart) |
-                   uint16_t(*m.linear(kBdaBase + bda::kKeyBufferStart + 1) << 8);
-  uint16_t end = *m.linear(kBdaBase + bda::kKeyBufferEnd) |
-                 uint16_t(*m.linear(kBdaBase + bda::kKeyBufferEnd + 1) << 8);
+  uint16_t start = *m.linear(BDA_BASE + bda::KEY_BUFFER_START) |
+                   uint16_t(*m.linear(BDA_BASE + bda::KEY_BUFFER_START + 1) << 8);
+  uint16_t end = *m.linear(BDA_BASE + bda::KEY_BUFFER_END) |
+                 uint16_t(*m.linear(BDA_BASE + bda::KEY_BUFFER_END + 1) << 8);
   // A program may move the buffer; one that makes no sense is put back.
   if (start >= end || (start & 1) || ((end - start) & 1) || end - start < 4 || end > 0xFFF0) {
-    start = kBufferStartDefault;
-    end = kBufferEndDefault;
+    start = BUFFER_START_DEFAULT;
+    end = BUFFER_END_DEFAULT;
   }
   return {start, end};
 }
@@ -259,37 +259,37 @@ void set_raw_word(Memory& m, uint32_t address, uint16_t value) {
 }  // namespace
 
 uint16_t Keyboard::head() {
-  return raw_word(machine_.memory(), kHeadField);
+  return raw_word(machine_.memory(), HEAD_FIELD);
 }
 
 bool Keyboard::push(uint16_t word) {
   Memory& m = machine_.memory();
   Bounds b = bounds();
-  uint16_t head = raw_word(m, kHeadField);
-  uint16_t tail = raw_word(m, kBdaBase + bda::kKeyTail);
+  uint16_t head = raw_word(m, HEAD_FIELD);
+  uint16_t tail = raw_word(m, BDA_BASE + bda::KEY_TAIL);
   if (head < b.start || head >= b.end || tail < b.start || tail >= b.end || ((head ^ tail) & 1)) {
     head = tail = b.start;
-    set_raw_word(m, kHeadField, head);
+    set_raw_word(m, HEAD_FIELD, head);
   }
   uint16_t next = static_cast<uint16_t>(tail + 2);
   if (next >= b.end) next = b.start;
   if (next == head) return false;
-  set_raw_word(m, kBdaBase + tail, word);
-  set_raw_word(m, kBdaBase + bda::kKeyTail, next);
+  set_raw_word(m, BDA_BASE + tail, word);
+  set_raw_word(m, BDA_BASE + bda::KEY_TAIL, next);
   return true;
 }
 
 bool Keyboard::empty() {
   const Memory& m = machine_.memory();
-  return raw_word(m, kHeadField) == raw_word(m, kBdaBase + bda::kKeyTail);
+  return raw_word(m, HEAD_FIELD) == raw_word(m, BDA_BASE + bda::KEY_TAIL);
 }
 
 std::optional<uint16_t> Keyboard::peek() {
   if (empty()) return std::nullopt;
   Bounds b = bounds();
-  uint16_t head = raw_word(machine_.memory(), kHeadField);
+  uint16_t head = raw_word(machine_.memory(), HEAD_FIELD);
   if (head < b.start || head >= b.end) return std::nullopt;
-  return raw_word(machine_.memory(), kBdaBase + head);
+  return raw_word(machine_.memory(), BDA_BASE + head);
 }
 
 std::optional<uint16_t> Keyboard::take() {
@@ -298,7 +298,7 @@ std::optional<uint16_t> Keyboard::take() {
   Bounds b = bounds();
   uint16_t next = static_cast<uint16_t>(head() + 2);
   if (next >= b.end) next = b.start;
-  set_raw_word(machine_.memory(), kHeadField, next);
+  set_raw_word(machine_.memory(), HEAD_FIELD, next);
   return word;
 }
 
@@ -306,16 +306,16 @@ bool Keyboard::type_from_source(uint64_t now_ms) {
   if (!source_) return false;
   std::optional<uint16_t> word = source_->next_key(now_ms);
   if (!word) return false;
-  if (*word == kBreakKeyWord) press_break();
+  if (*word == BREAK_KEY_WORD) press_break();
   push(*word);
   return true;
 }
 
 void Keyboard::press_break() {
   Memory& m = machine_.memory();
-  *m.linear(kBdaBase + bda::kBreakFlag) |= kBreakFlagBit;
+  *m.linear(BDA_BASE + bda::BREAK_FLAG) |= BREAK_FLAG_BIT;
   Regs r;
-  machine_.interrupt(kCtrlBreakInterrupt, r);
+  machine_.interrupt(CTRL_BREAK_INTERRUPT, r);
 }
 
 void Keyboard::looked_at_empty_buffer(Look how) {
@@ -323,7 +323,7 @@ void Keyboard::looked_at_empty_buffer(Look how) {
   int& run = how == Look::service ? service_peeks_ : buffer_peeks_;
   int& other = how == Look::service ? buffer_peeks_ : service_peeks_;
   other = 0;
-  if (++run >= kPeeksThatWait) bios_.wait_point();
+  if (++run >= PEEKS_THAT_WAIT) bios_.wait_point();
 }
 
 uint16_t Keyboard::wait_and_take() {
@@ -370,10 +370,10 @@ void Keyboard::service(Regs& r) {
       return;
     }
     case 0x02:
-      r.set_al(*m.linear(kBdaBase + bda::kShiftState));
+      r.set_al(*m.linear(BDA_BASE + bda::SHIFT_STATE));
       return;
     case 0x12:
-      r.ax = raw_word(m, kBdaBase + bda::kShiftState);
+      r.ax = raw_word(m, BDA_BASE + bda::SHIFT_STATE);
       return;
     case 0x05:
       r.set_al(push(r.cx) ? 0 : 1);
@@ -384,7 +384,7 @@ void Keyboard::service(Regs& r) {
 }
 
 uint8_t Keyboard::read(uint32_t address, uint8_t stored) {
-  if (address != kHeadField) return stored;
+  if (address != HEAD_FIELD) return stored;
   if (empty())
     looked_at_empty_buffer(Look::buffer);
   else

@@ -20,7 +20,7 @@ class Bios;
 class Machine;
 
 // The word Ctrl-Break leaves in the buffer.
-constexpr uint16_t kBreakKeyWord = 0x0000;
+constexpr uint16_t BREAK_KEY_WORD = 0x0000;
 
 struct KeyScriptItem {
   enum class Kind { key, wait };

@@ -13,14 +13,14 @@
 namespace pc {
 namespace {
 
-constexpr size_t kFileBuffer = 4096;
-constexpr uint64_t kAbsentPrinterLimitMs = 3'600'000;
+constexpr size_t FILE_BUFFER = 4096;
+constexpr uint64_t ABSENT_PRINTER_LIMIT_MS = 3'600'000;
 
 struct StateName {
   std::string_view name;
   PrinterState state;
 };
-constexpr std::array kStateNames = {
+constexpr std::array STATE_NAMES = {
     StateName{"busy", PrinterState::busy}, StateName{"offline", PrinterState::off_line},
     StateName{"paperout", PrinterState::paper_out}, StateName{"error", PrinterState::io_error}};
 
@@ -39,14 +39,14 @@ class FileOutput : public PrinterOutput {
   bool write(std::string_view bytes, std::string& error) override {
     if (!open(error)) return false;
     buffer_.append(bytes);
-    return buffer_.size() < kFileBuffer || flush(error);
+    return buffer_.size() < FILE_BUFFER || flush(error);
   }
   bool finish(std::string& error) override {
     if (!file_ && buffer_.empty()) return true;
     if (!open(error) || !flush(error)) return false;
     HostError closed = file_->close();
     file_.reset();
-    if (closed != kHostOk) {
+    if (closed != HOST_OK) {
       error = path_ + ": " + host_error_text(closed);
       return false;
     }
@@ -63,7 +63,7 @@ class FileOutput : public PrinterOutput {
     mode.access = HostAccess::write;
     mode.create = !device;
     mode.truncate = !device;
-    if (HostError e = files_->open(path_, mode, file_); e != kHostOk) {
+    if (HostError e = files_->open(path_, mode, file_); e != HOST_OK) {
       error = path_ + ": " + host_error_text(e);
       return false;
     }
@@ -73,7 +73,7 @@ class FileOutput : public PrinterOutput {
     HostCount put = file_->write(buffer_.data(), buffer_.size());
     if (put.count < buffer_.size()) {
       error = path_ + ": " +
-              (put.error != kHostOk ? host_error_text(put.error) : std::string("nothing written"));
+              (put.error != HOST_OK ? host_error_text(put.error) : std::string("nothing written"));
       buffer_.erase(0, put.count);
       return false;
     }
@@ -130,7 +130,7 @@ class PrinterDevice : public CharDevice {
     if (!printer) return size;
     for (size_t i = 0; i < size; ++i) {
       uint8_t status = printer->send(buffer[i]);
-      if (status & (printer_status::kTimeout | printer_status::kIoError)) return i;
+      if (status & (printer_status::TIMEOUT | printer_status::IO_ERROR)) return i;
     }
     return size;
   }
@@ -146,16 +146,16 @@ uint8_t status_of(PrinterState state) {
   using namespace printer_status;
   switch (state) {
     case PrinterState::ready:
-      return kNotBusy | kSelected;
+      return NOT_BUSY | SELECTED;
     case PrinterState::busy:
-      return kSelected;
+      return SELECTED;
     case PrinterState::off_line:
-      return kNotBusy;
+      return NOT_BUSY;
     case PrinterState::paper_out:
     case PrinterState::absent:
-      return kPaperOut | kSelected;
+      return PAPER_OUT | SELECTED;
     case PrinterState::io_error:
-      return kNotBusy | kSelected | kIoError;
+      return NOT_BUSY | SELECTED | IO_ERROR;
   }
   return 0;
 }
@@ -180,7 +180,7 @@ bool parse_printer_status_script(std::string_view text, std::vector<PrinterEvent
     PrinterEvent event;
     std::string_view name = item.substr(0, at);
     bool known = false;
-    for (const auto& s : kStateNames) {
+    for (const auto& s : STATE_NAMES) {
       if (s.name == name) {
         event.state = s.state;
         known = true;
@@ -265,8 +265,8 @@ void Printer::waited_not_ready() {
     if (!waiting_for_absent_) {
       waiting_for_absent_ = true;
       waiting_since_ms_ = now;
-    } else if (now - waiting_since_ms_ > kAbsentPrinterLimitMs) {
-      throw MachineStop{kKeysUsedUpExitCode,
+    } else if (now - waiting_since_ms_ > ABSENT_PRINTER_LIMIT_MS) {
+      throw MachineStop{KEYS_USED_UP_EXIT_CODE,
                         "no printer is attached to LPT1 (QIVO_LPT1) and the program waits for one"};
     }
   }
@@ -291,14 +291,14 @@ uint8_t Printer::send(uint8_t byte) {
     // The BIOS waits while the printer is busy; anything else is a time-out
     // and the byte is not taken.
     if (state != PrinterState::busy)
-      return static_cast<uint8_t>(status_of(state) | printer_status::kTimeout);
+      return static_cast<uint8_t>(status_of(state) | printer_status::TIMEOUT);
   }
   printed_.push_back(static_cast<char>(byte));
   std::string error;
   if (!failed_ && !output_->write(std::string_view(printed_).substr(printed_.size() - 1), error)) {
     failed_ = true;
     machine_.host().write_err("qivo: QIVO_LPT1: " + error + "\n");
-    return static_cast<uint8_t>(status_of(PrinterState::io_error) | printer_status::kTimeout);
+    return static_cast<uint8_t>(status_of(PrinterState::io_error) | printer_status::TIMEOUT);
   }
   return status_of(PrinterState::ready);
 }
@@ -306,7 +306,7 @@ uint8_t Printer::send(uint8_t byte) {
 void Printer::service(Regs& r) {
   if (r.dx != 0) {
     // Only LPT1 is there.
-    r.set_ah(static_cast<uint8_t>(status_of(PrinterState::absent) | printer_status::kTimeout));
+    r.set_ah(static_cast<uint8_t>(status_of(PrinterState::absent) | printer_status::TIMEOUT));
     return;
   }
   switch (r.ah()) {

@@ -23,12 +23,12 @@ class Bios;
 class CharDevice;
 
 namespace printer_status {
-constexpr uint8_t kTimeout = 0x01;
-constexpr uint8_t kIoError = 0x08;
-constexpr uint8_t kSelected = 0x10;
-constexpr uint8_t kPaperOut = 0x20;
-constexpr uint8_t kAcknowledge = 0x40;
-constexpr uint8_t kNotBusy = 0x80;
+constexpr uint8_t TIMEOUT = 0x01;
+constexpr uint8_t IO_ERROR = 0x08;
+constexpr uint8_t SELECTED = 0x10;
+constexpr uint8_t PAPER_OUT = 0x20;
+constexpr uint8_t ACKNOWLEDGE = 0x40;
+constexpr uint8_t NOT_BUSY = 0x80;
 }  // namespace printer_status
 
 enum class PrinterState { ready, busy, off_line, paper_out, io_error, absent };

@@ -6,10 +6,10 @@
 namespace pc {
 namespace {
 
-constexpr int kTimerHz = 1193182;
-constexpr uint8_t kGateBits = 0x03;  // timer 2 gate and speaker data
-constexpr int kBellHz = 896;
-constexpr uint64_t kBellMs = 250;
+constexpr int TIMER_HZ = 1193182;
+constexpr uint8_t GATE_BITS = 0x03;  // timer 2 gate and speaker data
+constexpr int BELL_HZ = 896;
+constexpr uint64_t BELL_MS = 250;
 
 }  // namespace
 
@@ -34,7 +34,7 @@ Speaker::Speaker(Machine& machine) : machine_(machine) {
 
 int Speaker::frequency() const {
   uint32_t divisor = divisor_ == 0 ? 0x10000u : divisor_;
-  return static_cast<int>(kTimerHz / divisor);
+  return static_cast<int>(TIMER_HZ / divisor);
 }
 
 void Speaker::write_control(uint8_t value) {
@@ -57,7 +57,7 @@ void Speaker::write_counter(uint8_t value) {
 }
 
 void Speaker::write_gate(uint8_t value) {
-  bool on = (value & kGateBits) == kGateBits;
+  bool on = (value & GATE_BITS) == GATE_BITS;
   port61_ = static_cast<uint8_t>((port61_ & 0x10) | (value & ~0x10));
   if (on && !sounding_) start(frequency());
   if (!on && sounding_) stop();
@@ -76,7 +76,7 @@ void Speaker::stop() {
 
 void Speaker::bell() {
   if (sounding_) stop();
-  tones_.push_back(Tone{kBellHz, machine_.clock().now_ms(), kBellMs});
+  tones_.push_back(Tone{BELL_HZ, machine_.clock().now_ms(), BELL_MS});
 }
 
 }  // namespace pc

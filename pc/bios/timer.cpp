@@ -9,12 +9,12 @@
 namespace pc {
 namespace {
 
-constexpr uint32_t kTickField = (uint32_t{bda::kSegment} << 4) + bda::kTickCount;
-constexpr uint32_t kRolloverField = (uint32_t{bda::kSegment} << 4) + bda::kTickRollover;
-constexpr uint8_t kTimerHookInterrupt = 0x1C;
+constexpr uint32_t TICK_FIELD = (uint32_t{bda::SEGMENT} << 4) + bda::TICK_COUNT;
+constexpr uint32_t ROLLOVER_FIELD = (uint32_t{bda::SEGMENT} << 4) + bda::TICK_ROLLOVER;
+constexpr uint8_t TIMER_HOOK_INTERRUPT = 0x1C;
 // After the host was asleep the count can jump by hours; the tick hook is not
 // run more often than this in one go.
-constexpr uint64_t kMaxHookCallsPerUpdate = 1000;
+constexpr uint64_t MAX_HOOK_CALLS_PER_UPDATE = 1000;
 
 uint8_t bcd(int value) {
   return static_cast<uint8_t>(((value / 10) % 10) << 4 | (value % 10));
@@ -23,14 +23,14 @@ uint8_t bcd(int value) {
 }  // namespace
 
 Timer::Timer(Machine& machine, uint64_t boot_ms_of_day)
-    : machine_(machine), boot_ms_of_day_(boot_ms_of_day % kMsPerDay) {
+    : machine_(machine), boot_ms_of_day_(boot_ms_of_day % MS_PER_DAY) {
   Memory& m = machine_.memory();
   uint64_t now = day_ms();
-  last_absolute_tick_ = (now / kMsPerDay) * kTicksPerDay + ticks_of_day_ms(now);
-  uint32_t count = static_cast<uint32_t>(last_absolute_tick_ % kTicksPerDay);
-  for (int i = 0; i < 4; ++i) *m.linear(kTickField + i) = static_cast<uint8_t>(count >> (8 * i));
-  *m.linear(kRolloverField) = 0;
-  m.map_device(kTickField, kTickField, this);
+  last_absolute_tick_ = (now / MS_PER_DAY) * TICKS_PER_DAY + ticks_of_day_ms(now);
+  uint32_t count = static_cast<uint32_t>(last_absolute_tick_ % TICKS_PER_DAY);
+  for (int i = 0; i < 4; ++i) *m.linear(TICK_FIELD + i) = static_cast<uint8_t>(count >> (8 * i));
+  *m.linear(ROLLOVER_FIELD) = 0;
+  m.map_device(TICK_FIELD, TICK_FIELD, this);
 }
 
 Timer::~Timer() {
@@ -44,23 +44,24 @@ uint64_t Timer::day_ms() const {
 void Timer::update() {
   if (updating_) return;
   uint64_t now = day_ms();
-  int64_t absolute = static_cast<int64_t>((now / kMsPerDay) * kTicksPerDay + ticks_of_day_ms(now));
+  int64_t absolute =
+      static_cast<int64_t>((now / MS_PER_DAY) * TICKS_PER_DAY + ticks_of_day_ms(now));
   absolute += tick_offset_;
   if (absolute < 0) absolute = 0;
   uint64_t tick = static_cast<uint64_t>(absolute);
   if (tick == last_absolute_tick_) return;
   Memory& m = machine_.memory();
-  if (tick / kTicksPerDay > last_absolute_tick_ / kTicksPerDay) *m.linear(kRolloverField) = 1;
+  if (tick / TICKS_PER_DAY > last_absolute_tick_ / TICKS_PER_DAY) *m.linear(ROLLOVER_FIELD) = 1;
   uint64_t passed = tick > last_absolute_tick_ ? tick - last_absolute_tick_ : 0;
   last_absolute_tick_ = tick;
-  uint32_t count = static_cast<uint32_t>(tick % kTicksPerDay);
-  for (int i = 0; i < 4; ++i) *m.linear(kTickField + i) = static_cast<uint8_t>(count >> (8 * i));
+  uint32_t count = static_cast<uint32_t>(tick % TICKS_PER_DAY);
+  for (int i = 0; i < 4; ++i) *m.linear(TICK_FIELD + i) = static_cast<uint8_t>(count >> (8 * i));
 
   updating_ = true;
   try {
-    for (uint64_t i = 0; i < std::min(passed, kMaxHookCallsPerUpdate); ++i) {
+    for (uint64_t i = 0; i < std::min(passed, MAX_HOOK_CALLS_PER_UPDATE); ++i) {
       Regs r;
-      machine_.interrupt(kTimerHookInterrupt, r);
+      machine_.interrupt(TIMER_HOOK_INTERRUPT, r);
     }
   } catch (...) {
     updating_ = false;
@@ -73,7 +74,7 @@ void Timer::wait_step(bool hurry) {
   Clock& clock = machine_.clock();
   if (clock.is_virtual() || hurry) {
     uint64_t now = day_ms();
-    uint64_t day_start = (now / kMsPerDay) * kMsPerDay;
+    uint64_t day_start = (now / MS_PER_DAY) * MS_PER_DAY;
     uint64_t next = day_start + day_ms_of_tick(ticks_of_day_ms(now) + uint64_t{1});
     clock.skip(std::max<uint64_t>(next - now, 1));
   } else {
@@ -86,7 +87,7 @@ uint32_t Timer::ticks() {
   update();
   const Memory& m = machine_.memory();
   uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= uint32_t{*m.linear(kTickField + i)} << (8 * i);
+  for (int i = 0; i < 4; ++i) v |= uint32_t{*m.linear(TICK_FIELD + i)} << (8 * i);
   return v;
 }
 
@@ -102,7 +103,7 @@ uint32_t Timer::read_by_program() {
 }
 
 uint8_t Timer::read(uint32_t address, uint8_t stored) {
-  if (address != kTickField) return stored;
+  if (address != TICK_FIELD) return stored;
   return static_cast<uint8_t>(read_by_program());
 }
 
@@ -115,7 +116,7 @@ void Timer::service(Regs& r) {
   switch (r.ah()) {
     case 0x00: {
       uint32_t count = read_by_program();
-      uint8_t* rollover = machine_.memory().linear(kRolloverField);
+      uint8_t* rollover = machine_.memory().linear(ROLLOVER_FIELD);
       r.set_al(*rollover);
       *rollover = 0;
       r.cx = static_cast<uint16_t>(count >> 16);
@@ -124,19 +125,19 @@ void Timer::service(Regs& r) {
     }
     case 0x01: {
       update();
-      uint32_t wanted = (uint32_t{r.cx} << 16 | r.dx) % kTicksPerDay;
-      uint32_t now = static_cast<uint32_t>(last_absolute_tick_ % kTicksPerDay);
+      uint32_t wanted = (uint32_t{r.cx} << 16 | r.dx) % TICKS_PER_DAY;
+      uint32_t now = static_cast<uint32_t>(last_absolute_tick_ % TICKS_PER_DAY);
       tick_offset_ += static_cast<int64_t>(wanted) - static_cast<int64_t>(now);
       last_absolute_tick_ = last_absolute_tick_ - now + wanted;
       Memory& m = machine_.memory();
       for (int i = 0; i < 4; ++i)
-        *m.linear(kTickField + i) = static_cast<uint8_t>(wanted >> (8 * i));
+        *m.linear(TICK_FIELD + i) = static_cast<uint8_t>(wanted >> (8 * i));
       have_last_read_ = false;
       return;
     }
     case 0x02: {  // real-time clock time, BCD
       update();
-      uint64_t seconds = (day_ms() % kMsPerDay) / 1000;
+      uint64_t seconds = (day_ms() % MS_PER_DAY) / 1000;
       r.set_ch(bcd(static_cast<int>(seconds / 3600)));
       r.set_cl(bcd(static_cast<int>(seconds / 60 % 60)));
       r.set_dh(bcd(static_cast<int>(seconds % 60)));

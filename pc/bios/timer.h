@@ -14,16 +14,16 @@ namespace pc {
 class Machine;
 
 // Ticks of a day: the PIT's 1 193 180 Hz divided by 65 536, over 86 400 s.
-constexpr uint32_t kTicksPerDay = 0x1800B0;
-constexpr uint64_t kMsPerDay = 86'400'000;
+constexpr uint32_t TICKS_PER_DAY = 0x1800B0;
+constexpr uint64_t MS_PER_DAY = 86'400'000;
 
 // The tick count that `ms` milliseconds after midnight stands for.
 constexpr uint32_t ticks_of_day_ms(uint64_t ms) {
-  return static_cast<uint32_t>((ms % kMsPerDay) * kTicksPerDay / kMsPerDay);
+  return static_cast<uint32_t>((ms % MS_PER_DAY) * TICKS_PER_DAY / MS_PER_DAY);
 }
 // The first millisecond of the day whose tick count is `tick`.
 constexpr uint64_t day_ms_of_tick(uint64_t tick) {
-  return (tick * kMsPerDay + kTicksPerDay - 1) / kTicksPerDay;
+  return (tick * MS_PER_DAY + TICKS_PER_DAY - 1) / TICKS_PER_DAY;
 }
 
 class Timer : public MemoryDevice {

@@ -9,27 +9,27 @@
 namespace pc {
 namespace {
 
-constexpr uint32_t kWindowFirst = uint32_t{kVgaSegment} << 4;
-constexpr uint32_t kWindowLast = kWindowFirst + 0xFFFF;
+constexpr uint32_t WINDOW_FIRST = uint32_t{VGA_SEGMENT} << 4;
+constexpr uint32_t WINDOW_LAST = WINDOW_FIRST + 0xFFFF;
 
 // Graphics controller registers.
-constexpr int kSetReset = 0;
-constexpr int kEnableSetReset = 1;
-constexpr int kColourCompare = 2;
-constexpr int kDataRotate = 3;
-constexpr int kReadMap = 4;
-constexpr int kMode = 5;
-constexpr int kMisc = 6;
-constexpr int kColourDontCare = 7;
-constexpr int kBitMask = 8;
+constexpr int SET_RESET = 0;
+constexpr int ENABLE_SET_RESET = 1;
+constexpr int COLOUR_COMPARE = 2;
+constexpr int DATA_ROTATE = 3;
+constexpr int READ_MAP = 4;
+constexpr int MODE = 5;
+constexpr int MISC = 6;
+constexpr int COLOUR_DONT_CARE = 7;
+constexpr int BIT_MASK = 8;
 // Sequencer and CRT controller registers.
-constexpr int kMapMask = 2;
-constexpr int kMemoryMode = 4;
-constexpr int kStartHigh = 0x0C;
-constexpr int kStartLow = 0x0D;
+constexpr int MAP_MASK = 2;
+constexpr int MEMORY_MODE = 4;
+constexpr int START_HIGH = 0x0C;
+constexpr int START_LOW = 0x0D;
 
 // The attribute palette of the 16-colour modes: colour numbers to DAC entries.
-constexpr std::array<uint8_t, 16> kDefaultPalette = {
+constexpr std::array<uint8_t, 16> DEFAULT_PALETTE = {
     0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
 // The first 64 DAC entries of the 16-colour modes hold the EGA colours: bits
@@ -55,10 +55,10 @@ uint8_t six_to_eight_bits(uint8_t v) {
 
 Vga::Vga(Machine& machine)
     : machine_(machine),
-      plane_memory_(static_cast<uint8_t*>(std::calloc(4 * size_t{kVgaPlaneSize}, 1))) {
+      plane_memory_(static_cast<uint8_t*>(std::calloc(4 * size_t{VGA_PLANE_SIZE}, 1))) {
   if (!plane_memory_) throw std::bad_alloc();
   for (size_t p = 0; p < planes_.size(); ++p)
-    planes_[p] = std::span<uint8_t>(plane_memory_.get() + p * kVgaPlaneSize, kVgaPlaneSize);
+    planes_[p] = std::span<uint8_t>(plane_memory_.get() + p * VGA_PLANE_SIZE, VGA_PLANE_SIZE);
   for (int i = 0; i < 64; ++i) dac_[static_cast<size_t>(i)] = ega_colour(i);
   reset(true);  // the planes are zero already
   machine_.add_port(
@@ -80,21 +80,21 @@ void Vga::enable_window(bool on) {
   if (on == window_on_) return;
   window_on_ = on;
   if (on)
-    machine_.memory().map_device(kWindowFirst, kWindowLast, this);
+    machine_.memory().map_device(WINDOW_FIRST, WINDOW_LAST, this);
   else
     machine_.memory().unmap_device(this);
 }
 
 void Vga::reset(bool keep_planes) {
   sequencer_.fill(0);
-  sequencer_[kMapMask] = 0x0F;
-  sequencer_[kMemoryMode] = 0x06;
+  sequencer_[MAP_MASK] = 0x0F;
+  sequencer_[MEMORY_MODE] = 0x06;
   graphics_.fill(0);
-  graphics_[kMisc] = 0x05;
-  graphics_[kColourDontCare] = 0x0F;
-  graphics_[kBitMask] = 0xFF;
+  graphics_[MISC] = 0x05;
+  graphics_[COLOUR_DONT_CARE] = 0x0F;
+  graphics_[BIT_MASK] = 0xFF;
   crtc_.fill(0);
-  for (size_t i = 0; i < kDefaultPalette.size(); ++i) attribute_[i] = kDefaultPalette[i];
+  for (size_t i = 0; i < DEFAULT_PALETTE.size(); ++i) attribute_[i] = DEFAULT_PALETTE[i];
   attribute_[0x10] = 0x01;  // graphics
   attribute_[0x12] = 0x0F;  // all planes shown
   attribute_flip_ = false;
@@ -107,16 +107,16 @@ void Vga::reset(bool keep_planes) {
 }
 
 uint16_t Vga::start_address() const {
-  return static_cast<uint16_t>((crtc_[kStartHigh] << 8) | crtc_[kStartLow]);
+  return static_cast<uint16_t>((crtc_[START_HIGH] << 8) | crtc_[START_LOW]);
 }
 
 uint8_t Vga::plane_byte(int plane, uint32_t offset) const {
-  return planes_[static_cast<size_t>(plane & 3)][offset % kVgaPlaneSize];
+  return planes_[static_cast<size_t>(plane & 3)][offset % VGA_PLANE_SIZE];
 }
 
 uint8_t Vga::pixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= kVgaWidth || y >= kVgaHeight) return 0;
-  uint32_t offset = start_address() + static_cast<uint32_t>(y * kVgaBytesPerLine + x / 8);
+  if (x < 0 || y < 0 || x >= VGA_WIDTH || y >= VGA_HEIGHT) return 0;
+  uint32_t offset = start_address() + static_cast<uint32_t>(y * VGA_BYTES_PER_LINE + x / 8);
   uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
   uint8_t number = 0;
   for (int p = 0; p < 4; ++p) {
@@ -126,8 +126,8 @@ uint8_t Vga::pixel(int x, int y) const {
 }
 
 void Vga::put_pixel(int x, int y, uint8_t colour) {
-  if (x < 0 || y < 0 || x >= kVgaWidth || y >= kVgaHeight) return;
-  uint32_t offset = static_cast<uint32_t>(y * kVgaBytesPerLine + x / 8);
+  if (x < 0 || y < 0 || x >= VGA_WIDTH || y >= VGA_HEIGHT) return;
+  uint32_t offset = static_cast<uint32_t>(y * VGA_BYTES_PER_LINE + x / 8);
   uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
   for (size_t p = 0; p < 4; ++p) {
     uint8_t& byte = planes_[p][offset];
@@ -142,8 +142,8 @@ void Vga::put_pixel(int x, int y, uint8_t colour) {
 }
 
 uint8_t Vga::plane_pixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= kVgaWidth || y >= kVgaHeight) return 0;
-  uint32_t offset = static_cast<uint32_t>(y * kVgaBytesPerLine + x / 8);
+  if (x < 0 || y < 0 || x >= VGA_WIDTH || y >= VGA_HEIGHT) return 0;
+  uint32_t offset = static_cast<uint32_t>(y * VGA_BYTES_PER_LINE + x / 8);
   uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
   uint8_t number = 0;
   for (int p = 0; p < 4; ++p) {
@@ -165,14 +165,14 @@ void Vga::draw_byte(uint32_t offset, uint8_t ink, uint8_t foreground, uint8_t ba
     uint8_t value = 0;
     if (foreground & (1 << p)) value = static_cast<uint8_t>(value | ink);
     if (background & (1 << p)) value = static_cast<uint8_t>(value | static_cast<uint8_t>(~ink));
-    planes_[static_cast<size_t>(p)][offset % kVgaPlaneSize] = value;
+    planes_[static_cast<size_t>(p)][offset % VGA_PLANE_SIZE] = value;
   }
   ++generation_;
 }
 
 void Vga::move_bytes(uint32_t to, uint32_t from, uint32_t count) {
-  if (to >= kVgaPlaneSize || from >= kVgaPlaneSize) return;
-  count = std::min({count, kVgaPlaneSize - to, kVgaPlaneSize - from});
+  if (to >= VGA_PLANE_SIZE || from >= VGA_PLANE_SIZE) return;
+  count = std::min({count, VGA_PLANE_SIZE - to, VGA_PLANE_SIZE - from});
   for (auto& plane : planes_) {
     auto source = plane.begin() + from;
     if (to < from)
@@ -184,7 +184,7 @@ void Vga::move_bytes(uint32_t to, uint32_t from, uint32_t count) {
 }
 
 uint8_t Vga::apply_function(uint8_t value, uint8_t latch) const {
-  switch ((graphics_[kDataRotate] >> 3) & 3) {
+  switch ((graphics_[DATA_ROTATE] >> 3) & 3) {
     case 1:
       return static_cast<uint8_t>(value & latch);
     case 2:
@@ -197,18 +197,18 @@ uint8_t Vga::apply_function(uint8_t value, uint8_t latch) const {
 }
 
 void Vga::write_planes(uint32_t offset, uint8_t value) {
-  const uint8_t mode = graphics_[kMode] & 3;
-  const uint8_t bit_mask = graphics_[kBitMask];
-  const uint8_t rotated = rotate_right(value, graphics_[kDataRotate] & 7);
+  const uint8_t mode = graphics_[MODE] & 3;
+  const uint8_t bit_mask = graphics_[BIT_MASK];
+  const uint8_t rotated = rotate_right(value, graphics_[DATA_ROTATE] & 7);
   for (int p = 0; p < 4; ++p) {
-    if (!(sequencer_[kMapMask] & (1 << p))) continue;
+    if (!(sequencer_[MAP_MASK] & (1 << p))) continue;
     const size_t plane = static_cast<size_t>(p);
     const uint8_t latch = latches_[plane];
-    const uint8_t set_reset = (graphics_[kSetReset] & (1 << p)) ? 0xFF : 0x00;
+    const uint8_t set_reset = (graphics_[SET_RESET] & (1 << p)) ? 0xFF : 0x00;
     uint8_t result = latch;
     switch (mode) {
       case 0: {
-        uint8_t source = (graphics_[kEnableSetReset] & (1 << p)) ? set_reset : rotated;
+        uint8_t source = (graphics_[ENABLE_SET_RESET] & (1 << p)) ? set_reset : rotated;
         uint8_t f = apply_function(source, latch);
         result = static_cast<uint8_t>((f & bit_mask) | (latch & ~bit_mask));
         break;
@@ -237,21 +237,21 @@ void Vga::write_planes(uint32_t offset, uint8_t value) {
 }
 
 uint8_t Vga::read(uint32_t address, uint8_t) {
-  uint32_t offset = address - kWindowFirst;
+  uint32_t offset = address - WINDOW_FIRST;
   for (size_t p = 0; p < 4; ++p) latches_[p] = planes_[p][offset];
-  if (!(graphics_[kMode] & 0x08)) return latches_[graphics_[kReadMap] & 3];
+  if (!(graphics_[MODE] & 0x08)) return latches_[graphics_[READ_MAP] & 3];
   // Read mode 1: a set bit where all cared-for planes match the compare colour.
   uint8_t result = 0xFF;
   for (size_t p = 0; p < 4; ++p) {
-    if (!(graphics_[kColourDontCare] & (1 << p))) continue;
-    uint8_t want = (graphics_[kColourCompare] & (1 << p)) ? 0xFF : 0x00;
+    if (!(graphics_[COLOUR_DONT_CARE] & (1 << p))) continue;
+    uint8_t want = (graphics_[COLOUR_COMPARE] & (1 << p)) ? 0xFF : 0x00;
     result = static_cast<uint8_t>(result & ~(latches_[p] ^ want));
   }
   return result;
 }
 
 bool Vga::write(uint32_t address, uint8_t value) {
-  write_planes(address - kWindowFirst, value);
+  write_planes(address - WINDOW_FIRST, value);
   return false;
 }
 
@@ -347,7 +347,7 @@ void Vga::out(uint16_t port, uint8_t value) {
     case 0x3D5:
       if (crtc_index_ < crtc_.size()) {
         crtc_[crtc_index_] = value;
-        if (crtc_index_ == kStartHigh || crtc_index_ == kStartLow) ++generation_;
+        if (crtc_index_ == START_HIGH || crtc_index_ == START_LOW) ++generation_;
       }
       return;
     default:

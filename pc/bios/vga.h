@@ -20,10 +20,10 @@ namespace pc {
 
 class Machine;
 
-constexpr int kVgaWidth = 640;
-constexpr int kVgaHeight = 480;
-constexpr int kVgaBytesPerLine = kVgaWidth / 8;
-constexpr uint32_t kVgaPlaneSize = 0x10000;
+constexpr int VGA_WIDTH = 640;
+constexpr int VGA_HEIGHT = 480;
+constexpr int VGA_BYTES_PER_LINE = VGA_WIDTH / 8;
+constexpr uint32_t VGA_PLANE_SIZE = 0x10000;
 
 struct Rgb {
   uint8_t r = 0, g = 0, b = 0;

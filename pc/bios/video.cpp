@@ -15,26 +15,26 @@
 namespace pc {
 namespace {
 
-constexpr uint32_t kBdaBase = uint32_t{bda::kSegment} << 4;
-constexpr uint32_t kTextBase = uint32_t{kTextSegment} << 4;
-constexpr int kTextPages = 8;
-constexpr uint16_t kTextPageSize = 4096;
-constexpr uint16_t kVgaPageSize = 38400;
-constexpr uint16_t kBlank = 0x0720;
-constexpr uint16_t kDefaultCursorShape = 0x0607;
-constexpr uint8_t kBell = 0x07;
+constexpr uint32_t BDA_BASE = uint32_t{bda::SEGMENT} << 4;
+constexpr uint32_t TEXT_BASE = uint32_t{TEXT_SEGMENT} << 4;
+constexpr int TEXT_PAGES = 8;
+constexpr uint16_t TEXT_PAGE_SIZE = 4096;
+constexpr uint16_t VGA_PAGE_SIZE = 38400;
+constexpr uint16_t BLANK = 0x0720;
+constexpr uint16_t DEFAULT_CURSOR_SHAPE = 0x0607;
+constexpr uint8_t BELL = 0x07;
 
 // Where interrupt 10h function 1130h points programs for the 8 x 16 font.
-constexpr FarPtr kFontAddress{0xC000, 0x1000};
+constexpr FarPtr FONT_ADDRESS{0xC000, 0x1000};
 
 uint8_t bda8(const Memory& m, uint16_t field) {
-  return *m.linear(kBdaBase + field);
+  return *m.linear(BDA_BASE + field);
 }
 uint16_t bda16(const Memory& m, uint16_t field) {
   return static_cast<uint16_t>(bda8(m, field) | (bda8(m, static_cast<uint16_t>(field + 1)) << 8));
 }
 void set_bda8(Memory& m, uint16_t field, uint8_t v) {
-  *m.linear(kBdaBase + field) = v;
+  *m.linear(BDA_BASE + field) = v;
 }
 void set_bda16(Memory& m, uint16_t field, uint16_t v) {
   set_bda8(m, field, static_cast<uint8_t>(v));
@@ -47,7 +47,7 @@ bool is_text_mode(uint8_t mode) {
 
 std::vector<uint8_t> read_font_file(HostFiles& files, const std::string& path) {
   std::string text;
-  if (path.empty() || !read_host_file(files, path, kHzk16FullSize, text)) return {};
+  if (path.empty() || !read_host_file(files, path, HZK16_FULL_SIZE, text)) return {};
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
@@ -55,8 +55,8 @@ std::vector<uint8_t> read_font_file(HostFiles& files, const std::string& path) {
 void install_font(Memory& m) {
   for (int c = 0; c < 256; ++c) {
     const auto& glyph = font8x16_glyph(static_cast<uint8_t>(c));
-    for (int r = 0; r < kFontHeight; ++r)
-      m.poke8(kFontAddress + (c * kFontHeight + r), glyph[static_cast<size_t>(r)]);
+    for (int r = 0; r < FONT_HEIGHT; ++r)
+      m.poke8(FONT_ADDRESS + (c * FONT_HEIGHT + r), glyph[static_cast<size_t>(r)]);
   }
 }
 
@@ -70,35 +70,35 @@ Video::Video(Machine& machine, Bios& bios)
     machine.host().write_err("qivo: QIVO_HZK16: cannot read the 16 x 16 font " + font_path + "\n");
   graphics_text_ = std::make_unique<GraphicsText>(*vga_, std::move(hzk16));
   install_font(machine.memory());
-  set_mode(kTextMode);
+  set_mode(TEXT_MODE);
 }
 
 Video::~Video() = default;
 
 uint8_t Video::mode() const {
-  return bda8(machine_.memory(), bda::kVideoMode);
+  return bda8(machine_.memory(), bda::VIDEO_MODE);
 }
 
 int Video::rows() const {
-  return graphics() ? kGraphicsTextRows : kTextRows;
+  return graphics() ? GRAPHICS_TEXT_ROWS : TEXT_ROWS;
 }
 
 int Video::page_count() const {
-  return graphics() ? 1 : kTextPages;
+  return graphics() ? 1 : TEXT_PAGES;
 }
 
 int Video::active_page() const {
-  return std::min<int>(bda8(machine_.memory(), bda::kActivePage), page_count() - 1);
+  return std::min<int>(bda8(machine_.memory(), bda::ACTIVE_PAGE), page_count() - 1);
 }
 
 uint32_t Video::cell_address(int page, int x, int y) const {
-  uint32_t page_start = graphics() ? 0 : static_cast<uint32_t>(page) * kTextPageSize;
-  return kTextBase + page_start + static_cast<uint32_t>((y * columns() + x) * 2);
+  uint32_t page_start = graphics() ? 0 : static_cast<uint32_t>(page) * TEXT_PAGE_SIZE;
+  return TEXT_BASE + page_start + static_cast<uint32_t>((y * columns() + x) * 2);
 }
 
 CursorPosition Video::cursor(int page) const {
-  page = std::clamp(page, 0, kTextPages - 1);
-  uint16_t word = bda16(machine_.memory(), static_cast<uint16_t>(bda::kCursorPositions + 2 * page));
+  page = std::clamp(page, 0, TEXT_PAGES - 1);
+  uint16_t word = bda16(machine_.memory(), static_cast<uint16_t>(bda::CURSOR_POSITIONS + 2 * page));
   return CursorPosition{Regs::low(word), Regs::high(word)};
 }
 
@@ -112,59 +112,59 @@ ScreenCell Video::cell(int page, int x, int y) const {
 TextFrame Video::text_frame() const {
   TextFrame frame;
   int page = active_page();
-  for (int y = 0; y < kTextRows; ++y) {
+  for (int y = 0; y < TEXT_ROWS; ++y) {
     for (int x = 0; x < columns(); ++x) {
       ScreenCell c = cell(page, x, y);
-      frame.cells[static_cast<size_t>(y * kTextColumns + x)] =
+      frame.cells[static_cast<size_t>(y * TEXT_COLUMNS + x)] =
           static_cast<uint16_t>(c.character | (c.attribute << 8));
     }
   }
   CursorPosition at = cursor(page);
   frame.cursor_x = at.x;
   frame.cursor_y = at.y;
-  uint16_t shape = bda16(machine_.memory(), bda::kCursorShape);
-  frame.cursor_visible = !graphics() && (shape & 0x2000) == 0 && at.y < kTextRows;
+  uint16_t shape = bda16(machine_.memory(), bda::CURSOR_SHAPE);
+  frame.cursor_visible = !graphics() && (shape & 0x2000) == 0 && at.y < TEXT_ROWS;
   return frame;
 }
 
 void Video::set_bda_for_mode(uint8_t mode) {
   Memory& m = machine_.memory();
-  bool vga = mode == kVgaMode;
-  set_bda8(m, bda::kVideoMode, mode);
-  set_bda16(m, bda::kColumns, 80);
-  set_bda16(m, bda::kPageSize, vga ? kVgaPageSize : kTextPageSize);
-  set_bda16(m, bda::kPageStart, 0);
-  for (int p = 0; p < kTextPages; ++p)
-    set_bda16(m, static_cast<uint16_t>(bda::kCursorPositions + 2 * p), 0);
-  set_bda16(m, bda::kCursorShape, kDefaultCursorShape);
-  set_bda8(m, bda::kActivePage, 0);
-  set_bda16(m, bda::kCrtcPort, 0x3D4);
-  set_bda8(m, bda::kRows, static_cast<uint8_t>((vga ? kGraphicsTextRows : kTextRows) - 1));
-  set_bda16(m, bda::kCharHeight, 16);
+  bool vga = mode == VGA_MODE;
+  set_bda8(m, bda::VIDEO_MODE, mode);
+  set_bda16(m, bda::COLUMNS, 80);
+  set_bda16(m, bda::PAGE_SIZE, vga ? VGA_PAGE_SIZE : TEXT_PAGE_SIZE);
+  set_bda16(m, bda::PAGE_START, 0);
+  for (int p = 0; p < TEXT_PAGES; ++p)
+    set_bda16(m, static_cast<uint16_t>(bda::CURSOR_POSITIONS + 2 * p), 0);
+  set_bda16(m, bda::CURSOR_SHAPE, DEFAULT_CURSOR_SHAPE);
+  set_bda8(m, bda::ACTIVE_PAGE, 0);
+  set_bda16(m, bda::CRTC_PORT, 0x3D4);
+  set_bda8(m, bda::ROWS, static_cast<uint8_t>((vga ? GRAPHICS_TEXT_ROWS : TEXT_ROWS) - 1));
+  set_bda16(m, bda::CHAR_HEIGHT, 16);
 }
 
 void Video::set_mode(uint8_t requested) {
   const bool keep = (requested & 0x80) != 0;
   const uint8_t mode = static_cast<uint8_t>(requested & 0x7F);
-  if (!is_text_mode(mode) && mode != kVgaMode) return;  // modes this adapter does not offer
+  if (!is_text_mode(mode) && mode != VGA_MODE) return;  // modes this adapter does not offer
   set_bda_for_mode(mode);
   Memory& m = machine_.memory();
-  if (mode == kVgaMode) {
+  if (mode == VGA_MODE) {
     vga_->reset(keep);
     vga_->enable_window(true);
     if (!keep) {
-      for (int i = 0; i < kGraphicsTextRows * kGraphicsTextColumns; ++i) {
-        *m.linear(kTextBase + 2 * i) = static_cast<uint8_t>(kBlank);
-        *m.linear(kTextBase + 2 * i + 1) = static_cast<uint8_t>(kBlank >> 8);
+      for (int i = 0; i < GRAPHICS_TEXT_ROWS * GRAPHICS_TEXT_COLUMNS; ++i) {
+        *m.linear(TEXT_BASE + 2 * i) = static_cast<uint8_t>(BLANK);
+        *m.linear(TEXT_BASE + 2 * i + 1) = static_cast<uint8_t>(BLANK >> 8);
       }
-      graphics_text_->reset(static_cast<uint8_t>(kBlank >> 8));
+      graphics_text_->reset(static_cast<uint8_t>(BLANK >> 8));
     }
   } else {
     vga_->enable_window(false);
     if (!keep) {
-      for (uint32_t i = 0; i < uint32_t{kTextPages} * kTextPageSize / 2; ++i) {
-        *m.linear(kTextBase + 2 * i) = static_cast<uint8_t>(kBlank);
-        *m.linear(kTextBase + 2 * i + 1) = static_cast<uint8_t>(kBlank >> 8);
+      for (uint32_t i = 0; i < uint32_t{TEXT_PAGES} * TEXT_PAGE_SIZE / 2; ++i) {
+        *m.linear(TEXT_BASE + 2 * i) = static_cast<uint8_t>(BLANK);
+        *m.linear(TEXT_BASE + 2 * i + 1) = static_cast<uint8_t>(BLANK >> 8);
       }
     }
   }
@@ -172,21 +172,21 @@ void Video::set_mode(uint8_t requested) {
 }
 
 void Video::set_cursor(int page, int x, int y) {
-  if (page < 0 || page >= kTextPages) return;
-  set_bda16(machine_.memory(), static_cast<uint16_t>(bda::kCursorPositions + 2 * page),
+  if (page < 0 || page >= TEXT_PAGES) return;
+  set_bda16(machine_.memory(), static_cast<uint16_t>(bda::CURSOR_POSITIONS + 2 * page),
             Regs::word(static_cast<uint8_t>(y), static_cast<uint8_t>(x)));
   bios_.screen_changed();
 }
 
 void Video::set_cursor_shape(uint16_t shape) {
-  set_bda16(machine_.memory(), bda::kCursorShape, shape);
+  set_bda16(machine_.memory(), bda::CURSOR_SHAPE, shape);
 }
 
 void Video::select_page(int page) {
   if (page < 0 || page >= page_count()) return;
   Memory& m = machine_.memory();
-  set_bda8(m, bda::kActivePage, static_cast<uint8_t>(page));
-  set_bda16(m, bda::kPageStart, static_cast<uint16_t>(page * kTextPageSize));
+  set_bda8(m, bda::ACTIVE_PAGE, static_cast<uint8_t>(page));
+  set_bda16(m, bda::PAGE_START, static_cast<uint16_t>(page * TEXT_PAGE_SIZE));
   bios_.screen_changed();
 }
 
@@ -198,9 +198,9 @@ void Video::put_cell(int page, int x, int y, uint8_t character, uint8_t attribut
 
 void Video::sync_graphics_rows(int first, int last) {
   if (!graphics()) return;
-  std::array<uint16_t, kGraphicsTextColumns> cells{};
-  for (int y = std::max(first, 0); y <= std::min(last, kGraphicsTextRows - 1); ++y) {
-    for (int x = 0; x < kGraphicsTextColumns; ++x) {
+  std::array<uint16_t, GRAPHICS_TEXT_COLUMNS> cells{};
+  for (int y = std::max(first, 0); y <= std::min(last, GRAPHICS_TEXT_ROWS - 1); ++y) {
+    for (int x = 0; x < GRAPHICS_TEXT_COLUMNS; ++x) {
       ScreenCell c = cell(0, x, y);
       cells[static_cast<size_t>(x)] = static_cast<uint16_t>(c.character | (c.attribute << 8));
     }
@@ -265,7 +265,7 @@ void Video::teletype(int page, uint8_t character, uint8_t colour) {
     }
   };
   switch (character) {
-    case kBell:
+    case BELL:
       bios_.bell();
       return;
     case 0x08:
@@ -308,7 +308,7 @@ void Video::write_string(Regs& r) {
   for (int i = 0; i < r.cx; ++i) {
     uint8_t character = machine_.memory().peek8(text + (with_attributes ? 2 * i : i));
     if (with_attributes) attribute = machine_.memory().peek8(text + (2 * i + 1));
-    if (character == kBell || character == 0x08 || character == 0x0A || character == 0x0D) {
+    if (character == BELL || character == 0x08 || character == 0x0A || character == 0x0D) {
       teletype(page, character, 0);
       continue;
     }
@@ -383,9 +383,9 @@ void Video::palette_service(Regs& r) {
 
 void Video::font_service(Regs& r) {
   if (r.al() != 0x30) return;
-  r.es = kFontAddress.segment;
-  r.bp = kFontAddress.offset;
-  r.cx = kFontHeight;
+  r.es = FONT_ADDRESS.segment;
+  r.bp = FONT_ADDRESS.offset;
+  r.cx = FONT_HEIGHT;
   r.set_dl(static_cast<uint8_t>(rows() - 1));
 }
 
@@ -405,7 +405,7 @@ void Video::service(Regs& r) {
       CursorPosition at = cursor(r.bh());
       r.set_dh(static_cast<uint8_t>(at.y));
       r.set_dl(static_cast<uint8_t>(at.x));
-      r.cx = bda16(machine_.memory(), bda::kCursorShape);
+      r.cx = bda16(machine_.memory(), bda::CURSOR_SHAPE);
       return;
     }
     case 0x05:

@@ -22,8 +22,8 @@ class Machine;
 class Vga;
 class GraphicsText;
 
-constexpr uint8_t kTextMode = 0x03;
-constexpr uint8_t kVgaMode = 0x12;
+constexpr uint8_t TEXT_MODE = 0x03;
+constexpr uint8_t VGA_MODE = 0x12;
 
 struct CursorPosition {
   int x = 0;  // column, 0-based
@@ -52,7 +52,7 @@ class Video {
 
   // --- the state, as the services see it ---
   uint8_t mode() const;
-  bool graphics() const { return mode() == kVgaMode; }
+  bool graphics() const { return mode() == VGA_MODE; }
   int columns() const { return 80; }
   int rows() const;  // 25 in text mode, 30 in mode 12h
   int active_page() const;

@@ -14,8 +14,8 @@ namespace pc {
 namespace {
 
 std::string hex_byte(uint8_t v) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return std::string{kDigits[v >> 4], kDigits[v & 15]};
+  static constexpr char DIGITS[] = "0123456789ABCDEF";
+  return std::string{DIGITS[v >> 4], DIGITS[v & 15]};
 }
 
 std::string numbered_name(int n, const char* extension) {
@@ -42,12 +42,12 @@ std::string text_dump(const Video& video) {
   std::string out = "mode " + hex_byte(video.mode()) + " cursor " +
                     std::to_string(frame.cursor_x + 1) + "," + std::to_string(frame.cursor_y + 1) +
                     "\n";
-  for (int y = 0; y < kTextRows; ++y) {
-    const uint16_t* row = &frame.cells[static_cast<size_t>(y * kTextColumns)];
+  for (int y = 0; y < TEXT_ROWS; ++y) {
+    const uint16_t* row = &frame.cells[static_cast<size_t>(y * TEXT_COLUMNS)];
     std::string text, attributes;
-    for (int x = 0; x < kTextColumns;) {
+    for (int x = 0; x < TEXT_COLUMNS;) {
       uint8_t c = static_cast<uint8_t>(row[x]);
-      uint8_t next = x + 1 < kTextColumns ? static_cast<uint8_t>(row[x + 1]) : 0;
+      uint8_t next = x + 1 < TEXT_COLUMNS ? static_cast<uint8_t>(row[x + 1]) : 0;
       if (c >= 0xA1 && c <= 0xFE && next >= 0xA1 && next <= 0xFE) {
         text += text_of_double_byte(c, next, AmbiguousWidth::narrow);
         x += 2;
@@ -56,7 +56,7 @@ std::string text_dump(const Video& video) {
         x += 1;
       }
     }
-    for (int x = 0; x < kTextColumns; ++x)
+    for (int x = 0; x < TEXT_COLUMNS; ++x)
       attributes += hex_byte(static_cast<uint8_t>(row[x] >> 8));
     out += text + "  " + attributes + "\n";
   }
@@ -65,12 +65,12 @@ std::string text_dump(const Video& video) {
 
 bool png_of(const Video& video, std::string& png, std::string& error) {
   const Vga& vga = video.vga();
-  std::vector<uint8_t> rgb(static_cast<size_t>(kVgaWidth) * kVgaHeight * 3);
+  std::vector<uint8_t> rgb(static_cast<size_t>(VGA_WIDTH) * VGA_HEIGHT * 3);
   Rgb colours[16];
   for (uint8_t i = 0; i < 16; ++i) colours[i] = vga.colour(i);
   size_t k = 0;
-  for (int y = 0; y < kVgaHeight; ++y) {
-    for (int x = 0; x < kVgaWidth; ++x) {
+  for (int y = 0; y < VGA_HEIGHT; ++y) {
+    for (int x = 0; x < VGA_WIDTH; ++x) {
       const Rgb& c = colours[vga.pixel(x, y)];
       rgb[k++] = c.r;
       rgb[k++] = c.g;
@@ -79,8 +79,8 @@ bool png_of(const Video& video, std::string& png, std::string& error) {
   }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  image.width = kVgaWidth;
-  image.height = kVgaHeight;
+  image.width = VGA_WIDTH;
+  image.height = VGA_HEIGHT;
   image.format = PNG_FORMAT_RGB;
   png_alloc_size_t size = 0;
   if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
@@ -101,7 +101,7 @@ bool write_png(const std::string& path, const Video& video, std::string& error, 
     error = path + ": " + error;
     return false;
   }
-  if (HostError e = write_host_file(files, path, png); e != kHostOk) {
+  if (HostError e = write_host_file(files, path, png); e != HOST_OK) {
     error = path + ": " + host_error_text(e);
     return false;
   }
@@ -110,12 +110,12 @@ bool write_png(const std::string& path, const Video& video, std::string& error, 
 
 void ScreenDumper::remove_earlier_dumps() {
   make_dump_directory(*files_, directory_);
-  static const std::regex kDumpName("[0-9]{4}\\.(txt|png)");
+  static const std::regex DUMP_NAME("[0-9]{4}\\.(txt|png)");
   std::vector<std::string> names;
   files_->list(directory_, names);
   for (const auto& name : names) {
     std::string path = join(directory_, name);
-    if (std::regex_match(name, kDumpName) && files_->status(path).is_regular())
+    if (std::regex_match(name, DUMP_NAME) && files_->status(path).is_regular())
       files_->remove(path);
   }
 }
@@ -129,7 +129,7 @@ std::string ScreenDumper::dump(const Video& video, std::string& error) {
   if (video.graphics()) {
     ok = write_png(path, video, error, *files_);
   } else {
-    ok = write_host_file(*files_, path, text_dump(video)) == kHostOk;
+    ok = write_host_file(*files_, path, text_dump(video)) == HOST_OK;
     if (!ok) error = path + ": cannot write the screen dump";
   }
   if (!ok) {

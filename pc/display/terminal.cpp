@@ -12,13 +12,13 @@ namespace {
 // Right arm of each GB2312 row-9 character (U+2500..U+254B in order):
 // 0 none, 1 light, 2 heavy. The arm completes a one-column glyph to the two
 // columns of its cell pair so that table lines stay joined.
-constexpr uint8_t kRightArm[76] = {1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 1, 2, 0, 0, 0,
+constexpr uint8_t RIGHT_ARM[76] = {1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 1, 2, 0, 0, 0,
                                    0, 1, 2, 1, 2, 0, 0, 0, 0, 1, 2, 1, 1, 1, 2, 2, 2, 0, 0,
                                    0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 1, 1, 2, 2, 1, 1, 2, 2, 1,
                                    1, 2, 2, 1, 1, 2, 2, 1, 1, 1, 1, 2, 1, 2, 2, 2, 1, 2, 2};
 
 // DOS colour numbers to ANSI colour numbers.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int ANSI_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 uint32_t decode_utf8(std::string_view s) {
   auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(s[i])); };
@@ -42,7 +42,7 @@ bool is_wide(uint32_t cp) {
 }
 
 // Scan codes of the US layout for the printable ASCII characters 0x20..0x7E.
-constexpr uint8_t kScanOfAscii[95] = {
+constexpr uint8_t SCAN_OF_ASCII[95] = {
     0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,
     0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,
     0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
@@ -50,17 +50,17 @@ constexpr uint8_t kScanOfAscii[95] = {
     0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
     0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29};
 
-enum Modifier { kPlain = 0, kShift = 1, kAlt = 2, kCtrl = 4 };
+enum Modifier { MODIFIER_NONE = 0, MODIFIER_SHIFT = 1, MODIFIER_ALT = 2, MODIFIER_CTRL = 4 };
 
 // The key word of a named key with the modifiers the terminal reported,
 // through the names of the key script; a chord the PC has no word for is the
 // plain key.
 uint16_t named(std::string_view name, int modifiers) {
   std::string base(name);
-  std::string prefix = (modifiers & kCtrl)    ? "ctrl+"
-                       : (modifiers & kAlt)   ? "alt+"
-                       : (modifiers & kShift) ? "shift+"
-                                              : "";
+  std::string prefix = (modifiers & MODIFIER_CTRL)    ? "ctrl+"
+                       : (modifiers & MODIFIER_ALT)   ? "alt+"
+                       : (modifiers & MODIFIER_SHIFT) ? "shift+"
+                                                      : "";
   if (!prefix.empty()) {
     if (auto word = key_word_of_name(prefix + base)) return *word;
   }
@@ -127,7 +127,7 @@ uint16_t letter_key(char final, int modifiers) {
     case 'S':
       return function_key(final - 'P' + 1, modifiers);
     case 'M':
-      return named("padenter", kPlain);  // keypad Enter in application mode
+      return named("padenter", MODIFIER_NONE);  // keypad Enter in application mode
     default:
       return 0;
   }
@@ -168,7 +168,7 @@ std::string text_of_double_byte(uint8_t lead, uint8_t trail, AmbiguousWidth ambi
   if (is_wide(cp) || ambiguous == AmbiguousWidth::wide) return text;
   // A one-column glyph: complete it with its right arm or a blank.
   if (cp >= 0x2500 && cp <= 0x254B) {
-    uint8_t arm = kRightArm[cp - 0x2500];
+    uint8_t arm = RIGHT_ARM[cp - 0x2500];
     if (arm == 1) return text + "\xE2\x94\x80";  // ─
     if (arm == 2) return text + "\xE2\x94\x81";  // ━
   }
@@ -178,10 +178,10 @@ std::string text_of_double_byte(uint8_t lead, uint8_t trail, AmbiguousWidth ambi
 std::vector<TerminalRenderer::Unit> TerminalRenderer::units_of_row(const TextFrame& frame,
                                                                    int y) const {
   std::vector<Unit> units;
-  for (int x = 0; x < kTextColumns;) {
-    uint8_t c = static_cast<uint8_t>(frame.cells[y * kTextColumns + x]);
+  for (int x = 0; x < TEXT_COLUMNS;) {
+    uint8_t c = static_cast<uint8_t>(frame.cells[y * TEXT_COLUMNS + x]);
     uint8_t next =
-        x + 1 < kTextColumns ? static_cast<uint8_t>(frame.cells[y * kTextColumns + x + 1]) : 0;
+        x + 1 < TEXT_COLUMNS ? static_cast<uint8_t>(frame.cells[y * TEXT_COLUMNS + x + 1]) : 0;
     if (c >= 0xA1 && c <= 0xFE && next >= 0xA1 && next <= 0xFE) {
       units.push_back(Unit{x, 2});
       x += 2;
@@ -204,26 +204,26 @@ void TerminalRenderer::set_attribute(std::string& out, uint8_t attribute) {
   if (attribute == term_attr_) return;
   int fg = attribute & 0x0F;
   int bg = (attribute >> 4) & 0x0F;
-  int fg_code = (fg < 8 ? 30 : 90) + kAnsiColour[fg & 7];
-  int bg_code = (bg < 8 ? 40 : 100) + kAnsiColour[bg & 7];
+  int fg_code = (fg < 8 ? 30 : 90) + ANSI_COLOUR[fg & 7];
+  int bg_code = (bg < 8 ? 40 : 100) + ANSI_COLOUR[bg & 7];
   out += "\x1B[0;" + std::to_string(fg_code) + ";" + std::to_string(bg_code) + "m";
   term_attr_ = attribute;
 }
 
 void TerminalRenderer::emit_unit(std::string& out, const TextFrame& frame, int x, int y,
                                  int width) {
-  uint16_t cell = frame.cells[y * kTextColumns + x];
+  uint16_t cell = frame.cells[y * TEXT_COLUMNS + x];
   move_to(out, x, y);
   set_attribute(out, static_cast<uint8_t>(cell >> 8));
   if (width == 2) {
-    uint8_t trail = static_cast<uint8_t>(frame.cells[y * kTextColumns + x + 1]);
+    uint8_t trail = static_cast<uint8_t>(frame.cells[y * TEXT_COLUMNS + x + 1]);
     out += text_of_double_byte(static_cast<uint8_t>(cell), trail, ambiguous_);
   } else {
     out += text_of_single_byte(static_cast<uint8_t>(cell));
   }
   // Writing the last column leaves terminals in a pending wrap; never trust
   // the position there.
-  term_x_ = x + width >= kTextColumns ? -1 : x + width;
+  term_x_ = x + width >= TEXT_COLUMNS ? -1 : x + width;
   if (term_x_ < 0) term_y_ = -1;
 }
 
@@ -234,7 +234,7 @@ std::string TerminalRenderer::render(const TextFrame& frame) {
     term_x_ = term_y_ = term_attr_ = -1;
   }
   if (term_cursor_visible_) out += "\x1B[?25l";
-  for (int y = 0; y < kTextRows; ++y) {
+  for (int y = 0; y < TEXT_ROWS; ++y) {
     std::vector<Unit> now = units_of_row(frame, y);
     std::vector<Unit> before;
     if (have_last_) before = units_of_row(last_, y);
@@ -246,7 +246,7 @@ std::string TerminalRenderer::render(const TextFrame& frame) {
         bool same_shape = j < before.size() && before[j].x == u.x && before[j].width == u.width;
         for (int k = 0; k < u.width && !changed; ++k) {
           changed =
-              frame.cells[y * kTextColumns + u.x + k] != last_.cells[y * kTextColumns + u.x + k];
+              frame.cells[y * TEXT_COLUMNS + u.x + k] != last_.cells[y * TEXT_COLUMNS + u.x + k];
         }
         changed = changed || !same_shape;
       }
@@ -266,7 +266,7 @@ std::string TerminalRenderer::render(const TextFrame& frame) {
 
 uint16_t key_word_of_ascii(uint8_t byte) {
   if (byte >= 0x20 && byte <= 0x7E)
-    return static_cast<uint16_t>((kScanOfAscii[byte - 0x20] << 8) | byte);
+    return static_cast<uint16_t>((SCAN_OF_ASCII[byte - 0x20] << 8) | byte);
   switch (byte) {
     case 0x0D:
       return 0x1C0D;  // Enter
@@ -295,7 +295,7 @@ uint16_t key_word_of_ascii(uint8_t byte) {
   }
   if (byte >= 0x01 && byte <= 0x1A) {
     uint8_t letter = static_cast<uint8_t>('a' + byte - 1);
-    return static_cast<uint16_t>((kScanOfAscii[letter - 0x20] << 8) | byte);
+    return static_cast<uint16_t>((SCAN_OF_ASCII[letter - 0x20] << 8) | byte);
   }
   return 0;
 }
@@ -323,7 +323,7 @@ size_t KeyDecoder::decode(std::vector<uint16_t>& keys, bool final) {
       }
       char end = b[i];
       std::string params = b.substr(2, i - 2);
-      int first = 0, modifiers = kPlain;
+      int first = 0, modifiers = MODIFIER_NONE;
       size_t semi = params.find(';');
       first = std::atoi(params.substr(0, semi).c_str());
       if (semi != std::string::npos)
@@ -336,7 +336,7 @@ size_t KeyDecoder::decode(std::vector<uint16_t>& keys, bool final) {
     unsigned char next = static_cast<unsigned char>(kind);
     if (std::isalpha(next)) {
       uint8_t lower = static_cast<uint8_t>(std::tolower(next));
-      keys.push_back(static_cast<uint16_t>(kScanOfAscii[lower - 0x20] << 8));
+      keys.push_back(static_cast<uint16_t>(SCAN_OF_ASCII[lower - 0x20] << 8));
       return 2;
     }
     keys.push_back(0x011B);

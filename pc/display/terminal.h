@@ -15,12 +15,12 @@
 
 namespace pc {
 
-constexpr int kTextColumns = 80;
-constexpr int kTextRows = 25;
+constexpr int TEXT_COLUMNS = 80;
+constexpr int TEXT_ROWS = 25;
 
 // One text screen: character in the low byte, attribute in the high byte.
 struct TextFrame {
-  std::array<uint16_t, kTextColumns * kTextRows> cells{};
+  std::array<uint16_t, TEXT_COLUMNS * TEXT_ROWS> cells{};
   int cursor_x = 0;  // 0-based
   int cursor_y = 0;
   bool cursor_visible = true;

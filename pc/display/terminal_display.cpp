@@ -14,7 +14,7 @@ namespace {
 
 // Terminals send a sequence's bytes together; a pause this long after an Esc
 // means the Esc key itself.
-constexpr uint64_t kLoneEscapeMs = 50;
+constexpr uint64_t LONE_ESCAPE_MS = 50;
 
 }  // namespace
 
@@ -54,7 +54,7 @@ void TerminalDisplay::present(const Video& video) {
 bool TerminalDisplay::check_room() {
   int columns = 0, rows = 0;
   if (!session_->size(columns, rows)) return true;
-  if (columns >= kTextColumns && rows >= kTextRows) return true;
+  if (columns >= TEXT_COLUMNS && rows >= TEXT_ROWS) return true;
   session_->write(too_small_notice(columns, rows));
   return false;
 }
@@ -98,8 +98,8 @@ void TerminalDisplay::present_graphics(const Video& video) {
     int columns = 0, rows = 0;
     std::string notice =
         "QIVO: 640x480 graphics shown as text only (QIVO_TERMINAL_GRAPHICS=sixel shows pictures)";
-    if (session_->size(columns, rows) && rows > kTextRows) {
-      out += "\x1B[" + std::to_string(kTextRows + 1) + ";1H\x1B[0;7m" + notice + "\x1B[0m";
+    if (session_->size(columns, rows) && rows > TEXT_ROWS) {
+      out += "\x1B[" + std::to_string(TEXT_ROWS + 1) + ";1H\x1B[0;7m" + notice + "\x1B[0m";
       renderer_.invalidate();
     } else {
       out += "\x1B]0;" + notice + "\x07";
@@ -116,7 +116,7 @@ std::optional<uint16_t> TerminalKeySource::next_key(uint64_t now_ms) {
     decoder_.feed(bytes, words);
     keys_.insert(keys_.end(), words.begin(), words.end());
     last_input_ms_ = now_ms;
-  } else if (decoder_.pending() && now_ms - last_input_ms_ >= kLoneEscapeMs) {
+  } else if (decoder_.pending() && now_ms - last_input_ms_ >= LONE_ESCAPE_MS) {
     std::vector<uint16_t> words;
     decoder_.flush(words);
     keys_.insert(keys_.end(), words.begin(), words.end());

@@ -9,9 +9,9 @@
 namespace pc {
 namespace {
 
-constexpr uint16_t kCdromVersion = 0x0215;  // 2.21
-constexpr uint16_t kCdromSignature = 0xADAD;
-constexpr uint16_t kIsCdromDrive = 0x5AD8;
+constexpr uint16_t CDROM_VERSION = 0x0215;  // 2.21
+constexpr uint16_t CDROM_SIGNATURE = 0xADAD;
+constexpr uint16_t IS_CDROM_DRIVE = 0x5AD8;
 
 HookResult cdrom_service(Machine& machine, const std::vector<char>& drives, Regs& r) {
   switch (r.ax) {
@@ -21,12 +21,12 @@ HookResult cdrom_service(Machine& machine, const std::vector<char>& drives, Regs
       return HookResult::handled;
     case 0x150B: {
       const char letter = static_cast<char>('A' + r.cx);
-      r.ax = std::find(drives.begin(), drives.end(), letter) != drives.end() ? kIsCdromDrive : 0;
-      r.bx = kCdromSignature;
+      r.ax = std::find(drives.begin(), drives.end(), letter) != drives.end() ? IS_CDROM_DRIVE : 0;
+      r.bx = CDROM_SIGNATURE;
       return HookResult::handled;
     }
     case 0x150C:
-      r.bx = kCdromVersion;
+      r.bx = CDROM_VERSION;
       return HookResult::handled;
     case 0x150D:
       for (size_t i = 0; i < drives.size(); ++i) {

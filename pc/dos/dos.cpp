@@ -29,16 +29,16 @@ namespace {
 uint16_t host_error_to_dos(HostError e) {
   switch (e) {
     case std::errc::no_such_file_or_directory:
-      return dos_error::kFileNotFound;
+      return dos_error::FILE_NOT_FOUND;
     case std::errc::not_a_directory:
-      return dos_error::kPathNotFound;
+      return dos_error::PATH_NOT_FOUND;
     case std::errc::too_many_files_open:
     case std::errc::too_many_files_open_in_system:
-      return dos_error::kTooManyOpenFiles;
+      return dos_error::TOO_MANY_OPEN_FILES;
     default:
       // Permissions, read-only disks, busy or non-empty directories, a full
       // disk: all of them DOS calls access denied.
-      return dos_error::kAccessDenied;
+      return dos_error::ACCESS_DENIED;
   }
 }
 
@@ -190,7 +190,7 @@ std::array<uint8_t, 20>& Dos::handles() {
 }
 
 void Dos::open_standard_handles(std::array<uint8_t, 20>& table) {
-  table.fill(kNoHandle);
+  table.fill(NO_HANDLE);
   auto add = [&](std::shared_ptr<CharDevice> device, int mode) {
     auto f = std::make_unique<OpenFile>();
     f->device = std::move(device);
@@ -222,15 +222,15 @@ void Dos::open_standard_handles(std::array<uint8_t, 20>& table) {
 void Dos::inherit_handles(const std::array<uint8_t, 20>& from, std::array<uint8_t, 20>& to) {
   to = from;
   for (uint8_t entry : to) {
-    if (entry != kNoHandle && entry < files_.size() && files_[entry]) files_[entry]->users++;
+    if (entry != NO_HANDLE && entry < files_.size() && files_[entry]) files_[entry]->users++;
   }
 }
 
 void Dos::close_all(std::array<uint8_t, 20>& table) {
   for (size_t h = 0; h < table.size(); ++h) {
     uint8_t entry = table[h];
-    table[h] = kNoHandle;
-    if (entry == kNoHandle || entry >= files_.size() || !files_[entry]) continue;
+    table[h] = NO_HANDLE;
+    if (entry == NO_HANDLE || entry >= files_.size() || !files_[entry]) continue;
     if (--files_[entry]->users <= 0) {
       if (files_[entry]->file) files_[entry]->file->close();
       files_[entry].reset();
@@ -242,22 +242,22 @@ Dos::OpenFile* Dos::file_of(uint16_t handle) {
   auto& table = handles();
   if (handle >= table.size()) return nullptr;
   uint8_t entry = table[handle];
-  if (entry == kNoHandle || entry >= files_.size()) return nullptr;
+  if (entry == NO_HANDLE || entry >= files_.size()) return nullptr;
   return files_[entry].get();
 }
 
 DosResult<uint16_t> Dos::new_handle(std::unique_ptr<OpenFile> file) {
   auto& table = handles();
-  auto slot = std::find(table.begin(), table.end(), kNoHandle);
+  auto slot = std::find(table.begin(), table.end(), NO_HANDLE);
   if (slot == table.end()) {
     if (file->file) file->file->close();
-    return DosResult<uint16_t>::failure(dos_error::kTooManyOpenFiles);
+    return DosResult<uint16_t>::failure(dos_error::TOO_MANY_OPEN_FILES);
   }
   size_t entry = 0;
   while (entry < files_.size() && files_[entry]) ++entry;
   if (entry >= 255) {
     if (file->file) file->file->close();
-    return DosResult<uint16_t>::failure(dos_error::kTooManyOpenFiles);
+    return DosResult<uint16_t>::failure(dos_error::TOO_MANY_OPEN_FILES);
   }
   if (entry == files_.size()) files_.emplace_back();
   files_[entry] = std::move(file);
@@ -296,27 +296,27 @@ DosResult<uint16_t> Dos::open_or_create(std::string_view path, int mode, bool cr
   DosPath dos;
   Drives::Location where;
   if (uint16_t e = resolve(path, dos, where)) return DosResult<uint16_t>::failure(e);
-  if (dos.is_root()) return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
-  if (where.is_directory) return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
+  if (dos.is_root()) return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
+  if (where.is_directory) return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
   const DriveMapping* drive = machine_.drives().mapping(dos.drive);
   HostOpenMode host_mode;
   if (create) {
     if (drive->read_only || drive->kind == DriveKind::cdrom)
-      return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
-    if (exclusive && where.exists) return DosResult<uint16_t>::failure(dos_error::kFileExists);
+      return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
+    if (exclusive && where.exists) return DosResult<uint16_t>::failure(dos_error::FILE_EXISTS);
     if (where.exists) {
       uint8_t existing = attributes_of(where.host_path, false);
-      if (existing & attr::kReadOnly) return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
+      if (existing & attr::READ_ONLY) return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
     }
     host_mode.access = HostAccess::read_write;
     host_mode.create = true;
     host_mode.truncate = true;
   } else {
-    if (!where.exists) return DosResult<uint16_t>::failure(dos_error::kFileNotFound);
+    if (!where.exists) return DosResult<uint16_t>::failure(dos_error::FILE_NOT_FOUND);
     if (mode != 0 && (drive->read_only || drive->kind == DriveKind::cdrom))
-      return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
-    if (mode != 0 && (attributes_of(where.host_path, false) & attr::kReadOnly))
-      return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
+      return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
+    if (mode != 0 && (attributes_of(where.host_path, false) & attr::READ_ONLY))
+      return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
     host_mode.access = mode == 0   ? HostAccess::read
                        : mode == 1 ? HostAccess::write
                                    : HostAccess::read_write;
@@ -331,16 +331,16 @@ DosResult<uint16_t> Dos::open_or_create(std::string_view path, int mode, bool cr
     host_mode.follow_last_link = true;
     opened = files.open(where.host_path, host_mode, file);
   }
-  if (opened != kHostOk) return DosResult<uint16_t>::failure(host_error_to_dos(opened));
+  if (opened != HOST_OK) return DosResult<uint16_t>::failure(host_error_to_dos(opened));
   HostStatus st;
-  if (file->status(st) == kHostOk && !st.is_regular()) {
+  if (file->status(st) == HOST_OK && !st.is_regular()) {
     file->close();
-    return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
+    return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
   }
   if (create) {
     extra_attributes_[where.host_path] =
-        static_cast<uint8_t>((attributes & (attr::kHidden | attr::kSystem)) | attr::kArchive);
-    if (attributes & attr::kReadOnly) file->set_permissions(st.permissions & ~0222u);
+        static_cast<uint8_t>((attributes & (attr::HIDDEN | attr::SYSTEM)) | attr::ARCHIVE);
+    if (attributes & attr::READ_ONLY) file->set_permissions(st.permissions & ~0222u);
   }
   auto f = std::make_unique<OpenFile>();
   f->file = std::move(file);
@@ -364,74 +364,74 @@ DosResult<uint16_t> Dos::create_new(std::string_view path, uint8_t attributes) {
 
 DosResult<uint16_t> Dos::read(uint16_t handle, std::span<uint8_t> buffer) {
   OpenFile* f = file_of(handle);
-  if (!f) return DosResult<uint16_t>::failure(dos_error::kInvalidHandle);
-  if (f->mode == 1) return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
+  if (!f) return DosResult<uint16_t>::failure(dos_error::INVALID_HANDLE);
+  if (f->mode == 1) return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
   size_t want = std::min<size_t>(buffer.size(), 0xFFFF);
   if (f->device) return {0, static_cast<uint16_t>(f->device->read(buffer.data(), want))};
   // One host read: a host that gives fewer bytes than asked shows the
   // program what a short read is under DOS, the end of the file.
   HostCount got = f->file->read(buffer.data(), want);
-  if (got.error != kHostOk && got.count == 0)
-    return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
+  if (got.error != HOST_OK && got.count == 0)
+    return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
   return {0, static_cast<uint16_t>(got.count)};
 }
 
 DosResult<uint16_t> Dos::write(uint16_t handle, std::span<const uint8_t> data) {
   OpenFile* f = file_of(handle);
-  if (!f) return DosResult<uint16_t>::failure(dos_error::kInvalidHandle);
-  if (f->mode == 0) return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
+  if (!f) return DosResult<uint16_t>::failure(dos_error::INVALID_HANDLE);
+  if (f->mode == 0) return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
   size_t want = std::min<size_t>(data.size(), 0xFFFF);
   if (f->device) return {0, static_cast<uint16_t>(f->device->write(data.data(), want))};
   if (want == 0) {
     uint64_t pos = 0;
-    if (f->file->seek(0, HostSeek::current, pos) != kHostOk || f->file->truncate(pos) != kHostOk)
-      return DosResult<uint16_t>::failure(dos_error::kAccessDenied);
+    if (f->file->seek(0, HostSeek::current, pos) != HOST_OK || f->file->truncate(pos) != HOST_OK)
+      return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
     return {0, 0};
   }
   // A full disk is a short count, as DOS reports it; other failures are
   // errors unless some bytes went.
   HostCount put = f->file->write(data.data(), want);
-  if (put.error != kHostOk && put.count == 0 && !is_disk_full(put.error))
+  if (put.error != HOST_OK && put.count == 0 && !is_disk_full(put.error))
     return DosResult<uint16_t>::failure(host_error_to_dos(put.error));
   return {0, static_cast<uint16_t>(put.count)};
 }
 
 DosResult<uint32_t> Dos::seek(uint16_t handle, int32_t offset, SeekFrom from) {
   OpenFile* f = file_of(handle);
-  if (!f) return DosResult<uint32_t>::failure(dos_error::kInvalidHandle);
+  if (!f) return DosResult<uint32_t>::failure(dos_error::INVALID_HANDLE);
   if (f->device) return {0, 0};
   HostSeek whence = from == SeekFrom::start     ? HostSeek::start
                     : from == SeekFrom::current ? HostSeek::current
                                                 : HostSeek::end;
   uint64_t pos = 0;
-  if (f->file->seek(offset, whence, pos) != kHostOk) {
+  if (f->file->seek(offset, whence, pos) != HOST_OK) {
     // DOS lets a program seek before the start; the position wraps as a
     // 32-bit value and the next read fails. Keep the file where it is.
-    return DosResult<uint32_t>::failure(dos_error::kInvalidFunction);
+    return DosResult<uint32_t>::failure(dos_error::INVALID_FUNCTION);
   }
   return {0, static_cast<uint32_t>(pos)};
 }
 
 uint16_t Dos::close(uint16_t handle) {
   auto& table = handles();
-  if (handle >= table.size() || table[handle] == kNoHandle) return dos_error::kInvalidHandle;
+  if (handle >= table.size() || table[handle] == NO_HANDLE) return dos_error::INVALID_HANDLE;
   uint8_t entry = table[handle];
-  table[handle] = kNoHandle;
-  if (entry >= files_.size() || !files_[entry]) return dos_error::kInvalidHandle;
+  table[handle] = NO_HANDLE;
+  if (entry >= files_.size() || !files_[entry]) return dos_error::INVALID_HANDLE;
   if (--files_[entry]->users <= 0) {
-    HostError closed = kHostOk;
+    HostError closed = HOST_OK;
     if (files_[entry]->file) closed = files_[entry]->file->close();
     files_[entry].reset();
-    if (closed != kHostOk) return dos_error::kAccessDenied;
+    if (closed != HOST_OK) return dos_error::ACCESS_DENIED;
   }
   return 0;
 }
 
 DosResult<uint16_t> Dos::duplicate(uint16_t handle) {
   auto& table = handles();
-  if (!file_of(handle)) return DosResult<uint16_t>::failure(dos_error::kInvalidHandle);
-  auto slot = std::find(table.begin(), table.end(), kNoHandle);
-  if (slot == table.end()) return DosResult<uint16_t>::failure(dos_error::kTooManyOpenFiles);
+  if (!file_of(handle)) return DosResult<uint16_t>::failure(dos_error::INVALID_HANDLE);
+  auto slot = std::find(table.begin(), table.end(), NO_HANDLE);
+  if (slot == table.end()) return DosResult<uint16_t>::failure(dos_error::TOO_MANY_OPEN_FILES);
   *slot = table[handle];
   files_[*slot]->users++;
   return {0, static_cast<uint16_t>(slot - table.begin())};
@@ -439,9 +439,9 @@ DosResult<uint16_t> Dos::duplicate(uint16_t handle) {
 
 uint16_t Dos::force_duplicate(uint16_t handle, uint16_t target) {
   auto& table = handles();
-  if (!file_of(handle) || target >= table.size()) return dos_error::kInvalidHandle;
+  if (!file_of(handle) || target >= table.size()) return dos_error::INVALID_HANDLE;
   if (handle == target) return 0;
-  if (table[target] != kNoHandle) close(target);
+  if (table[target] != NO_HANDLE) close(target);
   table[target] = table[handle];
   files_[table[target]]->users++;
   return 0;
@@ -449,23 +449,23 @@ uint16_t Dos::force_duplicate(uint16_t handle, uint16_t target) {
 
 DosResult<uint16_t> Dos::device_info(uint16_t handle) {
   OpenFile* f = file_of(handle);
-  if (!f) return DosResult<uint16_t>::failure(dos_error::kInvalidHandle);
+  if (!f) return DosResult<uint16_t>::failure(dos_error::INVALID_HANDLE);
   if (f->device) return {0, f->device->info()};
   return {0, static_cast<uint16_t>(f->drive - 'A')};
 }
 
 DosResult<FileTime> Dos::get_file_time(uint16_t handle) {
   OpenFile* f = file_of(handle);
-  if (!f) return DosResult<FileTime>::failure(dos_error::kInvalidHandle);
+  if (!f) return DosResult<FileTime>::failure(dos_error::INVALID_HANDLE);
   if (f->device) return {0, pack_file_time(date(), time())};
   HostStatus st;
-  if (f->file->status(st) != kHostOk) return DosResult<FileTime>::failure(dos_error::kAccessDenied);
+  if (f->file->status(st) != HOST_OK) return DosResult<FileTime>::failure(dos_error::ACCESS_DENIED);
   return {0, file_time_of(st)};
 }
 
 uint16_t Dos::set_file_time(uint16_t handle, FileTime ft) {
   OpenFile* f = file_of(handle);
-  if (!f) return dos_error::kInvalidHandle;
+  if (!f) return dos_error::INVALID_HANDLE;
   if (f->device) return 0;
   std::tm tm{};
   tm.tm_year = ((ft.date >> 9) & 0x7F) + 80;
@@ -476,22 +476,22 @@ uint16_t Dos::set_file_time(uint16_t handle, FileTime ft) {
   tm.tm_sec = (ft.time & 0x1F) * 2;
   tm.tm_isdst = -1;
   std::time_t t = std::mktime(&tm);
-  if (f->file->set_modified(static_cast<int64_t>(t)) != kHostOk) return dos_error::kAccessDenied;
+  if (f->file->set_modified(static_cast<int64_t>(t)) != HOST_OK) return dos_error::ACCESS_DENIED;
   return 0;
 }
 
 uint8_t Dos::attributes_of(const std::string& host_path, bool is_dir) const {
-  uint8_t a = is_dir ? attr::kDirectory : attr::kArchive;
+  uint8_t a = is_dir ? attr::DIRECTORY : attr::ARCHIVE;
   auto it = extra_attributes_.find(host_path);
   if (it != extra_attributes_.end()) {
-    a = static_cast<uint8_t>((a & attr::kDirectory) | (it->second & ~attr::kReadOnly));
-    if (is_dir) a |= attr::kDirectory;
+    a = static_cast<uint8_t>((a & attr::DIRECTORY) | (it->second & ~attr::READ_ONLY));
+    if (is_dir) a |= attr::DIRECTORY;
   }
   // The owner's write bit, not access(): a machine run by root must still
   // see read-only files as read-only.
   if (!is_dir) {
     HostStatus st = machine_.files().status(host_path);
-    if (st.exists() && !st.owner_writable()) a |= attr::kReadOnly;
+    if (st.exists() && !st.owner_writable()) a |= attr::READ_ONLY;
   }
   return a;
 }
@@ -500,18 +500,18 @@ uint16_t Dos::remove(std::string_view path) {
   DosPath dos;
   Drives::Location where;
   if (uint16_t e = resolve(path, dos, where)) return e;
-  if (!where.exists) return dos_error::kFileNotFound;
-  if (where.is_directory) return dos_error::kAccessDenied;
-  if (attributes_of(where.host_path, false) & attr::kReadOnly) return dos_error::kAccessDenied;
+  if (!where.exists) return dos_error::FILE_NOT_FOUND;
+  if (where.is_directory) return dos_error::ACCESS_DENIED;
+  if (attributes_of(where.host_path, false) & attr::READ_ONLY) return dos_error::ACCESS_DENIED;
   const DriveMapping* drive = machine_.drives().mapping(dos.drive);
-  if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::kAccessDenied;
+  if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::ACCESS_DENIED;
   // As with SHARE loaded: a file that is open is not deleted under its
   // users, whose later writes would go nowhere.
   for (const auto& f : files_) {
-    if (f && f->file && f->host_path == where.host_path) return dos_error::kAccessDenied;
+    if (f && f->file && f->host_path == where.host_path) return dos_error::ACCESS_DENIED;
   }
   machine_.drives().forget_listings();
-  if (HostError e = machine_.files().remove(where.host_path); e != kHostOk)
+  if (HostError e = machine_.files().remove(where.host_path); e != HOST_OK)
     return host_error_to_dos(e);
   extra_attributes_.erase(where.host_path);
   return 0;
@@ -521,16 +521,16 @@ uint16_t Dos::rename(std::string_view from, std::string_view to) {
   DosPath a, b;
   Drives::Location wa, wb;
   if (uint16_t e = resolve(from, a, wa)) return e;
-  if (!wa.exists) return dos_error::kFileNotFound;
+  if (!wa.exists) return dos_error::FILE_NOT_FOUND;
   uint16_t e = resolve(to, b, wb);
-  if (e == dos_error::kInvalidDrive) return dos_error::kNotSameDevice;
+  if (e == dos_error::INVALID_DRIVE) return dos_error::NOT_SAME_DEVICE;
   if (e) return e;
-  if (a.drive != b.drive) return dos_error::kNotSameDevice;
-  if (wb.exists) return dos_error::kAccessDenied;
+  if (a.drive != b.drive) return dos_error::NOT_SAME_DEVICE;
+  if (wb.exists) return dos_error::ACCESS_DENIED;
   const DriveMapping* drive = machine_.drives().mapping(a.drive);
-  if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::kAccessDenied;
+  if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::ACCESS_DENIED;
   machine_.drives().forget_listings();
-  if (HostError failed = machine_.files().rename(wa.host_path, wb.host_path); failed != kHostOk)
+  if (HostError failed = machine_.files().rename(wa.host_path, wb.host_path); failed != HOST_OK)
     return host_error_to_dos(failed);
   auto it = extra_attributes_.find(wa.host_path);
   if (it != extra_attributes_.end()) {
@@ -544,7 +544,7 @@ DosResult<uint8_t> Dos::get_attributes(std::string_view path) {
   DosPath dos;
   Drives::Location where;
   if (uint16_t e = resolve(path, dos, where)) return DosResult<uint8_t>::failure(e);
-  if (!where.exists) return DosResult<uint8_t>::failure(dos_error::kFileNotFound);
+  if (!where.exists) return DosResult<uint8_t>::failure(dos_error::FILE_NOT_FOUND);
   return {0, attributes_of(where.host_path, where.is_directory)};
 }
 
@@ -552,22 +552,22 @@ uint16_t Dos::set_attributes(std::string_view path, uint8_t attributes) {
   DosPath dos;
   Drives::Location where;
   if (uint16_t e = resolve(path, dos, where)) return e;
-  if (!where.exists) return dos_error::kFileNotFound;
-  if (attributes & (attr::kDirectory | attr::kVolume)) return dos_error::kAccessDenied;
+  if (!where.exists) return dos_error::FILE_NOT_FOUND;
+  if (attributes & (attr::DIRECTORY | attr::VOLUME)) return dos_error::ACCESS_DENIED;
   const DriveMapping* drive = machine_.drives().mapping(dos.drive);
-  if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::kAccessDenied;
+  if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::ACCESS_DENIED;
   HostStatus st = machine_.files().status(where.host_path);
-  if (!st.exists()) return dos_error::kFileNotFound;
+  if (!st.exists()) return dos_error::FILE_NOT_FOUND;
   if (!where.is_directory) {
     uint32_t mode = st.permissions;
-    uint32_t wanted = (attributes & attr::kReadOnly) ? (mode & ~0222u) : (mode | 0200u);
+    uint32_t wanted = (attributes & attr::READ_ONLY) ? (mode & ~0222u) : (mode | 0200u);
     if (wanted != mode) {
-      if (HostError e = machine_.files().set_permissions(where.host_path, wanted); e != kHostOk)
+      if (HostError e = machine_.files().set_permissions(where.host_path, wanted); e != HOST_OK)
         return host_error_to_dos(e);
     }
   }
   extra_attributes_[where.host_path] =
-      static_cast<uint8_t>(attributes & (attr::kHidden | attr::kSystem | attr::kArchive));
+      static_cast<uint8_t>(attributes & (attr::HIDDEN | attr::SYSTEM | attr::ARCHIVE));
   return 0;
 }
 
@@ -586,35 +586,35 @@ uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData&
   std::string dir_text(cut == std::string_view::npos ? "" : pattern.substr(0, cut + 1));
   std::string name_pattern =
       dos_upper(cut == std::string_view::npos ? pattern : pattern.substr(cut + 1));
-  if (name_pattern.empty()) return dos_error::kNoMoreFiles;
+  if (name_pattern.empty()) return dos_error::NO_MORE_FILES;
   // A character no DOS name may hold matches nothing, also past the 8.3
   // cut: "A.TXT;B.TXT" does not find A.TXT.
-  if (!is_valid_dos_pattern(name_pattern)) return dos_error::kNoMoreFiles;
+  if (!is_valid_dos_pattern(name_pattern)) return dos_error::NO_MORE_FILES;
   DosPath dir;
   if (dir_text.empty())
     dir_text = ".";
   else if (dir_text.size() == 2 && dir_text[1] == ':')
     dir_text += ".";
   if (uint16_t e = machine_.drives().canonicalize(dir_text, dir)) {
-    return e == dos_error::kInvalidDrive ? e : dos_error::kPathNotFound;
+    return e == dos_error::INVALID_DRIVE ? e : dos_error::PATH_NOT_FOUND;
   }
   auto search = std::make_unique<Search>();
-  if (attributes == attr::kVolume) {
+  if (attributes == attr::VOLUME) {
     FindData label;
-    label.attributes = attr::kVolume;
+    label.attributes = attr::VOLUME;
     label.name = std::string("DRIVE_") + dir.drive;
     search->matches.push_back(label);
   } else {
     std::vector<DirEntry> entries;
     std::string host_dir;
-    if (machine_.drives().list(dir, entries, &host_dir)) return dos_error::kPathNotFound;
+    if (machine_.drives().list(dir, entries, &host_dir)) return dos_error::PATH_NOT_FOUND;
     // "." carries the time of the directory itself and ".." that of its
     // parent, as DOS keeps them in the directory's first two entries.
     auto add_dot = [&](const std::string& name) {
-      if (!(attributes & attr::kDirectory) || dir.is_root()) return;
+      if (!(attributes & attr::DIRECTORY) || dir.is_root()) return;
       if (!dos_wildcard_match(name_pattern, name) && name_pattern != name) return;
       FindData d;
-      d.attributes = attr::kDirectory;
+      d.attributes = attr::DIRECTORY;
       d.name = name;
       std::string host_path = host_dir;
       Drives::Location parent;
@@ -636,7 +636,7 @@ uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData&
       if (!machine_.drives().contains(dir.drive, where.host_path)) continue;
       uint8_t a = attributes_of(where.host_path, e.is_directory);
       // Hidden, system and directory entries only when asked for.
-      uint8_t special = a & (attr::kHidden | attr::kSystem | attr::kDirectory);
+      uint8_t special = a & (attr::HIDDEN | attr::SYSTEM | attr::DIRECTORY);
       if (special & ~attributes) continue;
       HostStatus st = machine_.files().status(where.host_path);
       if (!st.exists()) continue;
@@ -650,7 +650,7 @@ uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData&
       search->matches.push_back(d);
     }
   }
-  if (search->matches.empty()) return dos_error::kFileNotFound;
+  if (search->matches.empty()) return dos_error::FILE_NOT_FOUND;
   // Searches are never closed by DOS programs; keep only the newest ones.
   if (searches_.size() >= 64) searches_.erase(searches_.begin());
   uint32_t id = next_search_id_++;
@@ -661,11 +661,11 @@ uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData&
 
 uint16_t Dos::find_next(FindData& data) {
   auto it = searches_.find(data.search_id);
-  if (it == searches_.end()) return dos_error::kNoMoreFiles;
+  if (it == searches_.end()) return dos_error::NO_MORE_FILES;
   Search& s = *it->second;
   if (s.next >= s.matches.size()) {
     searches_.erase(it);
-    return dos_error::kNoMoreFiles;
+    return dos_error::NO_MORE_FILES;
   }
   uint32_t id = data.search_id;
   data = s.matches[s.next++];
@@ -685,7 +685,7 @@ uint8_t Dos::set_current_drive(uint8_t drive) {
 DosResult<std::string> Dos::current_directory(uint8_t drive) {
   char letter = drive == 0 ? machine_.drives().current_drive() : static_cast<char>('A' + drive - 1);
   if (!machine_.drives().mapping(letter))
-    return DosResult<std::string>::failure(dos_error::kInvalidDrive);
+    return DosResult<std::string>::failure(dos_error::INVALID_DRIVE);
   std::string s;
   for (const auto& p : machine_.drives().current_directory(letter)) {
     if (!s.empty()) s += '\\';
@@ -698,8 +698,8 @@ uint16_t Dos::change_directory(std::string_view path) {
   DosPath dos;
   Drives::Location where;
   if (uint16_t e = resolve(path, dos, where))
-    return e == dos_error::kInvalidDrive ? e : dos_error::kPathNotFound;
-  if (!where.exists || !where.is_directory) return dos_error::kPathNotFound;
+    return e == dos_error::INVALID_DRIVE ? e : dos_error::PATH_NOT_FOUND;
+  if (!where.exists || !where.is_directory) return dos_error::PATH_NOT_FOUND;
   machine_.drives().set_current_directory(dos.drive, dos.parts);
   return 0;
 }
@@ -708,11 +708,11 @@ uint16_t Dos::make_directory(std::string_view path) {
   DosPath dos;
   Drives::Location where;
   if (uint16_t e = resolve(path, dos, where)) return e;
-  if (where.exists || dos.is_root()) return dos_error::kAccessDenied;
+  if (where.exists || dos.is_root()) return dos_error::ACCESS_DENIED;
   const DriveMapping* drive = machine_.drives().mapping(dos.drive);
-  if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::kAccessDenied;
+  if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::ACCESS_DENIED;
   machine_.drives().forget_listings();
-  if (HostError e = machine_.files().make_directory(where.host_path); e != kHostOk)
+  if (HostError e = machine_.files().make_directory(where.host_path); e != HOST_OK)
     return host_error_to_dos(e);
   return 0;
 }
@@ -721,14 +721,14 @@ uint16_t Dos::remove_directory(std::string_view path) {
   DosPath dos;
   Drives::Location where;
   if (uint16_t e = resolve(path, dos, where)) return e;
-  if (!where.exists || !where.is_directory) return dos_error::kPathNotFound;
-  if (dos.is_root()) return dos_error::kAccessDenied;
+  if (!where.exists || !where.is_directory) return dos_error::PATH_NOT_FOUND;
+  if (dos.is_root()) return dos_error::ACCESS_DENIED;
   if (machine_.drives().current_directory(dos.drive) == dos.parts)
-    return dos_error::kRemoveCurrentDirectory;
+    return dos_error::REMOVE_CURRENT_DIRECTORY;
   const DriveMapping* drive = machine_.drives().mapping(dos.drive);
-  if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::kAccessDenied;
+  if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::ACCESS_DENIED;
   machine_.drives().forget_listings();
-  if (HostError e = machine_.files().remove_directory(where.host_path); e != kHostOk)
+  if (HostError e = machine_.files().remove_directory(where.host_path); e != HOST_OK)
     return host_error_to_dos(e);
   return 0;
 }
@@ -748,26 +748,26 @@ DosResult<std::string> Dos::truename(std::string_view path) {
 DosResult<bool> Dos::is_removable(uint8_t drive) {
   char letter = drive == 0 ? machine_.drives().current_drive() : static_cast<char>('A' + drive - 1);
   const DriveMapping* m = machine_.drives().mapping(letter);
-  if (!m) return DosResult<bool>::failure(dos_error::kInvalidDrive);
+  if (!m) return DosResult<bool>::failure(dos_error::INVALID_DRIVE);
   if (m->kind == DriveKind::network || m->kind == DriveKind::cdrom)
-    return DosResult<bool>::failure(dos_error::kInvalidFunction);
+    return DosResult<bool>::failure(dos_error::INVALID_FUNCTION);
   return {0, m->kind == DriveKind::removable};
 }
 
 DosResult<bool> Dos::is_remote(uint8_t drive) {
   char letter = drive == 0 ? machine_.drives().current_drive() : static_cast<char>('A' + drive - 1);
   const DriveMapping* m = machine_.drives().mapping(letter);
-  if (!m) return DosResult<bool>::failure(dos_error::kInvalidDrive);
+  if (!m) return DosResult<bool>::failure(dos_error::INVALID_DRIVE);
   return {0, m->kind == DriveKind::network || m->kind == DriveKind::cdrom};
 }
 
 DosResult<DiskFree> Dos::disk_free(uint8_t drive) {
   char letter = drive == 0 ? machine_.drives().current_drive() : static_cast<char>('A' + drive - 1);
   const DriveMapping* m = machine_.drives().mapping(letter);
-  if (!m) return DosResult<DiskFree>::failure(dos_error::kInvalidDrive);
+  if (!m) return DosResult<DiskFree>::failure(dos_error::INVALID_DRIVE);
   HostSpace space;
-  if (machine_.files().space(m->host_root, space) != kHostOk)
-    return DosResult<DiskFree>::failure(dos_error::kDriveNotReady);
+  if (machine_.files().space(m->host_root, space) != HOST_OK)
+    return DosResult<DiskFree>::failure(dos_error::DRIVE_NOT_READY);
   DiskFree f;
   f.free_bytes = space.free_bytes;
   f.total_bytes = space.total_bytes;
@@ -776,9 +776,9 @@ DosResult<DiskFree> Dos::disk_free(uint8_t drive) {
   // clusters: anything beyond about 2 GB reads as 2 GB.
   f.bytes_per_sector = 512;
   f.sectors_per_cluster = 64;
-  constexpr uint64_t kCluster = 512 * 64;
-  f.total_clusters = static_cast<uint16_t>(std::min<uint64_t>(f.total_bytes / kCluster, 0xFFFF));
-  f.available_clusters = static_cast<uint16_t>(std::min<uint64_t>(f.free_bytes / kCluster, 0xFFFF));
+  constexpr uint64_t CLUSTER = 512 * 64;
+  f.total_clusters = static_cast<uint16_t>(std::min<uint64_t>(f.total_bytes / CLUSTER, 0xFFFF));
+  f.available_clusters = static_cast<uint16_t>(std::min<uint64_t>(f.free_bytes / CLUSTER, 0xFFFF));
   return {0, f};
 }
 

@@ -25,12 +25,12 @@ namespace pc {
 class Machine;
 
 namespace attr {
-constexpr uint8_t kReadOnly = 0x01;
-constexpr uint8_t kHidden = 0x02;
-constexpr uint8_t kSystem = 0x04;
-constexpr uint8_t kVolume = 0x08;
-constexpr uint8_t kDirectory = 0x10;
-constexpr uint8_t kArchive = 0x20;
+constexpr uint8_t READ_ONLY = 0x01;
+constexpr uint8_t HIDDEN = 0x02;
+constexpr uint8_t SYSTEM = 0x04;
+constexpr uint8_t VOLUME = 0x08;
+constexpr uint8_t DIRECTORY = 0x10;
+constexpr uint8_t ARCHIVE = 0x20;
 }  // namespace attr
 
 enum class OpenMode : uint8_t { read = 0, write = 1, read_write = 2 };

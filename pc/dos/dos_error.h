@@ -7,28 +7,28 @@
 namespace pc {
 
 namespace dos_error {
-constexpr uint16_t kInvalidFunction = 1;
-constexpr uint16_t kFileNotFound = 2;
-constexpr uint16_t kPathNotFound = 3;
-constexpr uint16_t kTooManyOpenFiles = 4;
-constexpr uint16_t kAccessDenied = 5;
-constexpr uint16_t kInvalidHandle = 6;
-constexpr uint16_t kMemoryBlocksDestroyed = 7;
-constexpr uint16_t kInsufficientMemory = 8;
-constexpr uint16_t kInvalidBlock = 9;
-constexpr uint16_t kInvalidEnvironment = 10;
-constexpr uint16_t kInvalidFormat = 11;
-constexpr uint16_t kInvalidAccessCode = 12;
-constexpr uint16_t kInvalidDrive = 15;
-constexpr uint16_t kRemoveCurrentDirectory = 16;
-constexpr uint16_t kNotSameDevice = 17;
-constexpr uint16_t kNoMoreFiles = 18;
-constexpr uint16_t kWriteProtected = 19;
-constexpr uint16_t kDriveNotReady = 21;
-constexpr uint16_t kGeneralFailure = 31;
-constexpr uint16_t kSharingViolation = 32;
-constexpr uint16_t kFileExists = 80;
-constexpr uint16_t kCannotMake = 82;
+constexpr uint16_t INVALID_FUNCTION = 1;
+constexpr uint16_t FILE_NOT_FOUND = 2;
+constexpr uint16_t PATH_NOT_FOUND = 3;
+constexpr uint16_t TOO_MANY_OPEN_FILES = 4;
+constexpr uint16_t ACCESS_DENIED = 5;
+constexpr uint16_t INVALID_HANDLE = 6;
+constexpr uint16_t MEMORY_BLOCKS_DESTROYED = 7;
+constexpr uint16_t INSUFFICIENT_MEMORY = 8;
+constexpr uint16_t INVALID_BLOCK = 9;
+constexpr uint16_t INVALID_ENVIRONMENT = 10;
+constexpr uint16_t INVALID_FORMAT = 11;
+constexpr uint16_t INVALID_ACCESS_CODE = 12;
+constexpr uint16_t INVALID_DRIVE = 15;
+constexpr uint16_t REMOVE_CURRENT_DIRECTORY = 16;
+constexpr uint16_t NOT_SAME_DEVICE = 17;
+constexpr uint16_t NO_MORE_FILES = 18;
+constexpr uint16_t WRITE_PROTECTED = 19;
+constexpr uint16_t DRIVE_NOT_READY = 21;
+constexpr uint16_t GENERAL_FAILURE = 31;
+constexpr uint16_t SHARING_VIOLATION = 32;
+constexpr uint16_t FILE_EXISTS = 80;
+constexpr uint16_t CANNOT_MAKE = 82;
 }  // namespace dos_error
 
 template <class T>

@@ -10,13 +10,13 @@
 namespace pc {
 namespace {
 
-constexpr std::string_view kDosPunctuation = "!#$%&'()-@^_`{}~";
+constexpr std::string_view DOS_PUNCTUATION = "!#$%&'()-@^_`{}~";
 
 bool is_dos_name_char(unsigned char c) {
   if (c >= 0x80) return true;
   if (c >= 'A' && c <= 'Z') return true;
   if (c >= '0' && c <= '9') return true;
-  return kDosPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
+  return DOS_PUNCTUATION.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 // Checks one part of a name (base or extension): allowed characters and whole
@@ -61,9 +61,9 @@ std::string alias_part(std::string_view gb_text, size_t max) {
 }
 
 // The hash characters of an alias: digits and capitals, all valid in DOS names.
-constexpr std::string_view kHashDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-constexpr size_t kAliasHeadBytes = 3;
-constexpr size_t kAliasHashDigits = 4;
+constexpr std::string_view HASH_DIGITS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr size_t ALIAS_HEAD_BYTES = 3;
+constexpr size_t ALIAS_HASH_DIGITS = 4;
 
 // FNV-1a over the host name's bytes, then a mix of the attempt number, so
 // every attempt of a name is a fixed value of its own.
@@ -116,12 +116,12 @@ std::string dos_alias(std::string_view host_name, std::string_view gb_text, uint
   std::string_view base = gb_text.substr(0, dot == 0 ? gb_text.size() : dot);
   std::string_view ext =
       dot == std::string_view::npos || dot == 0 ? std::string_view{} : gb_text.substr(dot + 1);
-  std::string alias = fit_whole_characters(alias_part(base, kAliasHeadBytes), kAliasHeadBytes);
+  std::string alias = fit_whole_characters(alias_part(base, ALIAS_HEAD_BYTES), ALIAS_HEAD_BYTES);
   alias += '~';
   uint64_t h = alias_hash(host_name, attempt);
-  for (size_t i = 0; i < kAliasHashDigits; ++i) {
-    alias += kHashDigits[h % kHashDigits.size()];
-    h /= kHashDigits.size();
+  for (size_t i = 0; i < ALIAS_HASH_DIGITS; ++i) {
+    alias += HASH_DIGITS[h % HASH_DIGITS.size()];
+    h /= HASH_DIGITS.size();
   }
   std::string extension = alias_extension(ext);
   return extension.empty() ? alias : alias + "." + extension;
@@ -217,9 +217,9 @@ bool Drives::set_current_drive(char letter) {
 }
 
 const std::vector<std::string>& Drives::current_directory(char letter) const {
-  static const std::vector<std::string> kRoot;
+  static const std::vector<std::string> ROOT;
   auto it = current_dirs_.find(static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
-  return it == current_dirs_.end() ? kRoot : it->second;
+  return it == current_dirs_.end() ? ROOT : it->second;
 }
 
 void Drives::set_current_directory(char letter, std::vector<std::string> parts) {
@@ -233,13 +233,13 @@ uint16_t Drives::canonicalize(std::string_view path, DosPath& out) const {
   size_t pos = 0;
   if (path.size() >= 2 && path[1] == ':' && static_cast<unsigned char>(path[0]) < 0x80) {
     char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
-    if (letter < 'A' || letter > 'Z') return dos_error::kInvalidDrive;
+    if (letter < 'A' || letter > 'Z') return dos_error::INVALID_DRIVE;
     result.drive = letter;
     pos = 2;
   }
-  if (!mapping(result.drive)) return dos_error::kInvalidDrive;
+  if (!mapping(result.drive)) return dos_error::INVALID_DRIVE;
   std::string_view rest = path.substr(pos);
-  if (rest.empty() && pos == 0) return dos_error::kPathNotFound;
+  if (rest.empty() && pos == 0) return dos_error::PATH_NOT_FOUND;
   bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
   if (!absolute) result.parts = current_directory(result.drive);
 
@@ -256,7 +256,7 @@ uint16_t Drives::canonicalize(std::string_view path, DosPath& out) const {
       if (!result.parts.empty()) result.parts.pop_back();
       return 0;
     }
-    if (name.find_first_not_of('.') == std::string::npos) return dos_error::kPathNotFound;
+    if (name.find_first_not_of('.') == std::string::npos) return dos_error::PATH_NOT_FOUND;
     while (!name.empty() && (name.back() == ' ')) name.pop_back();
     if (name.size() > 1 && name.back() == '.') name.pop_back();
     // DOS cuts an over-long base to 8 and extension to 3 bytes; characters
@@ -266,7 +266,7 @@ uint16_t Drives::canonicalize(std::string_view path, DosPath& out) const {
     std::string base = name.substr(0, dot);
     std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
     if (!is_valid_name_part(base, base.size()) || !is_valid_name_part(ext, ext.size()))
-      return dos_error::kPathNotFound;
+      return dos_error::PATH_NOT_FOUND;
     auto cut = [](std::string& s, size_t n) {
       if (s.size() <= n) return;
       size_t keep = 0;
@@ -280,7 +280,7 @@ uint16_t Drives::canonicalize(std::string_view path, DosPath& out) const {
     cut(base, 8);
     cut(ext, 3);
     name = ext.empty() ? base : base + "." + ext;
-    if (!is_valid_dos_name(name)) return dos_error::kPathNotFound;
+    if (!is_valid_dos_name(name)) return dos_error::PATH_NOT_FOUND;
     result.parts.push_back(name);
     return 0;
   };
@@ -298,7 +298,7 @@ uint16_t Drives::canonicalize(std::string_view path, DosPath& out) const {
     }
     if (c < 0x20 || c == '"' || c == '*' || c == '?' || c == '<' || c == '>' || c == '|' ||
         c == ':' || c == '+' || c == '=' || c == ';' || c == ',' || c == '[' || c == ']') {
-      return dos_error::kPathNotFound;
+      return dos_error::PATH_NOT_FOUND;
     }
     component.push_back(static_cast<char>(c));
   }
@@ -355,7 +355,7 @@ const Drives::CachedListing& Drives::listing_of(const std::string& host_dir,
       it->second.changed == dir_status.changed) {
     return it->second;
   }
-  if (listing_cache_.size() >= kListingCacheSize) listing_cache_.clear();
+  if (listing_cache_.size() >= LISTING_CACHE_SIZE) listing_cache_.clear();
   CachedListing& listing = listing_cache_[key];
   listing =
       CachedListing{dir_status.modified, dir_status.changed, read_entries(host_dir, drive), {}};
@@ -425,9 +425,9 @@ std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
 
 uint16_t Drives::locate(const DosPath& path, Location& out) const {
   const DriveMapping* drive = mapping(path.drive);
-  if (!drive) return dos_error::kInvalidDrive;
+  if (!drive) return dos_error::INVALID_DRIVE;
   std::string host = real_roots_.at(drive->letter);
-  if (!files_->status(host).is_directory()) return dos_error::kPathNotFound;
+  if (!files_->status(host).is_directory()) return dos_error::PATH_NOT_FOUND;
   for (size_t i = 0; i < path.parts.size(); ++i) {
     const std::string& part = path.parts[i];
     bool last = i + 1 == path.parts.size();
@@ -459,16 +459,16 @@ uint16_t Drives::locate(const DosPath& path, Location& out) const {
       if (is_hidden(next, *drive))
         found.clear();
       else if (!inside_root(next, *drive))
-        return dos_error::kAccessDenied;
+        return dos_error::ACCESS_DENIED;
     }
     if (found.empty()) {
-      if (!last) return dos_error::kPathNotFound;
+      if (!last) return dos_error::PATH_NOT_FOUND;
       out.host_path = next;
       out.exists = false;
       out.is_directory = false;
       return 0;
     }
-    if (!last && !found_dir) return dos_error::kPathNotFound;
+    if (!last && !found_dir) return dos_error::PATH_NOT_FOUND;
     host = next;
     if (last) {
       out.host_path = host;
@@ -487,7 +487,7 @@ uint16_t Drives::list(const DosPath& directory, std::vector<DirEntry>& out,
                       std::string* host_dir) const {
   Location where;
   if (uint16_t e = locate(directory, where)) return e;
-  if (!where.exists || !where.is_directory) return dos_error::kPathNotFound;
+  if (!where.exists || !where.is_directory) return dos_error::PATH_NOT_FOUND;
   out = entries_of(where.host_path, *mapping(directory.drive));
   if (host_dir) *host_dir = where.host_path;
   return 0;

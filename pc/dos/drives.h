@@ -135,7 +135,7 @@ class Drives {
     std::unordered_map<std::string, size_t> by_dos_name;  // index into entries
   };
   mutable CachedListing uncached_;  // a directory whose times cannot be had
-  static constexpr size_t kListingCacheSize = 32;
+  static constexpr size_t LISTING_CACHE_SIZE = 32;
   mutable std::map<std::string, CachedListing> listing_cache_;
   // Every alias given out in this run, by drive and host directory.
   struct DirectoryAliases {

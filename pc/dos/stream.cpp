@@ -22,7 +22,7 @@ Stream::~Stream() {
 std::unique_ptr<Stream> Stream::open(Dos& dos, std::string_view path, std::string_view mode,
                                      uint16_t* error) {
   if (mode.empty()) {
-    if (error) *error = dos_error::kInvalidAccessCode;
+    if (error) *error = dos_error::INVALID_ACCESS_CODE;
     return nullptr;
   }
   char kind = mode[0];
@@ -38,10 +38,10 @@ std::unique_ptr<Stream> Stream::open(Dos& dos, std::string_view path, std::strin
       break;
     case 'a':
       r = dos.open(path, plus ? OpenMode::read_write : OpenMode::write);
-      if (r.error == dos_error::kFileNotFound) r = dos.create(path);
+      if (r.error == dos_error::FILE_NOT_FOUND) r = dos.create(path);
       break;
     default:
-      if (error) *error = dos_error::kInvalidAccessCode;
+      if (error) *error = dos_error::INVALID_ACCESS_CODE;
       return nullptr;
   }
   if (!r.ok()) {
@@ -82,37 +82,37 @@ bool Stream::fill() {
 }
 
 int Stream::raw_getc() {
-  if (read_pos_ >= read_len_ && !fill()) return kEof;
+  if (read_pos_ >= read_len_ && !fill()) return END_OF_FILE;
   return buffer_[read_pos_++];
 }
 
 int Stream::getc_slowly() {
   if (closed_ || !readable_) {
     error_ = true;
-    return kEof;
+    return END_OF_FILE;
   }
-  if (pushed_ != kEof) {
+  if (pushed_ != END_OF_FILE) {
     int c = pushed_;
-    pushed_ = kEof;
+    pushed_ = END_OF_FILE;
     return c;
   }
   if (saw_ctrl_z_) {
     eof_ = true;
-    return kEof;
+    return END_OF_FILE;
   }
   int c = raw_getc();
-  if (!text_ || c == kEof) return c;
+  if (!text_ || c == END_OF_FILE) return c;
   if (c == 0x1A) {
     // In text mode Ctrl-Z ends the file; the byte stays where it is.
     saw_ctrl_z_ = true;
     eof_ = true;
     --read_pos_;
-    return kEof;
+    return END_OF_FILE;
   }
   if (c == '\r') {
     int next = raw_getc();
     if (next == '\n') return '\n';
-    if (next != kEof)
+    if (next != END_OF_FILE)
       --read_pos_;
     else
       eof_ = false;  // the CR itself is still a byte of the file
@@ -121,7 +121,7 @@ int Stream::getc_slowly() {
 }
 
 int Stream::ungetc(int c) {
-  if (c == kEof || pushed_ != kEof) return kEof;
+  if (c == END_OF_FILE || pushed_ != END_OF_FILE) return END_OF_FILE;
   pushed_ = c & 0xFF;
   eof_ = false;
   return pushed_;
@@ -132,7 +132,7 @@ bool Stream::gets(char* buffer, size_t size) {
   size_t n = 0;
   while (n + 1 < size) {
     int c = getc();
-    if (c == kEof) break;
+    if (c == END_OF_FILE) break;
     buffer[n++] = static_cast<char>(c);
     if (c == '\n') break;
   }
@@ -145,7 +145,7 @@ size_t Stream::read(void* buffer, size_t size) {
   size_t n = 0;
   while (n < size) {
     int c = getc();
-    if (c == kEof) break;
+    if (c == END_OF_FILE) break;
     out[n++] = static_cast<uint8_t>(c);
   }
   return n;
@@ -166,11 +166,11 @@ bool Stream::write_raw(const uint8_t* data, size_t size) {
 
 int Stream::putc(int c) {
   uint8_t b = static_cast<uint8_t>(c);
-  return write(&b, 1) == 1 ? b : kEof;
+  return write(&b, 1) == 1 ? b : END_OF_FILE;
 }
 
 int Stream::puts(std::string_view text) {
-  return write(text.data(), text.size()) == text.size() ? 0 : kEof;
+  return write(text.data(), text.size()) == text.size() ? 0 : END_OF_FILE;
 }
 
 size_t Stream::write(const void* data, size_t size) {
@@ -178,12 +178,12 @@ size_t Stream::write(const void* data, size_t size) {
     error_ = true;
     return 0;
   }
-  if (read_len_ > read_pos_ || pushed_ != kEof) {
+  if (read_len_ > read_pos_ || pushed_ != END_OF_FILE) {
     // Switching from reading to writing: put the file position where the
     // reader stands.
     long pos = tell();
     read_pos_ = read_len_ = 0;
-    pushed_ = kEof;
+    pushed_ = END_OF_FILE;
     auto moved = dos_.seek(handle_, static_cast<int32_t>(pos), SeekFrom::start);
     host_position_known_ = moved.ok() && host_position_known_;
     host_position_ = static_cast<long>(moved.value);
@@ -226,7 +226,7 @@ void Stream::advance_host_position(size_t bytes) {
 }
 
 int Stream::flush() {
-  if (write_len_ == 0) return error_ ? kEof : 0;
+  if (write_len_ == 0) return error_ ? END_OF_FILE : 0;
   auto r = dos_.write(handle_, std::span<const uint8_t>(buffer_.get(), write_len_));
   bool complete = r.ok() && r.value == write_len_;
   if (r.ok())
@@ -236,7 +236,7 @@ int Stream::flush() {
   write_len_ = 0;
   if (!complete) {
     error_ = true;
-    return kEof;
+    return END_OF_FILE;
   }
   return 0;
 }
@@ -254,7 +254,7 @@ int Stream::seek(long offset, SeekFrom from) {
   }
   if (flush() != 0) return -1;
   read_pos_ = read_len_ = 0;
-  pushed_ = kEof;
+  pushed_ = END_OF_FILE;
   saw_ctrl_z_ = false;
   auto r = dos_.seek(handle_, static_cast<int32_t>(offset), from);
   host_position_known_ = r.ok();
@@ -270,13 +270,13 @@ long Stream::tell() {
     if (!r.ok()) return -1;
     if (is_device())
       return static_cast<long>(r.value) - static_cast<long>(read_len_ - read_pos_) +
-             static_cast<long>(write_len_) - (pushed_ != kEof ? 1 : 0);
+             static_cast<long>(write_len_) - (pushed_ != END_OF_FILE ? 1 : 0);
     host_position_ = static_cast<long>(r.value);
     host_position_known_ = true;
   }
   long pos =
       host_position_ - static_cast<long>(read_len_ - read_pos_) + static_cast<long>(write_len_);
-  if (pushed_ != kEof) --pos;
+  if (pushed_ != END_OF_FILE) --pos;
   return pos;
 }
 
@@ -284,7 +284,7 @@ int Stream::close() {
   if (closed_) return 0;
   int rc = flush();
   closed_ = true;
-  if (owns_ && dos_.close(handle_) != 0) rc = kEof;
+  if (owns_ && dos_.close(handle_) != 0) rc = END_OF_FILE;
   return rc;
 }
 

@@ -16,7 +16,7 @@ namespace pc {
 
 class Stream {
  public:
-  static constexpr int kEof = -1;
+  static constexpr int END_OF_FILE = -1;
 
   // Opens like fopen: "r", "w", "a", "r+", "w+", "a+", each with an optional
   // "b" (binary) or "t" (text, the default). nullptr when DOS refuses;
@@ -31,10 +31,10 @@ class Stream {
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
 
-  // Reads one byte (0..255) or kEof. A byte that needs no text-mode care
+  // Reads one byte (0..255) or END_OF_FILE. A byte that needs no text-mode care
   // comes straight from the buffer: files are read a byte at a time.
   int getc() {
-    if (read_pos_ < read_len_ && pushed_ == kEof && readable_ && !closed_ && !saw_ctrl_z_) {
+    if (read_pos_ < read_len_ && pushed_ == END_OF_FILE && readable_ && !closed_ && !saw_ctrl_z_) {
       const uint8_t c = buffer_[read_pos_];
       if (!text_ || (c != 0x1A && c != '\r')) {
         ++read_pos_;
@@ -50,9 +50,9 @@ class Stream {
   bool gets(char* buffer, size_t size);
   size_t read(void* buffer, size_t size);
 
-  // Returns c, or kEof when the byte could not be written.
+  // Returns c, or END_OF_FILE when the byte could not be written.
   int putc(int c);
-  // fputs: 0 on success, kEof on failure.
+  // fputs: 0 on success, END_OF_FILE on failure.
   int puts(std::string_view text);
   // Returns the bytes taken; fewer means the stream is in error.
   size_t write(const void* data, size_t size);
@@ -66,9 +66,9 @@ class Stream {
     eof_ = false;
     error_ = false;
   }
-  // Writes what is buffered; 0 on success, kEof when a write failed.
+  // Writes what is buffered; 0 on success, END_OF_FILE when a write failed.
   int flush();
-  // Flushes and closes; 0 on success, kEof when anything failed.
+  // Flushes and closes; 0 on success, END_OF_FILE when anything failed.
   int close();
 
   uint16_t handle() const { return handle_; }
@@ -104,7 +104,7 @@ class Stream {
   bool host_position_known_ = false;
   size_t read_pos_ = 0, read_len_ = 0;  // pending input
   size_t write_len_ = 0;                // pending output
-  int pushed_ = kEof;
+  int pushed_ = END_OF_FILE;
 };
 
 }  // namespace pc

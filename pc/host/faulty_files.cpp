@@ -27,7 +27,7 @@ class FaultyFile : public HostFile {
   HostCount write(const void* data, size_t size) override {
     FaultyFiles::Faults f = owner_.faults_for(path_);
     if (f.read_only) return HostCount{0, std::errc::read_only_file_system};
-    HostError stop = kHostOk;
+    HostError stop = HOST_OK;
     if (f.write_errors_from) {
       if (position_ >= *f.write_errors_from) return HostCount{0, std::errc::io_error};
       if (position_ + size > *f.write_errors_from) {
@@ -45,19 +45,19 @@ class FaultyFile : public HostFile {
     }
     HostCount put = below_->write(data, size);
     position_ += put.count;
-    if (put.error == kHostOk) put.error = stop;
+    if (put.error == HOST_OK) put.error = stop;
     return put;
   }
 
   uint64_t bytes_inside_file(size_t size) {
     HostStatus here;
-    if (below_->status(here) != kHostOk || here.size <= position_) return 0;
+    if (below_->status(here) != HOST_OK || here.size <= position_) return 0;
     return std::min<uint64_t>(size, here.size - position_);
   }
 
   HostError seek(int64_t offset, HostSeek from, uint64_t& position) override {
     HostError e = below_->seek(offset, from, position);
-    if (e == kHostOk) position_ = position;
+    if (e == HOST_OK) position_ = position;
     return e;
   }
   HostError truncate(uint64_t size) override {
@@ -75,7 +75,7 @@ class FaultyFile : public HostFile {
   }
   HostError close() override {
     HostError e = below_->close();
-    if (e == kHostOk && writing_ && owner_.faults_for(path_).close_fails)
+    if (e == HOST_OK && writing_ && owner_.faults_for(path_).close_fails)
       return std::errc::io_error;
     return e;
   }
@@ -174,7 +174,7 @@ uint64_t FaultyFiles::take_disk_space(const std::string& path, uint64_t wanted) 
 }
 
 HostError FaultyFiles::refuse_change(const std::string& path) const {
-  return faults_for(path).read_only ? std::errc::read_only_file_system : kHostOk;
+  return faults_for(path).read_only ? std::errc::read_only_file_system : HOST_OK;
 }
 
 HostError FaultyFiles::open(const std::string& path, HostOpenMode mode,
@@ -184,9 +184,9 @@ HostError FaultyFiles::open(const std::string& path, HostOpenMode mode,
   const bool writing = mode.access != HostAccess::read || mode.create || mode.truncate;
   if (writing && f.read_only) return std::errc::read_only_file_system;
   std::unique_ptr<HostFile> below;
-  if (HostError e = below_->open(path, mode, below); e != kHostOk) return e;
+  if (HostError e = below_->open(path, mode, below); e != HOST_OK) return e;
   out = std::make_unique<FaultyFile>(*this, path, std::move(below), writing);
-  return kHostOk;
+  return HOST_OK;
 }
 
 HostError FaultyFiles::list(const std::string& directory, std::vector<std::string>& names) {
@@ -195,36 +195,36 @@ HostError FaultyFiles::list(const std::string& directory, std::vector<std::strin
 }
 
 HostError FaultyFiles::remove(const std::string& path) {
-  if (HostError e = refuse_change(path); e != kHostOk) return e;
+  if (HostError e = refuse_change(path); e != HOST_OK) return e;
   return below_->remove(path);
 }
 
 HostError FaultyFiles::rename(const std::string& from, const std::string& to) {
-  if (HostError e = refuse_change(from); e != kHostOk) return e;
-  if (HostError e = refuse_change(to); e != kHostOk) return e;
+  if (HostError e = refuse_change(from); e != HOST_OK) return e;
+  if (HostError e = refuse_change(to); e != HOST_OK) return e;
   return below_->rename(from, to);
 }
 
 HostError FaultyFiles::make_directory(const std::string& path) {
-  if (HostError e = refuse_change(path); e != kHostOk) return e;
+  if (HostError e = refuse_change(path); e != HOST_OK) return e;
   return below_->make_directory(path);
 }
 
 HostError FaultyFiles::remove_directory(const std::string& path) {
-  if (HostError e = refuse_change(path); e != kHostOk) return e;
+  if (HostError e = refuse_change(path); e != HOST_OK) return e;
   return below_->remove_directory(path);
 }
 
 HostError FaultyFiles::set_permissions(const std::string& path, uint32_t permissions) {
-  if (HostError e = refuse_change(path); e != kHostOk) return e;
+  if (HostError e = refuse_change(path); e != HOST_OK) return e;
   return below_->set_permissions(path, permissions);
 }
 
 HostError FaultyFiles::space(const std::string& path, HostSpace& out) {
   HostError e = below_->space(path, out);
-  if (e != kHostOk) return e;
+  if (e != HOST_OK) return e;
   if (auto left = faults_for(path).disk_left) out.free_bytes = std::min(out.free_bytes, *left);
-  return kHostOk;
+  return HOST_OK;
 }
 
 }  // namespace pc

@@ -13,9 +13,9 @@
 
 namespace pc {
 
-// A host error; `kHostOk` (the zero value) is none.
+// A host error; `HOST_OK` (the zero value) is none.
 using HostError = std::errc;
-constexpr HostError kHostOk = HostError{};
+constexpr HostError HOST_OK = HostError{};
 
 enum class HostKind : uint8_t { missing, regular, directory, link, other };
 
@@ -59,7 +59,7 @@ struct HostOpenMode {
 // Bytes moved by one read or write, and the error that stopped it early.
 struct HostCount {
   size_t count = 0;
-  HostError error = kHostOk;
+  HostError error = HOST_OK;
 };
 
 class HostFile {

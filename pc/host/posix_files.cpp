@@ -88,22 +88,22 @@ class PosixFile : public HostFile {
     off_t at = ::lseek(fd_, static_cast<off_t>(offset), whence);
     if (at < 0) return last_error();
     position = static_cast<uint64_t>(at);
-    return kHostOk;
+    return HOST_OK;
   }
 
   HostError truncate(uint64_t size) override {
-    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? kHostOk : last_error();
+    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? HOST_OK : last_error();
   }
 
   HostError status(HostStatus& out) override {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return last_error();
     out = status_of(st);
-    return kHostOk;
+    return HOST_OK;
   }
 
   HostError set_permissions(uint32_t permissions) override {
-    return ::fchmod(fd_, static_cast<mode_t>(permissions)) == 0 ? kHostOk : last_error();
+    return ::fchmod(fd_, static_cast<mode_t>(permissions)) == 0 ? HOST_OK : last_error();
   }
 
   HostError set_modified(int64_t seconds) override {
@@ -111,13 +111,13 @@ class PosixFile : public HostFile {
     times[0].tv_sec = static_cast<time_t>(seconds);
     times[0].tv_nsec = 0;
     times[1] = times[0];
-    return ::futimens(fd_, times) == 0 ? kHostOk : last_error();
+    return ::futimens(fd_, times) == 0 ? HOST_OK : last_error();
   }
 
   HostError close() override {
     int fd = fd_;
     fd_ = -1;
-    return fd >= 0 && ::close(fd) != 0 ? last_error() : kHostOk;
+    return fd >= 0 && ::close(fd) != 0 ? last_error() : HOST_OK;
   }
 
  private:
@@ -138,7 +138,7 @@ class PosixFiles : public HostFiles {
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) return last_error();
     out = std::make_unique<PosixFile>(fd);
-    return kHostOk;
+    return HOST_OK;
   }
 
   HostStatus status(const std::string& path) override {
@@ -167,30 +167,30 @@ class PosixFiles : public HostFiles {
       if (name != "." && name != "..") names.push_back(std::move(name));
     }
     ::closedir(dir);
-    return kHostOk;
+    return HOST_OK;
   }
 
   HostError remove(const std::string& path) override {
-    return ::unlink(path.c_str()) == 0 ? kHostOk : last_error();
+    return ::unlink(path.c_str()) == 0 ? HOST_OK : last_error();
   }
   HostError rename(const std::string& from, const std::string& to) override {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? kHostOk : last_error();
+    return ::rename(from.c_str(), to.c_str()) == 0 ? HOST_OK : last_error();
   }
   HostError make_directory(const std::string& path) override {
-    return ::mkdir(path.c_str(), 0777) == 0 ? kHostOk : last_error();
+    return ::mkdir(path.c_str(), 0777) == 0 ? HOST_OK : last_error();
   }
   HostError remove_directory(const std::string& path) override {
-    return ::rmdir(path.c_str()) == 0 ? kHostOk : last_error();
+    return ::rmdir(path.c_str()) == 0 ? HOST_OK : last_error();
   }
   HostError set_permissions(const std::string& path, uint32_t permissions) override {
-    return ::chmod(path.c_str(), static_cast<mode_t>(permissions)) == 0 ? kHostOk : last_error();
+    return ::chmod(path.c_str(), static_cast<mode_t>(permissions)) == 0 ? HOST_OK : last_error();
   }
   HostError space(const std::string& path, HostSpace& out) override {
     struct statvfs vfs;
     if (::statvfs(path.c_str(), &vfs) != 0) return last_error();
     out.free_bytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
     out.total_bytes = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
-    return kHostOk;
+    return HOST_OK;
   }
 };
 
@@ -207,13 +207,13 @@ std::string host_error_text(HostError error) {
 
 bool read_host_file(HostFiles& files, const std::string& path, size_t limit, std::string& out) {
   std::unique_ptr<HostFile> file;
-  if (files.open(path, HostOpenMode{}, file) != kHostOk) return false;
+  if (files.open(path, HostOpenMode{}, file) != HOST_OK) return false;
   out.clear();
   char buffer[65536];
   while (out.size() < limit) {
     HostCount got = file->read(buffer, std::min(sizeof buffer, limit - out.size()));
     out.append(buffer, got.count);
-    if (got.count == 0 || got.error != kHostOk) break;
+    if (got.count == 0 || got.error != HOST_OK) break;
   }
   return true;
 }
@@ -224,10 +224,10 @@ HostError write_host_file(HostFiles& files, const std::string& path, const std::
   mode.access = HostAccess::write;
   mode.create = true;
   mode.truncate = true;
-  if (HostError e = files.open(path, mode, file); e != kHostOk) return e;
+  if (HostError e = files.open(path, mode, file); e != HOST_OK) return e;
   HostCount put = file->write(bytes.data(), bytes.size());
   HostError closed = file->close();
-  if (put.error != kHostOk) return put.error;
+  if (put.error != HOST_OK) return put.error;
   if (put.count < bytes.size()) return std::errc::no_space_on_device;
   return closed;
 }

@@ -35,11 +35,11 @@ void watch_resizes() {
   watcher.sa_flags = SA_RESTART;
   ::sigaction(SIGWINCH, &watcher, nullptr);
 }
-constexpr char kLeaveScreen[] = "\x1B[0m\x1B[?25h\x1B[?1049l";
+constexpr char LEAVE_SCREEN[] = "\x1B[0m\x1B[?25h\x1B[?1049l";
 
 void restore_terminal() {
   if (g_terminal.screen) {
-    ssize_t ignored = ::write(1, kLeaveScreen, sizeof kLeaveScreen - 1);
+    ssize_t ignored = ::write(1, LEAVE_SCREEN, sizeof LEAVE_SCREEN - 1);
     (void)ignored;
     g_terminal.screen = false;
   }

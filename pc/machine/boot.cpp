@@ -26,7 +26,7 @@ std::string default_program_directory() {
   return bin + "/../share/qivo";
 }
 
-constexpr size_t kMaxCommandTail = 126;
+constexpr size_t MAX_COMMAND_TAIL = 126;
 
 std::string base_name(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -116,7 +116,7 @@ int boot_from_command_line(int argc, char** argv,
   if (invoked == "qivo") {
     if (args.size() < 2 || args[1] == "--help" || args[1] == "-h") {
       print_help(*io, registry);
-      return args.size() < 2 ? kBootUsageError : 0;
+      return args.size() < 2 ? BOOT_USAGE_ERROR : 0;
     }
     if (args[1] == "help" && args.size() == 2) {
       print_help(*io, registry);
@@ -140,7 +140,7 @@ int boot_from_command_line(int argc, char** argv,
   if (!info) info = registry.find(program);
   if (!info) {
     io->write_err("qivo: no program named '" + program + "' (qivo --help lists them)\n");
-    return kBootUsageError;
+    return BOOT_USAGE_ERROR;
   }
   if (wants_usage) {
     print_usage(*io, *info);
@@ -156,24 +156,24 @@ int boot_from_command_line(int argc, char** argv,
   if (errors.empty()) check_drive_roots(config, *posix_files(), errors);
   if (errors.empty()) check_screen_directory(config, *posix_files(), errors);
   for (const auto& e : errors) io->write_err("qivo: " + e + "\n");
-  if (!errors.empty()) return kBootUsageError;
+  if (!errors.empty()) return BOOT_USAGE_ERROR;
 
   std::string tail = command_tail(args, first_arg);
-  if (tail.size() > kMaxCommandTail) {
+  if (tail.size() > MAX_COMMAND_TAIL) {
     io->write_err("qivo: the command line is longer than the 126 bytes DOS can pass\n");
-    return kBootUsageError;
+    return BOOT_USAGE_ERROR;
   }
 
   Machine machine(config, io);
   register_programs(machine.programs());
   std::string path = std::string(1, config.program_drive) + ":\\" + info->file_name;
-  if (!start_residents(machine, config, *io)) return kBootUsageError;
+  if (!start_residents(machine, config, *io)) return BOOT_USAGE_ERROR;
   ExecResult result = machine.run_first(path, tail);
   if (result.error) {
     io->write_err("qivo: cannot start " + path + " (DOS error " + std::to_string(result.error) +
                   ")" + (result.error == 2 ? ": its program file is missing from QIVO_HOME" : "") +
                   "\n");
-    return kBootUsageError;
+    return BOOT_USAGE_ERROR;
   }
   return result.exit_code;
 }

@@ -12,7 +12,7 @@ namespace pc {
 
 // qivo's own usage errors: unknown program, bad settings, a command line
 // longer than DOS passes.
-constexpr int kBootUsageError = 125;
+constexpr int BOOT_USAGE_ERROR = 125;
 
 // Boots one machine and runs the program; returns its exit code.
 int boot_from_command_line(int argc, char** argv,

@@ -22,7 +22,7 @@ size_t utf8_length(unsigned char lead) {
   return 1;
 }
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
 
 }  // namespace
 
@@ -65,7 +65,7 @@ std::string utf8(std::string_view text) {
       continue;
     }
     if (i + 1 >= text.size()) break;
-    if (!from_gb(text.substr(i, 2), out)) out.append(kReplacement);
+    if (!from_gb(text.substr(i, 2), out)) out.append(REPLACEMENT);
     i += 2;
   }
   return out;

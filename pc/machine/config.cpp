@@ -59,9 +59,9 @@ void check_device_settings(const MachineConfig& c, std::vector<std::string>& err
 // Sizes the machine caps, said once at boot rather than taken silently.
 void note_capped_sizes(MachineConfig& c) {
   uint32_t kb = 0;
-  if (std::string v = c.get("QIVO_EXTENDED"); parse_size_kb(v, kb) && kb > ExtendedMemory::kMaxKb) {
+  if (std::string v = c.get("QIVO_EXTENDED"); parse_size_kb(v, kb) && kb > ExtendedMemory::MAX_KB) {
     c.notes.push_back("QIVO_EXTENDED: " + v + " is more than 24-bit addresses reach; the machine " +
-                      "has " + std::to_string(ExtendedMemory::kMaxKb) + "K of extended memory");
+                      "has " + std::to_string(ExtendedMemory::MAX_KB) + "K of extended memory");
   }
 }
 
@@ -105,7 +105,7 @@ bool parse_host_commands(const std::string& text, HostCommandPolicy& out, std::s
 
 namespace {
 
-constexpr const char* kDriveKindNames = "fixed, removable, cdrom, network, readonly";
+constexpr const char* DRIVE_KIND_NAMES = "fixed, removable, cdrom, network, readonly";
 
 // "readnoly" of "/srv/dos:readnoly": a word after the last colon that may
 // have been meant as a kind.
@@ -136,7 +136,7 @@ void check_drive_roots(const MachineConfig& config, HostFiles& files,
     }
     std::string message = what + " does not exist";
     if (std::string word = suffix_word(drive.host_root); !word.empty() && !program_drive)
-      message += " ('" + word + "' is no drive kind: " + kDriveKindNames + ")";
+      message += " ('" + word + "' is no drive kind: " + DRIVE_KIND_NAMES + ")";
     errors.push_back(message);
   }
 }
@@ -235,9 +235,9 @@ bool parse_date(const std::string& text, DosDate& out, std::string& error) {
     error = "DOS holds the years 1980 to 2099";
     return false;
   }
-  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  static constexpr int DAYS[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1] || (m == 2 && d == 29 && !leap)) {
+  if (m < 1 || m > 12 || d < 1 || d > DAYS[m - 1] || (m == 2 && d == 29 && !leap)) {
     error = "no such day";
     return false;
   }

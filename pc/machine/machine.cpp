@@ -17,19 +17,19 @@ namespace pc {
 namespace {
 
 // Conventional memory DOS hands out: from just above the kernel to 640 KiB.
-constexpr uint16_t kFirstFreeSegment = 0x0800;
-constexpr uint16_t kEndOfConventional = 0xA000;
+constexpr uint16_t FIRST_FREE_SEGMENT = 0x0800;
+constexpr uint16_t END_OF_CONVENTIONAL = 0xA000;
 // A program gets its PSP and a stack; it asks DOS for anything more.
-constexpr uint16_t kProgramParagraphs = 0x0010 + 0x0400;  // PSP + 16 KiB
-constexpr FarPtr kReturnAddress{kRomSegment, 0xFFF0};
-constexpr uint16_t kFirstRoutineOffset = 0x1000;
+constexpr uint16_t PROGRAM_PARAGRAPHS = 0x0010 + 0x0400;  // PSP + 16 KiB
+constexpr FarPtr RETURN_ADDRESS{ROM_SEGMENT, 0xFFF0};
+constexpr uint16_t FIRST_ROUTINE_OFFSET = 0x1000;
 
 }  // namespace
 
 Machine::Machine(MachineConfig config, std::shared_ptr<HostIo> host,
                  std::shared_ptr<HostFiles> files)
     : config_(std::move(config)),
-      dos_memory_(kFirstFreeSegment, kEndOfConventional),
+      dos_memory_(FIRST_FREE_SEGMENT, END_OF_CONVENTIONAL),
       host_(host ? std::move(host) : make_process_host_io()),
       files_(files ? std::move(files) : posix_files()) {
   if (config_.get("QIVO_CLOCK") == "virtual")
@@ -102,7 +102,7 @@ FarPtr Machine::add_routine(NativeRoutine routine) {
   } else {
     next_routine_offset_ = static_cast<uint16_t>(next_routine_offset_ + 4);
   }
-  FarPtr address{kRomSegment, offset};
+  FarPtr address{ROM_SEGMENT, offset};
   routines_[address.linear()] = std::move(routine);
   return address;
 }
@@ -113,8 +113,8 @@ void Machine::add_routine_at(FarPtr address, NativeRoutine routine) {
 
 void Machine::remove_routine(FarPtr address) {
   hooks_.erase(address.linear());  // a hook removed by hand is no hook any more
-  if (routines_.erase(address.linear()) && address.segment == kRomSegment &&
-      address.offset >= kFirstRoutineOffset && address.offset < next_routine_offset_) {
+  if (routines_.erase(address.linear()) && address.segment == ROM_SEGMENT &&
+      address.offset >= FIRST_ROUTINE_OFFSET && address.offset < next_routine_offset_) {
     free_routine_offsets_.push_back(address.offset);
   }
 }
@@ -188,7 +188,7 @@ void Machine::far_call(FarPtr entry, Regs& regs, std::span<const uint16_t> pushe
     memory_.poke16(FarPtr{stack_segment_, sp}, word);
   }
   sp = static_cast<uint16_t>(sp - 4);
-  memory_.poke32(FarPtr{stack_segment_, sp}, kReturnAddress.packed());
+  memory_.poke32(FarPtr{stack_segment_, sp}, RETURN_ADDRESS.packed());
   stack_pointer_ = sp;
   regs.ss = stack_segment_;
   regs.sp = sp;
@@ -276,7 +276,7 @@ uint16_t Machine::build_psp(const std::string& path, std::string_view tail,
   uint16_t env_paragraphs = static_cast<uint16_t>((env_size + 15) / 16);
   auto env_block = dos_memory_.allocate(env_paragraphs, 0);
   if (env_block.error) return 0;
-  auto block = dos_memory_.allocate(kProgramParagraphs, 0);
+  auto block = dos_memory_.allocate(PROGRAM_PARAGRAPHS, 0);
   if (block.error) {
     dos_memory_.free(env_block.segment);
     return 0;
@@ -298,7 +298,7 @@ uint16_t Machine::build_psp(const std::string& path, std::string_view tail,
   FarPtr p{psp, 0};
   memory_.fill(p, 0, 256);
   memory_.poke16(p, 0x20CD);  // INT 20h
-  memory_.poke16(p + 2, static_cast<uint16_t>(psp + kProgramParagraphs));
+  memory_.poke16(p + 2, static_cast<uint16_t>(psp + PROGRAM_PARAGRAPHS));
   memory_.poke16(p + 0x16, parent_psp);
   memory_.poke16(p + 0x2C, env_block.segment);
   size_t n = std::min<size_t>(tail.size(), 126);
@@ -332,32 +332,32 @@ ExecResult Machine::start(std::string_view dos_path, std::string_view command_ta
   ExecResult result;
   DosPath path;
   if (uint16_t e = drives_->canonicalize(dos_path, path)) {
-    result.error = e == dos_error::kInvalidDrive ? dos_error::kPathNotFound : e;
+    result.error = e == dos_error::INVALID_DRIVE ? dos_error::PATH_NOT_FOUND : e;
     return result;
   }
   Drives::Location where;
   if (uint16_t e = drives_->locate(path, where)) {
-    result.error = e == dos_error::kAccessDenied ? e : dos_error::kPathNotFound;
+    result.error = e == dos_error::ACCESS_DENIED ? e : dos_error::PATH_NOT_FOUND;
     return result;
   }
   if (!where.exists || where.is_directory) {
-    result.error = dos_error::kFileNotFound;
+    result.error = dos_error::FILE_NOT_FOUND;
     return result;
   }
   const ProgramInfo* info = path.parts.empty() ? nullptr : programs_.find(path.parts.back());
   if (!info) {
-    result.error = dos_error::kInvalidFormat;
+    result.error = dos_error::INVALID_FORMAT;
     return result;
   }
   if (command_tail.size() > 126) {
-    result.error = dos_error::kInvalidFunction;
+    result.error = dos_error::INVALID_FUNCTION;
     return result;
   }
   std::vector<std::string> env = child_environment(parent);
   std::string full_path = path.text();
   uint16_t psp = build_psp(full_path, command_tail, env, parent ? parent->psp() : 0);
   if (psp == 0) {
-    result.error = dos_error::kInsufficientMemory;
+    result.error = dos_error::INSUFFICIENT_MEMORY;
     return result;
   }
   auto process = std::make_unique<Process>(*this, parent, psp, full_path, std::string(command_tail),
@@ -369,7 +369,7 @@ ExecResult Machine::start(std::string_view dos_path, std::string_view command_ta
 
   uint16_t saved_ss = stack_segment_, saved_sp = stack_pointer_;
   stack_segment_ = psp;
-  stack_pointer_ = static_cast<uint16_t>(kProgramParagraphs * 16 - 2);
+  stack_pointer_ = static_cast<uint16_t>(PROGRAM_PARAGRAPHS * 16 - 2);
   Process* running = process.get();
   processes_.push_back(std::move(process));
 

@@ -6,12 +6,12 @@
 
 namespace pc {
 
-Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
+Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(SIZE, 1))) {
   if (!bytes_) throw std::bad_alloc();
 }
 
 void Memory::map_device(uint32_t first, uint32_t last, MemoryDevice* device) {
-  if (!device || first > last || last >= kSize) return;
+  if (!device || first > last || last >= SIZE) return;
   mappings_.push_back(Mapping{first, last, device});
   update_pages();
 }
@@ -24,7 +24,7 @@ void Memory::unmap_device(MemoryDevice* device) {
 void Memory::update_pages() {
   std::fill(mapped_pages_.begin(), mapped_pages_.end(), false);
   for (const auto& m : mappings_) {
-    for (uint32_t page = m.first >> kPageShift; page <= (m.last >> kPageShift); ++page)
+    for (uint32_t page = m.first >> PAGE_SHIFT; page <= (m.last >> PAGE_SHIFT); ++page)
       mapped_pages_[page] = true;
   }
 }
@@ -92,7 +92,7 @@ bool Memory::plain_block(FarPtr p, size_t size) const {
   if (size == 0 || p.offset + size > 0x10000) return false;
   uint32_t first = p.linear();
   uint32_t last = first + static_cast<uint32_t>(size) - 1;
-  for (uint32_t page = first >> kPageShift; page <= last >> kPageShift; ++page)
+  for (uint32_t page = first >> PAGE_SHIFT; page <= last >> PAGE_SHIFT; ++page)
     if (mapped_pages_[page]) return false;
   return true;
 }

@@ -36,36 +36,36 @@ struct FarPtr {
 
 // Fields of the BIOS data area (segment 0x40) that the programs read.
 namespace bda {
-constexpr uint16_t kSegment = 0x0040;
-constexpr uint16_t kEquipment = 0x10;         // word
-constexpr uint16_t kMemorySizeKb = 0x13;      // word
-constexpr uint16_t kShiftState = 0x17;        // word
-constexpr uint16_t kKeyHead = 0x1A;           // word, offset from segment 0x40
-constexpr uint16_t kKeyTail = 0x1C;           // word
-constexpr uint16_t kKeyBufferDefault = 0x1E;  // 16 words
-constexpr uint16_t kVideoMode = 0x49;         // byte
-constexpr uint16_t kColumns = 0x4A;           // word
-constexpr uint16_t kPageSize = 0x4C;          // word
-constexpr uint16_t kPageStart = 0x4E;         // word
-constexpr uint16_t kCursorPositions = 0x50;   // 8 words, column low, row high
-constexpr uint16_t kCursorShape = 0x60;       // word
-constexpr uint16_t kActivePage = 0x62;        // byte
-constexpr uint16_t kCrtcPort = 0x63;          // word
-constexpr uint16_t kTickCount = 0x6C;         // dword
-constexpr uint16_t kTickRollover = 0x70;      // byte
-constexpr uint16_t kBreakFlag = 0x71;         // byte
-constexpr uint16_t kHardDiskCount = 0x75;     // byte
-constexpr uint16_t kPrinterTimeouts = 0x78;   // 4 bytes
-constexpr uint16_t kKeyBufferStart = 0x80;    // word
-constexpr uint16_t kKeyBufferEnd = 0x82;      // word
-constexpr uint16_t kRows = 0x84;              // byte, rows - 1
-constexpr uint16_t kCharHeight = 0x85;        // word
+constexpr uint16_t SEGMENT = 0x0040;
+constexpr uint16_t EQUIPMENT = 0x10;           // word
+constexpr uint16_t MEMORY_SIZE_KB = 0x13;      // word
+constexpr uint16_t SHIFT_STATE = 0x17;         // word
+constexpr uint16_t KEY_HEAD = 0x1A;            // word, offset from segment 0x40
+constexpr uint16_t KEY_TAIL = 0x1C;            // word
+constexpr uint16_t KEY_BUFFER_DEFAULT = 0x1E;  // 16 words
+constexpr uint16_t VIDEO_MODE = 0x49;          // byte
+constexpr uint16_t COLUMNS = 0x4A;             // word
+constexpr uint16_t PAGE_SIZE = 0x4C;           // word
+constexpr uint16_t PAGE_START = 0x4E;          // word
+constexpr uint16_t CURSOR_POSITIONS = 0x50;    // 8 words, column low, row high
+constexpr uint16_t CURSOR_SHAPE = 0x60;        // word
+constexpr uint16_t ACTIVE_PAGE = 0x62;         // byte
+constexpr uint16_t CRTC_PORT = 0x63;           // word
+constexpr uint16_t TICK_COUNT = 0x6C;          // dword
+constexpr uint16_t TICK_ROLLOVER = 0x70;       // byte
+constexpr uint16_t BREAK_FLAG = 0x71;          // byte
+constexpr uint16_t HARD_DISK_COUNT = 0x75;     // byte
+constexpr uint16_t PRINTER_TIMEOUTS = 0x78;    // 4 bytes
+constexpr uint16_t KEY_BUFFER_START = 0x80;    // word
+constexpr uint16_t KEY_BUFFER_END = 0x82;      // word
+constexpr uint16_t ROWS = 0x84;                // byte, rows - 1
+constexpr uint16_t CHAR_HEIGHT = 0x85;         // word
 }  // namespace bda
 
 // Segments of the fixed areas of the address space.
-constexpr uint16_t kVgaSegment = 0xA000;
-constexpr uint16_t kTextSegment = 0xB800;
-constexpr uint16_t kRomSegment = 0xF000;
+constexpr uint16_t VGA_SEGMENT = 0xA000;
+constexpr uint16_t TEXT_SEGMENT = 0xB800;
+constexpr uint16_t ROM_SEGMENT = 0xF000;
 
 // A device that answers for addresses of the memory image: the VGA window
 // at A000h, or a BIOS field whose value is brought up to date when a program
@@ -81,19 +81,19 @@ class MemoryDevice {
 
 class Memory {
  public:
-  static constexpr size_t kSize = (1u << 20) + 0x10000;
+  static constexpr size_t SIZE = (1u << 20) + 0x10000;
 
   Memory();
 
   uint8_t peek8(FarPtr p) const {
     uint32_t a = p.linear();
-    return mapped_pages_[a >> kPageShift] ? device_read(a) : bytes_[a];
+    return mapped_pages_[a >> PAGE_SHIFT] ? device_read(a) : bytes_[a];
   }
   uint16_t peek16(FarPtr p) const;
   uint32_t peek32(FarPtr p) const;
   void poke8(FarPtr p, uint8_t v) {
     uint32_t a = p.linear();
-    if (mapped_pages_[a >> kPageShift])
+    if (mapped_pages_[a >> PAGE_SHIFT])
       device_write(a, v);
     else
       bytes_[a] = v;
@@ -122,8 +122,8 @@ class Memory {
   void unmap_device(MemoryDevice* device);
 
  private:
-  static constexpr int kPageShift = 12;
-  static constexpr size_t kPageCount = (kSize >> kPageShift) + 1;
+  static constexpr int PAGE_SHIFT = 12;
+  static constexpr size_t PAGE_COUNT = (SIZE >> PAGE_SHIFT) + 1;
   struct Mapping {
     uint32_t first, last;
     MemoryDevice* device;
@@ -142,7 +142,7 @@ class Memory {
   };
   std::unique_ptr<uint8_t[], FreeBytes> bytes_;
   std::vector<Mapping> mappings_;
-  std::array<bool, kPageCount> mapped_pages_{};
+  std::array<bool, PAGE_COUNT> mapped_pages_{};
   mutable bool in_device_ = false;
 };
 

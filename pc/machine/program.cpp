@@ -44,7 +44,7 @@ Process::Process(Machine& machine, Process* parent, uint16_t psp, std::string pr
       program_path_(std::move(program_path)),
       command_tail_(std::move(command_tail)),
       environment_(std::move(environment)) {
-  handles_.fill(kNoHandle);
+  handles_.fill(NO_HANDLE);
 }
 
 std::vector<std::string> Process::arguments() const {

@@ -73,8 +73,8 @@ struct MachineStop {
 };
 
 // The number of entries of a process's handle table.
-constexpr int kHandleCount = 20;
-constexpr uint8_t kNoHandle = 0xFF;
+constexpr int HANDLE_COUNT = 20;
+constexpr uint8_t NO_HANDLE = 0xFF;
 
 // One running program: created by load-and-execute, destroyed when it ends
 // (unless it stays resident, in which case only its memory and program
@@ -108,7 +108,7 @@ class Process {
   [[noreturn]] void stay_resident(int code);
 
   // The handle table: entries index the machine's open-file table.
-  std::array<uint8_t, kHandleCount>& handles() { return handles_; }
+  std::array<uint8_t, HANDLE_COUNT>& handles() { return handles_; }
 
  private:
   Machine& machine_;
@@ -117,7 +117,7 @@ class Process {
   std::string program_path_;
   std::string command_tail_;
   std::vector<std::string> environment_;
-  std::array<uint8_t, kHandleCount> handles_{};
+  std::array<uint8_t, HANDLE_COUNT> handles_{};
 };
 
 // Splits a command tail the way the DOS C runtime builds argv.

@@ -200,8 +200,8 @@ std::vector<std::string> raw_words_of(std::string_view tail) {
 }
 
 // DIR /W: names in columns of 15, five to a line.
-constexpr size_t kWideColumn = 15;
-constexpr size_t kWideColumns = 5;
+constexpr size_t WIDE_COLUMN = 15;
+constexpr size_t WIDE_COLUMNS = 5;
 // TYPE and COPY move data in blocks as large as one DOS read may ask for
 // (a 16-bit count), rounded to whole 4 KiB pages.
 constexpr size_t TRANSFER_BLOCK = 0xF000;
@@ -367,8 +367,8 @@ class CommandInterpreter : public Program {
     }
     auto h = dos_->open(args[0], OpenMode::read);
     if (!h.ok()) {
-      say(h.error == dos_error::kFileNotFound ? "File not found - " + upper(args[0])
-                                              : "Access denied - " + upper(args[0]));
+      say(h.error == dos_error::FILE_NOT_FOUND ? "File not found - " + upper(args[0])
+                                               : "Access denied - " + upper(args[0]));
       return 1;
     }
     std::vector<uint8_t> buffer(TRANSFER_BLOCK);
@@ -416,7 +416,7 @@ class CommandInterpreter : public Program {
     if (path.empty()) return false;
     if (path.back() == '\\' || path.back() == ':') return true;
     auto a = dos_->get_attributes(path);
-    return a.ok() && (a.value & attr::kDirectory);
+    return a.ok() && (a.value & attr::DIRECTORY);
   }
 
   static bool has_wildcards(const std::string& s) {
@@ -685,20 +685,20 @@ class CommandInterpreter : public Program {
     int files = 0;
     uint64_t bytes = 0;
     std::string wide_line;
-    for (uint16_t e = dos_->find_first(pattern, attr::kDirectory, f); e == 0;
+    for (uint16_t e = dos_->find_first(pattern, attr::DIRECTORY, f); e == 0;
          e = dos_->find_next(f)) {
       ++files;
       bytes += f.size;
-      const bool directory = (f.attributes & attr::kDirectory) != 0;
+      const bool directory = (f.attributes & attr::DIRECTORY) != 0;
       if (bare) {
         if (f.name != "." && f.name != "..") say(f.name);
         continue;
       }
       if (wide) {
         std::string shown = directory ? "[" + f.name + "]" : f.name;
-        shown.resize(std::max<size_t>(shown.size(), kWideColumn), ' ');
+        shown.resize(std::max<size_t>(shown.size(), WIDE_COLUMN), ' ');
         wide_line += shown;
-        if (wide_line.size() >= kWideColumn * kWideColumns) {
+        if (wide_line.size() >= WIDE_COLUMN * WIDE_COLUMNS) {
           say(trim(wide_line));
           wide_line.clear();
         }
@@ -760,7 +760,7 @@ class CommandInterpreter : public Program {
     for (const auto& d : dirs) {
       for (const auto& n : names) {
         auto a = dos_->get_attributes(d + n);
-        if (a.ok() && !(a.value & attr::kDirectory)) return d + n;
+        if (a.ok() && !(a.value & attr::DIRECTORY)) return d + n;
       }
     }
     return "";
@@ -773,7 +773,7 @@ class CommandInterpreter : public Program {
       if (u.size() > 4 && u.compare(u.size() - 4, 4, ".BAT") == 0) return batch(program, c.tail);
       ExecResult r = machine_->exec(program, c.tail);
       if (r.error == 0) return r.exit_code;
-      if (r.error != dos_error::kInvalidFormat) {
+      if (r.error != dos_error::INVALID_FORMAT) {
         say("Bad command or file name");
         return 1;
       }

@@ -178,15 +178,15 @@ TEST(Aliases, ATieGoesByHostNameAndAFreedAliasStaysUnused) {
 
 TEST(Aliases, ManyLongNamesAllGetDistinctAliases) {
   TestMachine tm;
-  constexpr int kNames = 3000;
-  for (int i = 0; i < kNames; ++i)
+  constexpr int NAMES = 3000;
+  for (int i = 0; i < NAMES; ++i)
     tm.write_file("long file name number " + std::to_string(i) + ".text", "x");
   auto names = dos_names(tm);
   std::vector<std::string> aliases;
   for (const auto& [host, dos] : names) aliases.push_back(dos);
   std::sort(aliases.begin(), aliases.end());
   EXPECT_EQ(std::adjacent_find(aliases.begin(), aliases.end()), aliases.end());
-  EXPECT_EQ(aliases.size(), static_cast<size_t>(kNames));
+  EXPECT_EQ(aliases.size(), static_cast<size_t>(NAMES));
   for (const auto& alias : aliases) EXPECT_TRUE(pc::is_valid_dos_name(alias)) << alias;
 }
 

@@ -121,7 +121,7 @@ TEST(Boot, ABadDriveEndsTheStartWithStatus125) {
       pc::boot_from_command_line(static_cast<int>(argv.size()), argv.data(), pc::register_command);
   ::unsetenv("QIVO_DRIVES");
   ::unsetenv("QIVO_HOME");
-  EXPECT_EQ(status, pc::kBootUsageError);
+  EXPECT_EQ(status, pc::BOOT_USAGE_ERROR);
 }
 
 // QIVO_RESIDENT: the programs named are started first and must stay
@@ -167,8 +167,8 @@ TEST(Boot, ResidentProgramsStartFirst) {
   StaysResident::started = 0;
   EXPECT_EQ(boot_with_residents(tm, "RES.COM, RES.COM"), 0);
   EXPECT_EQ(StaysResident::started, 2);
-  EXPECT_EQ(boot_with_residents(tm, "MISSING.COM"), pc::kBootUsageError);
-  EXPECT_EQ(boot_with_residents(tm, "ENDS.COM"), pc::kBootUsageError);
+  EXPECT_EQ(boot_with_residents(tm, "MISSING.COM"), pc::BOOT_USAGE_ERROR);
+  EXPECT_EQ(boot_with_residents(tm, "ENDS.COM"), pc::BOOT_USAGE_ERROR);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST(DosFiles, CreateWriteSeekReadTruncate) {
   EXPECT_EQ(dos.read(h.value, buf).value, 2);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 2), "o ");
   EXPECT_EQ(dos.close(h.value), 0);
-  EXPECT_EQ(dos.close(h.value), err::kInvalidHandle);
+  EXPECT_EQ(dos.close(h.value), err::INVALID_HANDLE);
   EXPECT_EQ(tm.read_file("NEW.TXT"), "hello ");
 }
 
@@ -48,12 +48,12 @@ TEST(DosFiles, OpenModesAndErrors) {
   auto& dos = tm.machine().dos();
   auto r = dos.open("DATA.BIN", OpenMode::read);
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(dos.write(r.value, bytes("x")).error, err::kAccessDenied);
-  EXPECT_EQ(dos.open("MISSING.TXT", OpenMode::read).error, err::kFileNotFound);
-  EXPECT_EQ(dos.open("NODIR\\X.TXT", OpenMode::read).error, err::kPathNotFound);
-  EXPECT_EQ(dos.open("Z:\\X.TXT", OpenMode::read).error, err::kInvalidDrive);
-  EXPECT_EQ(dos.create_new("DATA.BIN").error, err::kFileExists);
-  EXPECT_EQ(dos.read(77, {}).error, err::kInvalidHandle);
+  EXPECT_EQ(dos.write(r.value, bytes("x")).error, err::ACCESS_DENIED);
+  EXPECT_EQ(dos.open("MISSING.TXT", OpenMode::read).error, err::FILE_NOT_FOUND);
+  EXPECT_EQ(dos.open("NODIR\\X.TXT", OpenMode::read).error, err::PATH_NOT_FOUND);
+  EXPECT_EQ(dos.open("Z:\\X.TXT", OpenMode::read).error, err::INVALID_DRIVE);
+  EXPECT_EQ(dos.create_new("DATA.BIN").error, err::FILE_EXISTS);
+  EXPECT_EQ(dos.read(77, {}).error, err::INVALID_HANDLE);
 }
 
 TEST(DosFiles, TwentyHandlesAtMost) {
@@ -71,22 +71,22 @@ TEST(DosFiles, TwentyHandlesAtMost) {
     ++opened;
   }
   EXPECT_EQ(opened, 15);  // five are the standard handles
-  EXPECT_EQ(last_error, err::kTooManyOpenFiles);
+  EXPECT_EQ(last_error, err::TOO_MANY_OPEN_FILES);
 }
 
 TEST(DosFiles, AttributesRenameDelete) {
   TestMachine tm;
   tm.write_file("A.TXT", "a");
   auto& dos = tm.machine().dos();
-  EXPECT_EQ(dos.set_attributes("A.TXT", pc::attr::kReadOnly), 0);
-  EXPECT_TRUE(dos.get_attributes("A.TXT").value & pc::attr::kReadOnly);
-  EXPECT_EQ(dos.remove("A.TXT"), err::kAccessDenied);
-  EXPECT_EQ(dos.create("A.TXT").error, err::kAccessDenied);
-  EXPECT_EQ(dos.set_attributes("A.TXT", pc::attr::kArchive), 0);
+  EXPECT_EQ(dos.set_attributes("A.TXT", pc::attr::READ_ONLY), 0);
+  EXPECT_TRUE(dos.get_attributes("A.TXT").value & pc::attr::READ_ONLY);
+  EXPECT_EQ(dos.remove("A.TXT"), err::ACCESS_DENIED);
+  EXPECT_EQ(dos.create("A.TXT").error, err::ACCESS_DENIED);
+  EXPECT_EQ(dos.set_attributes("A.TXT", pc::attr::ARCHIVE), 0);
   EXPECT_EQ(dos.rename("A.TXT", "B.TXT"), 0);
-  EXPECT_EQ(dos.rename("B.TXT", "Q:\\B.TXT"), err::kNotSameDevice);
+  EXPECT_EQ(dos.rename("B.TXT", "Q:\\B.TXT"), err::NOT_SAME_DEVICE);
   EXPECT_EQ(dos.remove("B.TXT"), 0);
-  EXPECT_EQ(dos.remove("B.TXT"), err::kFileNotFound);
+  EXPECT_EQ(dos.remove("B.TXT"), err::FILE_NOT_FOUND);
   EXPECT_FALSE(tm.exists("B.TXT"));
 }
 
@@ -96,7 +96,7 @@ TEST(DosFiles, AnOpenFileIsNotDeleted) {
   auto& dos = tm.machine().dos();
   const auto h = dos.open("A.TXT", pc::OpenMode::read);
   ASSERT_TRUE(h.ok());
-  EXPECT_EQ(dos.remove("A.TXT"), err::kAccessDenied);
+  EXPECT_EQ(dos.remove("A.TXT"), err::ACCESS_DENIED);
   EXPECT_TRUE(tm.exists("A.TXT"));
   dos.close(h.value);
   EXPECT_EQ(dos.remove("A.TXT"), 0);
@@ -115,11 +115,11 @@ TEST(DosFiles, FindFirstNextWildcards) {
   EXPECT_EQ(find_all(dos, "?.TXT"), (V{"A.TXT"}));
   EXPECT_EQ(find_all(dos, "A?.*"), (V{"A.TXT", "AB.TXT"}));
   EXPECT_EQ(find_all(dos, "*.T*"), (V{"A.TXT", "AB.TXT", "X.T"}));
-  EXPECT_EQ(find_all(dos, "*", pc::attr::kDirectory), (V{"MAKEFILE", "README", "SUB"}));
-  EXPECT_EQ(find_all(dos, "C:\\SUB\\*.*", pc::attr::kDirectory), (V{".", ".."}));
+  EXPECT_EQ(find_all(dos, "*", pc::attr::DIRECTORY), (V{"MAKEFILE", "README", "SUB"}));
+  EXPECT_EQ(find_all(dos, "C:\\SUB\\*.*", pc::attr::DIRECTORY), (V{".", ".."}));
   pc::FindData f;
-  EXPECT_EQ(dos.find_first("*.XYZ", 0, f), err::kFileNotFound);
-  EXPECT_EQ(dos.find_first("NODIR\\*.*", 0, f), err::kPathNotFound);
+  EXPECT_EQ(dos.find_first("*.XYZ", 0, f), err::FILE_NOT_FOUND);
+  EXPECT_EQ(dos.find_first("NODIR\\*.*", 0, f), err::PATH_NOT_FOUND);
 }
 
 TEST(DosFiles, ListingsFollowChangesFromDosAndFromTheHost) {
@@ -143,7 +143,7 @@ TEST(DosFiles, FindReportsSizeAndDate) {
   pc::FindData f;
   ASSERT_EQ(dos.find_first("F.TXT", 0, f), 0);
   EXPECT_EQ(f.size, 5u);
-  EXPECT_EQ(f.attributes & pc::attr::kArchive, pc::attr::kArchive);
+  EXPECT_EQ(f.attributes & pc::attr::ARCHIVE, pc::attr::ARCHIVE);
   EXPECT_GE((f.date >> 9) + 1980, 2020);
 }
 
@@ -151,14 +151,14 @@ TEST(DosFiles, DirectoriesAndCurrentDirectory) {
   TestMachine tm;
   auto& dos = tm.machine().dos();
   EXPECT_EQ(dos.make_directory("WORK"), 0);
-  EXPECT_EQ(dos.make_directory("WORK"), err::kAccessDenied);
+  EXPECT_EQ(dos.make_directory("WORK"), err::ACCESS_DENIED);
   EXPECT_EQ(dos.change_directory("WORK"), 0);
   EXPECT_EQ(dos.current_directory(0).value, "WORK");
   EXPECT_EQ(dos.current_directory(3).value, "WORK");  // drive C
-  EXPECT_EQ(dos.remove_directory("C:\\WORK"), err::kRemoveCurrentDirectory);
+  EXPECT_EQ(dos.remove_directory("C:\\WORK"), err::REMOVE_CURRENT_DIRECTORY);
   EXPECT_EQ(dos.change_directory(".."), 0);
   EXPECT_EQ(dos.current_directory(0).value, "");
-  EXPECT_EQ(dos.change_directory("NOWHERE"), err::kPathNotFound);
+  EXPECT_EQ(dos.change_directory("NOWHERE"), err::PATH_NOT_FOUND);
   EXPECT_EQ(dos.remove_directory("WORK"), 0);
   dos.set_current_drive(16);  // Q:
   EXPECT_EQ(dos.current_drive(), 16);
@@ -173,9 +173,9 @@ TEST(DosFiles, DriveQueries) {
   auto& dos = tm.machine().dos();
   EXPECT_TRUE(dos.is_removable(1).value);
   EXPECT_FALSE(dos.is_removable(3).value);
-  EXPECT_EQ(dos.is_removable(2).error, err::kInvalidDrive);
+  EXPECT_EQ(dos.is_removable(2).error, err::INVALID_DRIVE);
   EXPECT_EQ(dos.cdrom_drives(), std::vector<char>{'D'});
-  EXPECT_EQ(dos.create("D:\\X.TXT").error, err::kAccessDenied);
+  EXPECT_EQ(dos.create("D:\\X.TXT").error, err::ACCESS_DENIED);
   auto f = dos.disk_free(3);
   ASSERT_TRUE(f.ok());
   EXPECT_EQ(f.value.bytes_per_sector, 512);

@@ -48,8 +48,8 @@ TEST(Drives, CanonicalizeFollowsDosRules) {
     EXPECT_EQ(p.text(), c.out) << c.in;
   }
   pc::DosPath p;
-  EXPECT_EQ(drives.canonicalize("Z:\\X", p), pc::dos_error::kInvalidDrive);
-  EXPECT_EQ(drives.canonicalize("A*B", p), pc::dos_error::kPathNotFound);
+  EXPECT_EQ(drives.canonicalize("Z:\\X", p), pc::dos_error::INVALID_DRIVE);
+  EXPECT_EQ(drives.canonicalize("A*B", p), pc::dos_error::PATH_NOT_FOUND);
 }
 
 TEST(Drives, DotDotNeverLeavesTheDriveRoot) {
@@ -68,9 +68,9 @@ TEST(Drives, LinksOutOfTheRootAreRefused) {
             0);
   ASSERT_EQ(::symlink((tm.host_dir('C')).c_str(), (tm.host_dir('C') + "/SELF").c_str()), 0);
   auto& dos = tm.machine().dos();
-  EXPECT_EQ(dos.open("C:\\LINK.TXT", pc::OpenMode::read).error, pc::dos_error::kAccessDenied);
+  EXPECT_EQ(dos.open("C:\\LINK.TXT", pc::OpenMode::read).error, pc::dos_error::ACCESS_DENIED);
   pc::FindData f;
-  EXPECT_EQ(dos.find_first("C:\\LINK.*", 0, f), pc::dos_error::kFileNotFound);
+  EXPECT_EQ(dos.find_first("C:\\LINK.*", 0, f), pc::dos_error::FILE_NOT_FOUND);
   // A link that stays inside the drive works.
   tm.write_file("IN.TXT", "y");
   auto h = dos.open("C:\\SELF\\IN.TXT", pc::OpenMode::read);

@@ -66,13 +66,13 @@ TEST(HostFaults, AReadOnlyDiskRefusesEveryChange) {
   tm.make_dir("SUB");
   tm.host_faults().read_only(tm.host_dir('C'));
   auto& dos = tm.machine().dos();
-  EXPECT_EQ(dos.create("C:\\NEW.TXT").error, err::kAccessDenied);
-  EXPECT_EQ(dos.open("C:\\KEEP.TXT", OpenMode::write).error, err::kAccessDenied);
-  EXPECT_EQ(dos.remove("C:\\KEEP.TXT"), err::kAccessDenied);
-  EXPECT_EQ(dos.rename("C:\\KEEP.TXT", "C:\\GONE.TXT"), err::kAccessDenied);
-  EXPECT_EQ(dos.make_directory("C:\\NEWDIR"), err::kAccessDenied);
-  EXPECT_EQ(dos.remove_directory("C:\\SUB"), err::kAccessDenied);
-  EXPECT_EQ(dos.set_attributes("C:\\KEEP.TXT", pc::attr::kReadOnly), err::kAccessDenied);
+  EXPECT_EQ(dos.create("C:\\NEW.TXT").error, err::ACCESS_DENIED);
+  EXPECT_EQ(dos.open("C:\\KEEP.TXT", OpenMode::write).error, err::ACCESS_DENIED);
+  EXPECT_EQ(dos.remove("C:\\KEEP.TXT"), err::ACCESS_DENIED);
+  EXPECT_EQ(dos.rename("C:\\KEEP.TXT", "C:\\GONE.TXT"), err::ACCESS_DENIED);
+  EXPECT_EQ(dos.make_directory("C:\\NEWDIR"), err::ACCESS_DENIED);
+  EXPECT_EQ(dos.remove_directory("C:\\SUB"), err::ACCESS_DENIED);
+  EXPECT_EQ(dos.set_attributes("C:\\KEEP.TXT", pc::attr::READ_ONLY), err::ACCESS_DENIED);
   auto r = dos.open("C:\\KEEP.TXT", OpenMode::read);
   ASSERT_TRUE(r.ok());
   uint8_t buffer[8];
@@ -109,13 +109,13 @@ TEST(HostFaults, IoErrorsFromAnOffset) {
   ASSERT_TRUE(in.ok());
   uint8_t buffer[16];
   EXPECT_EQ(dos.read(in.value, buffer).value, 4);  // the bytes before the fault
-  EXPECT_EQ(dos.read(in.value, buffer).error, err::kAccessDenied);
+  EXPECT_EQ(dos.read(in.value, buffer).error, err::ACCESS_DENIED);
   dos.close(in.value);
 
   auto out = dos.create("C:\\OUT.TXT");
   ASSERT_TRUE(out.ok());
   EXPECT_EQ(dos.write(out.value, bytes("1234567")).value, 5);
-  EXPECT_EQ(dos.write(out.value, bytes("8")).error, err::kAccessDenied);
+  EXPECT_EQ(dos.write(out.value, bytes("8")).error, err::ACCESS_DENIED);
   dos.close(out.value);
   EXPECT_EQ(tm.read_file("OUT.TXT"), "12345");
 }
@@ -125,13 +125,13 @@ TEST(HostFaults, FailedOpensAndClosesAreReported) {
   tm.write_file("DATA.TXT", "x");
   auto& dos = tm.machine().dos();
   tm.host_faults().open_fails(std::errc::too_many_files_open, tm.host_dir('C') + "/DATA.TXT");
-  EXPECT_EQ(dos.open("C:\\DATA.TXT", OpenMode::read).error, err::kTooManyOpenFiles);
+  EXPECT_EQ(dos.open("C:\\DATA.TXT", OpenMode::read).error, err::TOO_MANY_OPEN_FILES);
   tm.host_faults().clear();
 
   tm.host_faults().close_fails(tm.host_dir('C'));
   auto h = dos.create("C:\\OUT.TXT");
   ASSERT_TRUE(h.ok());
-  EXPECT_EQ(dos.close(h.value), err::kAccessDenied);
+  EXPECT_EQ(dos.close(h.value), err::ACCESS_DENIED);
 }
 
 TEST(HostFaults, TheStreamLibrarySeesAFullDiskAsAFailedWrite) {
@@ -141,7 +141,7 @@ TEST(HostFaults, TheStreamLibrarySeesAFullDiskAsAFailedWrite) {
     auto s = pc::Stream::open(p.machine().dos(), "C:\\OUT.TXT", "wb");
     if (!s) return 1;
     s->write("abcdef", 6);
-    return s->close() == pc::Stream::kEof ? 0 : 2;
+    return s->close() == pc::Stream::END_OF_FILE ? 0 : 2;
   }),
             0);
   EXPECT_EQ(tm.read_file("OUT.TXT"), "abc");

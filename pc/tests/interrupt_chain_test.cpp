@@ -12,8 +12,8 @@ namespace {
 using qivo_test::Options;
 using qivo_test::TestMachine;
 
-constexpr uint16_t kOwnFunction = 0xD200;  // a multiplex number of the program's own
-constexpr uint16_t kOwnSignature = 0x5157;
+constexpr uint16_t OWN_FUNCTION = 0xD200;  // a multiplex number of the program's own
+constexpr uint16_t OWN_SIGNATURE = 0x5157;
 
 Options full_machine() {
   Options o;
@@ -69,14 +69,14 @@ TEST(InterruptChain, XmsEmsCdromAndAProgramHookAllAnswer) {
     pc::Machine& pm = p.machine();
     pc::FarPtr hook = pm.hook_interrupt(0x2F, [&](pc::Regs& r, const pc::InterruptChain&) {
       ++own_calls;
-      if (r.ax != kOwnFunction) return pc::HookResult::pass_on;
+      if (r.ax != OWN_FUNCTION) return pc::HookResult::pass_on;
       r.set_al(0xFF);
-      r.bx = kOwnSignature;
+      r.bx = OWN_SIGNATURE;
       return pc::HookResult::handled;
     });
-    pc::Regs own = multiplex(pm, kOwnFunction);
+    pc::Regs own = multiplex(pm, OWN_FUNCTION);
     EXPECT_EQ(own.al(), 0xFF);
-    EXPECT_EQ(own.bx, kOwnSignature);
+    EXPECT_EQ(own.bx, OWN_SIGNATURE);
     expect_every_service_answers(pm);
     pm.unhook_interrupt(0x2F, hook);
     return 0;
@@ -86,7 +86,7 @@ TEST(InterruptChain, XmsEmsCdromAndAProgramHookAllAnswer) {
 
   // Gone with the program: its function is nobody's, the rest still answers.
   const int seen = own_calls;
-  EXPECT_EQ(multiplex(m, kOwnFunction).ax, kOwnFunction);
+  EXPECT_EQ(multiplex(m, OWN_FUNCTION).ax, OWN_FUNCTION);
   expect_every_service_answers(m);
   EXPECT_EQ(own_calls, seen);
 }

@@ -226,7 +226,7 @@ TEST(Keyboard, UsedUpScriptStopsTheProgramWithItsOwnExitStatus) {
     after = 1;
     return 0;
   });
-  EXPECT_EQ(code, pc::kKeysUsedUpExitCode);
+  EXPECT_EQ(code, pc::KEYS_USED_UP_EXIT_CODE);
   EXPECT_EQ(after, 0);
   EXPECT_NE(tm.err().find("key script"), std::string::npos);
 }
@@ -244,7 +244,7 @@ TEST(Keyboard, APollingProgramIsStoppedToo) {
     for (;;) wait_key(p.machine(), 18);  // a menu that refreshes itself
     return 0;
   });
-  EXPECT_EQ(code, pc::kKeysUsedUpExitCode);
+  EXPECT_EQ(code, pc::KEYS_USED_UP_EXIT_CODE);
 }
 
 // With the host clock too: with no key to come, polling does not wait for the
@@ -265,7 +265,7 @@ TEST(Keyboard, APollingProgramIsStoppedWithTheHostClock) {
     return 0;
   });
   EXPECT_EQ(timed_out, 0x180D);
-  EXPECT_EQ(code, pc::kKeysUsedUpExitCode);
+  EXPECT_EQ(code, pc::KEYS_USED_UP_EXIT_CODE);
   ASSERT_FALSE(tm.screen_dumps().empty());
   EXPECT_NE(read_file(tm.screen_dumps().back()).find("menu"), std::string::npos);
 }
@@ -286,7 +286,7 @@ TEST(ScreenDumps, NumberedDumpsHoldTextAndAttributes) {
     bios.read_key();              // the script is used up here
     return 0;
   });
-  EXPECT_EQ(code, pc::kKeysUsedUpExitCode);
+  EXPECT_EQ(code, pc::KEYS_USED_UP_EXIT_CODE);
   std::vector<std::string> dumps = tm.screen_dumps();
   ASSERT_EQ(dumps.size(), 3u);
   EXPECT_EQ(dumps[0].substr(dumps[0].size() - 8), "0001.txt");

@@ -12,7 +12,7 @@ namespace {
 using qivo_test::Options;
 using qivo_test::TestMachine;
 
-constexpr pc::FarPtr kPrinterRom{0xF000, 0xEFD2};
+constexpr pc::FarPtr PRINTER_ROM{0xF000, 0xEFD2};
 
 // The BIOS printer routine as QIVOPCL calls it: at its ROM address.
 uint8_t printer_call(pc::Machine& m, uint8_t function, uint8_t byte = 0) {
@@ -20,7 +20,7 @@ uint8_t printer_call(pc::Machine& m, uint8_t function, uint8_t byte = 0) {
   r.set_ah(function);
   r.set_al(byte);
   r.dx = 0;
-  m.call_routine(kPrinterRom, r);
+  m.call_routine(PRINTER_ROM, r);
   return r.ah();
 }
 
@@ -130,7 +130,7 @@ TEST(Printer, WithoutAPrinterNothingIsTakenAndAWaitingProgramStops) {
     }
     return 0;
   });
-  EXPECT_EQ(code, pc::kKeysUsedUpExitCode);
+  EXPECT_EQ(code, pc::KEYS_USED_UP_EXIT_CODE);
 }
 
 }  // namespace

@@ -67,9 +67,9 @@ TEST(Programs, MissingProgramFileIsError2) {
   tm.add_program("GONE.EXE", [](pc::Process&) { return 0; });
   ::unlink((tm.host_dir('Q') + "/GONE.EXE").c_str());
   int code = tm.run([](pc::Process& p) { return p.machine().exec("Q:\\GONE.EXE", "").error; });
-  EXPECT_EQ(code, pc::dos_error::kFileNotFound);
+  EXPECT_EQ(code, pc::dos_error::FILE_NOT_FOUND);
   code = tm.run([](pc::Process& p) { return p.machine().exec("Q:\\NODIR\\X.EXE", "").error; });
-  EXPECT_EQ(code, pc::dos_error::kPathNotFound);
+  EXPECT_EQ(code, pc::dos_error::PATH_NOT_FOUND);
 }
 
 TEST(Programs, ExitFromDeepInsideAndMemoryGivenBack) {

@@ -19,10 +19,10 @@ TEST(Stream, TextModeTranslatesLineEndsAndStopsAtCtrlZ) {
   auto s = pc::Stream::open(tm.machine().dos(), "T.TXT", "r");
   ASSERT_TRUE(s);
   std::string got;
-  for (int c; (c = s->getc()) != pc::Stream::kEof;) got.push_back(static_cast<char>(c));
+  for (int c; (c = s->getc()) != pc::Stream::END_OF_FILE;) got.push_back(static_cast<char>(c));
   EXPECT_EQ(got, "a\nb\rc");
   EXPECT_TRUE(s->eof());
-  EXPECT_EQ(s->getc(), pc::Stream::kEof);
+  EXPECT_EQ(s->getc(), pc::Stream::END_OF_FILE);
 }
 
 TEST(Stream, BinaryModeReadsEveryByteAndPushesBack) {
@@ -37,7 +37,7 @@ TEST(Stream, BinaryModeReadsEveryByteAndPushesBack) {
   EXPECT_EQ(s->tell(), 2);
   EXPECT_EQ(s->getc(), '\n');
   EXPECT_EQ(s->getc(), 0x1A);
-  EXPECT_EQ(s->getc(), pc::Stream::kEof);
+  EXPECT_EQ(s->getc(), pc::Stream::END_OF_FILE);
   EXPECT_EQ(s->seek(-1, pc::SeekFrom::current), 0);
   EXPECT_EQ(s->getc(), 0x1A);
 }
@@ -132,11 +132,11 @@ TEST(Stream, FailedWritesAreReported) {
   tm.write_file("R.TXT", "x");
   auto& dos = tm.machine().dos();
   auto r = pc::Stream::open(dos, "R.TXT", "rb");
-  EXPECT_EQ(r->putc('a'), pc::Stream::kEof);
+  EXPECT_EQ(r->putc('a'), pc::Stream::END_OF_FILE);
   EXPECT_TRUE(r->error());
   uint16_t error = 0;
   EXPECT_FALSE(pc::Stream::open(dos, "NODIR\\X.TXT", "w", &error));
-  EXPECT_EQ(error, pc::dos_error::kPathNotFound);
+  EXPECT_EQ(error, pc::dos_error::PATH_NOT_FOUND);
 }
 
 }  // namespace

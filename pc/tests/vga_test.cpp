@@ -16,7 +16,7 @@ namespace {
 using qivo_test::Options;
 using qivo_test::TestMachine;
 
-constexpr pc::FarPtr kWindow{0xA000, 0};
+constexpr pc::FarPtr WINDOW{0xA000, 0};
 
 // Graphics controller and sequencer registers as programs set them.
 void gc(pc::Machine& m, uint8_t index, uint8_t value) {
@@ -44,28 +44,28 @@ TEST_F(VgaTest, SetResetWritesTheColourWhereTheBitMaskAllows) {
   gc(m(), 1, 0x0F);  // set/reset on all planes
   gc(m(), 0, 0x0C);  // light red
   gc(m(), 8, 0x18);  // two pixels in the middle
-  m().memory().poke8(kWindow, 0x00);
+  m().memory().poke8(WINDOW, 0x00);
   EXPECT_EQ(tm.pixels(0, 0, 8, 1), "...CC...");
   // Without enable set/reset the written byte is the data on the mapped planes.
   gc(m(), 1, 0x00);
   gc(m(), 8, 0xFF);
   map_mask(m(), 0x02);
-  m().memory().poke8(kWindow + 1, 0xF0);
+  m().memory().poke8(WINDOW + 1, 0xF0);
   EXPECT_EQ(tm.pixels(8, 0, 8, 1), "2222....");
 }
 
 TEST_F(VgaTest, LatchesKeepWhatTheBitMaskLeavesOut) {
-  fill(kWindow, 0x01);
-  fill(kWindow + 80, 0x02);
+  fill(WINDOW, 0x01);
+  fill(WINDOW + 80, 0x02);
   // Read-modify-write: the read loads the latches of this byte.
   gc(m(), 0, 0x04);
   gc(m(), 8, 0x0F);
-  (void)m().memory().peek8(kWindow);
-  m().memory().poke8(kWindow, 0xFF);
+  (void)m().memory().peek8(WINDOW);
+  m().memory().poke8(WINDOW, 0xFF);
   EXPECT_EQ(tm.pixels(0, 0, 8, 1), "11114444");
   // Without the read the latches still hold the other byte: its pixels come.
-  (void)m().memory().peek8(kWindow + 80);
-  m().memory().poke8(kWindow, 0xFF);
+  (void)m().memory().peek8(WINDOW + 80);
+  m().memory().poke8(WINDOW, 0xFF);
   EXPECT_EQ(tm.pixels(0, 0, 8, 1), "22224444");
 }
 
@@ -78,52 +78,52 @@ TEST_F(VgaTest, DataRotateFunctionsCombineWithTheLatches) {
   for (const Case& c : {Case{0x00, "66666666"}, Case{0x08, "44444444"}, Case{0x10, "77777777"},
                         Case{0x18, "33333333"}}) {
     gc(m(), 3, 0);
-    fill(kWindow, 0x05);
+    fill(WINDOW, 0x05);
     gc(m(), 0, 0x06);
     gc(m(), 3, c.function);
-    (void)m().memory().peek8(kWindow);
-    m().memory().poke8(kWindow, 0xFF);
+    (void)m().memory().peek8(WINDOW);
+    m().memory().poke8(WINDOW, 0xFF);
     EXPECT_EQ(tm.pixels(0, 0, 8, 1), c.pixels) << int(c.function);
   }
 }
 
 TEST_F(VgaTest, WriteModesOneAndTwo) {
-  fill(kWindow, 0x09);
+  fill(WINDOW, 0x09);
   // Write mode 1 copies the latches: one byte column to another.
   gc(m(), 5, 0x01);
-  (void)m().memory().peek8(kWindow);
-  m().memory().poke8(kWindow + 5, 0x00);
+  (void)m().memory().peek8(WINDOW);
+  m().memory().poke8(WINDOW + 5, 0x00);
   EXPECT_EQ(tm.pixels(40, 0, 8, 1), "99999999");
   // Write mode 2: the data is a colour, the bit mask picks the pixels.
   gc(m(), 5, 0x02);
   gc(m(), 8, 0x81);
-  (void)m().memory().peek8(kWindow);
-  m().memory().poke8(kWindow, 0x0E);
+  (void)m().memory().peek8(WINDOW);
+  m().memory().poke8(WINDOW, 0x0E);
   EXPECT_EQ(tm.pixels(0, 0, 8, 1), "E999999E");
 }
 
 TEST_F(VgaTest, ReadMapAndColourCompare) {
-  fill(kWindow, 0x0A);  // planes 1 and 3
+  fill(WINDOW, 0x0A);  // planes 1 and 3
   gc(m(), 8, 0x0F);
   gc(m(), 0, 0x03);
-  m().memory().poke8(kWindow, 0);  // left half 10, right half 3 (latches 0)
+  m().memory().poke8(WINDOW, 0);  // left half 10, right half 3 (latches 0)
   EXPECT_EQ(tm.pixels(0, 0, 8, 1), "....3333");
-  fill(kWindow, 0x0A);
+  fill(WINDOW, 0x0A);
   gc(m(), 8, 0x0F);
   gc(m(), 0, 0x03);
-  (void)m().memory().peek8(kWindow);
-  m().memory().poke8(kWindow, 0);
+  (void)m().memory().peek8(WINDOW);
+  m().memory().poke8(WINDOW, 0);
   EXPECT_EQ(tm.pixels(0, 0, 8, 1), "AAAA3333");
   gc(m(), 4, 1);  // plane 1: set in both colours
-  EXPECT_EQ(m().memory().peek8(kWindow), 0xFF);
+  EXPECT_EQ(m().memory().peek8(WINDOW), 0xFF);
   gc(m(), 4, 3);  // plane 3: only colour 10
-  EXPECT_EQ(m().memory().peek8(kWindow), 0xF0);
+  EXPECT_EQ(m().memory().peek8(WINDOW), 0xF0);
   gc(m(), 5, 0x08);  // read mode 1
   gc(m(), 2, 0x03);
   gc(m(), 7, 0x0F);
-  EXPECT_EQ(m().memory().peek8(kWindow), 0x0F);
+  EXPECT_EQ(m().memory().peek8(WINDOW), 0x0F);
   gc(m(), 7, 0x01);  // only plane 0 cared for: 10 has it clear, 3 set
-  EXPECT_EQ(m().memory().peek8(kWindow), 0x0F);
+  EXPECT_EQ(m().memory().peek8(WINDOW), 0x0F);
 }
 
 TEST_F(VgaTest, CrtcStartAddressMovesThePicture) {
@@ -141,8 +141,8 @@ TEST_F(VgaTest, CrtcStartAddressMovesThePicture) {
 
 TEST_F(VgaTest, TheWindowIsPlainMemoryInTextMode) {
   tm.bios().set_video_mode(0x03);
-  m().memory().poke8(kWindow, 0x5A);
-  EXPECT_EQ(m().memory().peek8(kWindow), 0x5A);
+  m().memory().poke8(WINDOW, 0x5A);
+  EXPECT_EQ(m().memory().peek8(WINDOW), 0x5A);
   EXPECT_EQ(tm.bios().video().vga().plane_byte(0, 0), 0);
 }
 

@@ -11,9 +11,9 @@ namespace {
 using qivo_test::Options;
 using qivo_test::TestMachine;
 
-constexpr pc::FarPtr kBuffer{0x3000, 0};
-constexpr pc::FarPtr kOther{0x4000, 0};
-constexpr pc::FarPtr kTable{0x2000, 0};
+constexpr pc::FarPtr BUFFER{0x3000, 0};
+constexpr pc::FarPtr OTHER{0x4000, 0};
+constexpr pc::FarPtr TABLE{0x2000, 0};
 
 void fill_pattern(pc::Memory& m, pc::FarPtr at, int count, int seed) {
   for (int i = 0; i < count; ++i) m.poke8(at + i, static_cast<uint8_t>(i * 7 + seed));
@@ -44,20 +44,20 @@ TEST(Sizes, KilobytesAndMegabytes) {
 // Interrupt 15h, 87h: a descriptor table with source and destination.
 pc::Regs block_move(pc::Machine& m, uint32_t from, uint32_t to, uint16_t words) {
   pc::Memory& mem = m.memory();
-  mem.fill(kTable, 0, 48);
+  mem.fill(TABLE, 0, 48);
   auto descriptor = [&](int at, uint32_t base) {
-    mem.poke16(kTable + at, static_cast<uint16_t>(words * 2 - 1));
-    mem.poke16(kTable + (at + 2), static_cast<uint16_t>(base));
-    mem.poke8(kTable + (at + 4), static_cast<uint8_t>(base >> 16));
-    mem.poke8(kTable + (at + 5), 0x93);
+    mem.poke16(TABLE + at, static_cast<uint16_t>(words * 2 - 1));
+    mem.poke16(TABLE + (at + 2), static_cast<uint16_t>(base));
+    mem.poke8(TABLE + (at + 4), static_cast<uint8_t>(base >> 16));
+    mem.poke8(TABLE + (at + 5), 0x93);
   };
   descriptor(0x10, from);
   descriptor(0x18, to);
   pc::Regs r;
   r.set_ah(0x87);
   r.cx = words;
-  r.es = kTable.segment;
-  r.si = kTable.offset;
+  r.es = TABLE.segment;
+  r.si = TABLE.offset;
   m.interrupt(0x15, r);
   return r;
 }
@@ -72,16 +72,16 @@ TEST(ExtendedMemory, SizeAndBlockMoveRoundTrip) {
   EXPECT_FALSE(r.carry);
   EXPECT_EQ(r.ax, 4096);
   const uint32_t high = 0x100000 + 384 * 1024 + 10;
-  fill_pattern(m.memory(), kBuffer, 1000, 3);
-  std::vector<uint8_t> written = bytes_at(m.memory(), kBuffer, 1000);
-  EXPECT_FALSE(block_move(m, kBuffer.linear(), high, 500).carry);
-  m.memory().fill(kBuffer, 0, 1000);
-  r = block_move(m, high, kOther.linear(), 500);
+  fill_pattern(m.memory(), BUFFER, 1000, 3);
+  std::vector<uint8_t> written = bytes_at(m.memory(), BUFFER, 1000);
+  EXPECT_FALSE(block_move(m, BUFFER.linear(), high, 500).carry);
+  m.memory().fill(BUFFER, 0, 1000);
+  r = block_move(m, high, OTHER.linear(), 500);
   EXPECT_FALSE(r.carry);
   EXPECT_EQ(r.ah(), 0);
-  EXPECT_EQ(bytes_at(m.memory(), kOther, 1000), written);
+  EXPECT_EQ(bytes_at(m.memory(), OTHER, 1000), written);
   // Beyond the installed memory the move is refused.
-  r = block_move(m, kBuffer.linear(), 0x100000 + 4096 * 1024 - 10, 8);
+  r = block_move(m, BUFFER.linear(), 0x100000 + 4096 * 1024 - 10, 8);
   EXPECT_TRUE(r.carry);
   EXPECT_EQ(r.ah(), 2);
 }
@@ -92,7 +92,7 @@ TEST(ExtendedMemory, WithoutIt88hSaysNone) {
   r.set_ah(0x88);
   tm.machine().interrupt(0x15, r);
   EXPECT_EQ(r.ax, 0);
-  EXPECT_TRUE(block_move(tm.machine(), kBuffer.linear(), 0x200000, 4).carry);
+  EXPECT_TRUE(block_move(tm.machine(), BUFFER.linear(), 0x200000, 4).carry);
 }
 
 TEST(ExtendedMemory, ABackingFileKeepsTheContentsForTheNextRun) {
@@ -104,15 +104,15 @@ TEST(ExtendedMemory, ABackingFileKeepsTheContentsForTheNextRun) {
     TestMachine first;
     first.set_variable("QIVO_EXTENDED", "2M");
     first.set_variable("QIVO_EXTENDED_FILE", file);
-    fill_pattern(first.machine().memory(), kBuffer, 64, 11);
-    written = bytes_at(first.machine().memory(), kBuffer, 64);
-    EXPECT_FALSE(block_move(first.machine(), kBuffer.linear(), high, 32).carry);
+    fill_pattern(first.machine().memory(), BUFFER, 64, 11);
+    written = bytes_at(first.machine().memory(), BUFFER, 64);
+    EXPECT_FALSE(block_move(first.machine(), BUFFER.linear(), high, 32).carry);
   }
   TestMachine second;
   second.set_variable("QIVO_EXTENDED", "2M");
   second.set_variable("QIVO_EXTENDED_FILE", file);
-  EXPECT_FALSE(block_move(second.machine(), high, kOther.linear(), 32).carry);
-  EXPECT_EQ(bytes_at(second.machine().memory(), kOther, 64), written);
+  EXPECT_FALSE(block_move(second.machine(), high, OTHER.linear(), 32).carry);
+  EXPECT_EQ(bytes_at(second.machine().memory(), OTHER, 64), written);
 }
 
 class XmsTest : public ::testing::Test {
@@ -128,19 +128,19 @@ class XmsTest : public ::testing::Test {
     c.set_ah(function);
     c.dx = dx;
     c.bx = bx;
-    c.ds = kTable.segment;
-    c.si = kTable.offset;
+    c.ds = TABLE.segment;
+    c.si = TABLE.offset;
     tm.machine().call_routine(entry, c);
     return c;
   }
   pc::Regs move(uint32_t length, uint16_t from_handle, uint32_t from, uint16_t to_handle,
                 uint32_t to) {
     pc::Memory& m = tm.machine().memory();
-    m.poke32(kTable, length);
-    m.poke16(kTable + 4, from_handle);
-    m.poke32(kTable + 6, from);
-    m.poke16(kTable + 0x0A, to_handle);
-    m.poke32(kTable + 0x0C, to);
+    m.poke32(TABLE, length);
+    m.poke16(TABLE + 4, from_handle);
+    m.poke32(TABLE + 6, from);
+    m.poke16(TABLE + 0x0A, to_handle);
+    m.poke32(TABLE + 0x0C, to);
     return xms(0x0B);
   }
   static uint32_t far(pc::FarPtr p) { return p.packed(); }
@@ -170,12 +170,12 @@ TEST_F(XmsTest, SixteenMegabytesAllocateThirteenThousandKilobytesAndMoveRoundTri
   EXPECT_EQ(xms(0x0E, handle).dx, 13000);
 
   pc::Memory& m = tm.machine().memory();
-  fill_pattern(m, kBuffer, 4096, 5);
-  std::vector<uint8_t> written = bytes_at(m, kBuffer, 4096);
+  fill_pattern(m, BUFFER, 4096, 5);
+  std::vector<uint8_t> written = bytes_at(m, BUFFER, 4096);
   const uint32_t far_end = 13000u * 1024 - 4096;  // the last 4 KiB of the block
-  EXPECT_EQ(move(4096, 0, far(kBuffer), handle, far_end).ax, 1);
-  EXPECT_EQ(move(4096, handle, far_end, 0, far(kOther)).ax, 1);
-  EXPECT_EQ(bytes_at(m, kOther, 4096), written);
+  EXPECT_EQ(move(4096, 0, far(BUFFER), handle, far_end).ax, 1);
+  EXPECT_EQ(move(4096, handle, far_end, 0, far(OTHER)).ax, 1);
+  EXPECT_EQ(bytes_at(m, OTHER, 4096), written);
 
   EXPECT_EQ(xms(0x0A, handle).ax, 1);
   EXPECT_EQ(xms(0x08).ax, 16384);
@@ -191,11 +191,11 @@ TEST_F(XmsTest, ErrorsOfAllocateFreeAndMove) {
   const Case cases[] = {
       {"too much", xms(0x09, 20000), 0xA0},
       {"free an unknown handle", xms(0x0A, 77), 0xA2},
-      {"odd length", move(3, 0, far(kBuffer), handle, 0), 0xA7},
+      {"odd length", move(3, 0, far(BUFFER), handle, 0), 0xA7},
       {"unknown source", move(2, 9, 0, handle, 0), 0xA3},
-      {"unknown destination", move(2, 0, far(kBuffer), 9, 0), 0xA5},
-      {"past the block", move(16, 0, far(kBuffer), handle, 4096 - 8), 0xA7},
-      {"destination offset", move(2, 0, far(kBuffer), handle, 5000), 0xA6},
+      {"unknown destination", move(2, 0, far(BUFFER), 9, 0), 0xA5},
+      {"past the block", move(16, 0, far(BUFFER), handle, 4096 - 8), 0xA7},
+      {"destination offset", move(2, 0, far(BUFFER), handle, 5000), 0xA6},
       {"no high memory area", xms(0x01), 0x90},
       {"a function of XMS 3", xms(0x88), 0x80},
   };

@@ -12,28 +12,28 @@
 namespace pc {
 namespace {
 
-constexpr uint32_t kOneMegabyte = 0x100000;
-constexpr uint32_t kImageEnd = static_cast<uint32_t>(Memory::kSize);
+constexpr uint32_t ONE_MEGABYTE = 0x100000;
+constexpr uint32_t IMAGE_END = static_cast<uint32_t>(Memory::SIZE);
 
 // Reads and writes of the memory image by linear address, through the
 // devices mapped there (a block moved to A000h reaches the VGA). Pieces
 // that stay inside one segment go through Memory's block copies, which take
 // the fast way when no device lies in them.
-constexpr size_t kPiece = 0x8000;
+constexpr size_t PIECE = 0x8000;
 
 FarPtr normalised(uint32_t linear) {
   uint16_t segment = static_cast<uint16_t>(std::min<uint32_t>(linear >> 4, 0xFFFF));
   return FarPtr{segment, static_cast<uint16_t>(linear - uint32_t{segment} * 16)};
 }
 void image_read(Memory& m, uint32_t linear, std::span<uint8_t> out) {
-  for (size_t at = 0; at < out.size(); at += kPiece)
+  for (size_t at = 0; at < out.size(); at += PIECE)
     m.read(normalised(linear + static_cast<uint32_t>(at)),
-           out.subspan(at, std::min(kPiece, out.size() - at)));
+           out.subspan(at, std::min(PIECE, out.size() - at)));
 }
 void image_write(Memory& m, uint32_t linear, std::span<const uint8_t> in) {
-  for (size_t at = 0; at < in.size(); at += kPiece)
+  for (size_t at = 0; at < in.size(); at += PIECE)
     m.write(normalised(linear + static_cast<uint32_t>(at)),
-            in.subspan(at, std::min(kPiece, in.size() - at)));
+            in.subspan(at, std::min(PIECE, in.size() - at)));
 }
 uint32_t linear_of(uint32_t segment_offset) {
   return ((segment_offset >> 16) << 4) + (segment_offset & 0xFFFF);
@@ -62,7 +62,7 @@ bool parse_size_kb(const std::string& text, uint32_t& kb) {
 // --- BIOS extended memory ---
 
 ExtendedMemory::ExtendedMemory(Machine& machine, uint32_t kb, const std::string& backing_file)
-    : machine_(machine), kb_(std::min(kb, kMaxKb)) {
+    : machine_(machine), kb_(std::min(kb, MAX_KB)) {
   const size_t size = size_t{kb_} * 1024;
   if (!backing_file.empty() && size > 0) {
     std::string error;
@@ -84,23 +84,23 @@ ExtendedMemory::~ExtendedMemory() = default;
 
 bool ExtendedMemory::in_range(uint32_t linear, uint32_t count) const {
   uint64_t end = uint64_t{linear} + count;
-  if (end <= kOneMegabyte) return true;
-  return linear >= kOneMegabyte && end - kOneMegabyte <= uint64_t{kb_} * 1024;
+  if (end <= ONE_MEGABYTE) return true;
+  return linear >= ONE_MEGABYTE && end - ONE_MEGABYTE <= uint64_t{kb_} * 1024;
 }
 
 uint8_t* ExtendedMemory::byte_at(uint32_t linear) {
-  return bytes_ + (linear - kOneMegabyte);
+  return bytes_ + (linear - ONE_MEGABYTE);
 }
 
 bool ExtendedMemory::move(uint32_t from, uint32_t to, uint32_t count) {
   if (!in_range(from, count) || !in_range(to, count)) return false;
   Memory& m = machine_.memory();
   std::vector<uint8_t> data(count);
-  if (from >= kOneMegabyte)
+  if (from >= ONE_MEGABYTE)
     std::copy_n(byte_at(from), count, data.begin());
   else
     image_read(m, from, data);
-  if (to >= kOneMegabyte)
+  if (to >= ONE_MEGABYTE)
     std::copy(data.begin(), data.end(), byte_at(to));
   else
     image_write(m, to, data);
@@ -135,19 +135,19 @@ bool ExtendedMemory::service(Regs& r) {
 
 namespace {
 
-constexpr uint8_t kXmsNotImplemented = 0x80;
-constexpr uint8_t kXmsNoHma = 0x90;
-constexpr uint8_t kXmsNoMemory = 0xA0;
-constexpr uint8_t kXmsNoHandles = 0xA1;
-constexpr uint8_t kXmsBadHandle = 0xA2;
-constexpr uint8_t kXmsBadSourceHandle = 0xA3;
-constexpr uint8_t kXmsBadSourceOffset = 0xA4;
-constexpr uint8_t kXmsBadDestinationHandle = 0xA5;
-constexpr uint8_t kXmsBadDestinationOffset = 0xA6;
-constexpr uint8_t kXmsBadLength = 0xA7;
-constexpr uint8_t kXmsNotLocked = 0xAA;
-constexpr uint8_t kXmsLocked = 0xAB;
-constexpr uint8_t kXmsLockOverflow = 0xAC;
+constexpr uint8_t XMS_NOT_IMPLEMENTED = 0x80;
+constexpr uint8_t XMS_NO_HMA = 0x90;
+constexpr uint8_t XMS_NO_MEMORY = 0xA0;
+constexpr uint8_t XMS_NO_HANDLES = 0xA1;
+constexpr uint8_t XMS_BAD_HANDLE = 0xA2;
+constexpr uint8_t XMS_BAD_SOURCE_HANDLE = 0xA3;
+constexpr uint8_t XMS_BAD_SOURCE_OFFSET = 0xA4;
+constexpr uint8_t XMS_BAD_DESTINATION_HANDLE = 0xA5;
+constexpr uint8_t XMS_BAD_DESTINATION_OFFSET = 0xA6;
+constexpr uint8_t XMS_BAD_LENGTH = 0xA7;
+constexpr uint8_t XMS_NOT_LOCKED = 0xAA;
+constexpr uint8_t XMS_LOCKED = 0xAB;
+constexpr uint8_t XMS_LOCK_OVERFLOW = 0xAC;
 
 void xms_fail(Regs& r, uint8_t error) {
   r.ax = 0;
@@ -194,33 +194,33 @@ void XmsDriver::move(Regs& r) {
   const uint32_t source_offset = m.peek32(s + 6);
   const uint16_t target_handle = m.peek16(s + 0x0A);
   const uint32_t target_offset = m.peek32(s + 0x0C);
-  if (length & 1) return xms_fail(r, kXmsBadLength);
+  if (length & 1) return xms_fail(r, XMS_BAD_LENGTH);
 
   std::vector<uint8_t> data(length);
   if (source_handle == 0) {
     uint32_t from = linear_of(source_offset);
-    if (uint64_t{from} + length > kImageEnd) return xms_fail(r, kXmsBadLength);
+    if (uint64_t{from} + length > IMAGE_END) return xms_fail(r, XMS_BAD_LENGTH);
     image_read(m, from, data);
   } else {
     auto it = blocks_.find(source_handle);
-    if (it == blocks_.end()) return xms_fail(r, kXmsBadSourceHandle);
-    if (source_offset > it->second.bytes.size()) return xms_fail(r, kXmsBadSourceOffset);
+    if (it == blocks_.end()) return xms_fail(r, XMS_BAD_SOURCE_HANDLE);
+    if (source_offset > it->second.bytes.size()) return xms_fail(r, XMS_BAD_SOURCE_OFFSET);
     bool ok = false;
     const uint8_t* p = address(source_handle, source_offset, length, ok);
-    if (!ok) return xms_fail(r, kXmsBadLength);
+    if (!ok) return xms_fail(r, XMS_BAD_LENGTH);
     std::copy_n(p, length, data.begin());
   }
   if (target_handle == 0) {
     uint32_t to = linear_of(target_offset);
-    if (uint64_t{to} + length > kImageEnd) return xms_fail(r, kXmsBadLength);
+    if (uint64_t{to} + length > IMAGE_END) return xms_fail(r, XMS_BAD_LENGTH);
     image_write(m, to, data);
   } else {
     auto it = blocks_.find(target_handle);
-    if (it == blocks_.end()) return xms_fail(r, kXmsBadDestinationHandle);
-    if (target_offset > it->second.bytes.size()) return xms_fail(r, kXmsBadDestinationOffset);
+    if (it == blocks_.end()) return xms_fail(r, XMS_BAD_DESTINATION_HANDLE);
+    if (target_offset > it->second.bytes.size()) return xms_fail(r, XMS_BAD_DESTINATION_OFFSET);
     bool ok = false;
     uint8_t* p = address(target_handle, target_offset, length, ok);
-    if (!ok) return xms_fail(r, kXmsBadLength);
+    if (!ok) return xms_fail(r, XMS_BAD_LENGTH);
     std::copy(data.begin(), data.end(), p);
   }
   r.ax = 1;
@@ -236,7 +236,7 @@ void XmsDriver::call(Regs& r) {
       return;
     case 0x01:
     case 0x02:
-      return xms_fail(r, kXmsNoHma);
+      return xms_fail(r, XMS_NO_HMA);
     case 0x03:
     case 0x04:
     case 0x05:
@@ -249,12 +249,12 @@ void XmsDriver::call(Regs& r) {
       uint32_t free = free_kb();
       r.ax = static_cast<uint16_t>(free);
       r.dx = static_cast<uint16_t>(free);
-      r.set_bl(free == 0 ? kXmsNoMemory : 0);
+      r.set_bl(free == 0 ? XMS_NO_MEMORY : 0);
       return;
     }
     case 0x09: {
-      if (blocks_.size() >= kHandles) return xms_fail(r, kXmsNoHandles);
-      if (r.dx > free_kb()) return xms_fail(r, kXmsNoMemory);
+      if (blocks_.size() >= HANDLES) return xms_fail(r, XMS_NO_HANDLES);
+      if (r.dx > free_kb()) return xms_fail(r, XMS_NO_MEMORY);
       uint16_t handle = 1;
       while (blocks_.count(handle)) ++handle;
       blocks_[handle].bytes.assign(size_t{r.dx} * 1024, 0);
@@ -265,8 +265,8 @@ void XmsDriver::call(Regs& r) {
     }
     case 0x0A: {
       auto it = blocks_.find(r.dx);
-      if (it == blocks_.end()) return xms_fail(r, kXmsBadHandle);
-      if (it->second.locks) return xms_fail(r, kXmsLocked);
+      if (it == blocks_.end()) return xms_fail(r, XMS_BAD_HANDLE);
+      if (it->second.locks) return xms_fail(r, XMS_LOCKED);
       blocks_.erase(it);
       r.ax = 1;
       r.set_bl(0);
@@ -276,8 +276,8 @@ void XmsDriver::call(Regs& r) {
       return move(r);
     case 0x0C: {
       auto it = blocks_.find(r.dx);
-      if (it == blocks_.end()) return xms_fail(r, kXmsBadHandle);
-      if (it->second.locks == 0xFF) return xms_fail(r, kXmsLockOverflow);
+      if (it == blocks_.end()) return xms_fail(r, XMS_BAD_HANDLE);
+      if (it->second.locks == 0xFF) return xms_fail(r, XMS_LOCK_OVERFLOW);
       ++it->second.locks;
       // A linear address of its own for every block; nothing here uses it.
       uint32_t address = 0x00110000u + (uint32_t{r.dx} << 20);
@@ -288,8 +288,8 @@ void XmsDriver::call(Regs& r) {
     }
     case 0x0D: {
       auto it = blocks_.find(r.dx);
-      if (it == blocks_.end()) return xms_fail(r, kXmsBadHandle);
-      if (it->second.locks == 0) return xms_fail(r, kXmsNotLocked);
+      if (it == blocks_.end()) return xms_fail(r, XMS_BAD_HANDLE);
+      if (it->second.locks == 0) return xms_fail(r, XMS_NOT_LOCKED);
       --it->second.locks;
       r.ax = 1;
       r.set_bl(0);
@@ -297,26 +297,26 @@ void XmsDriver::call(Regs& r) {
     }
     case 0x0E: {
       auto it = blocks_.find(r.dx);
-      if (it == blocks_.end()) return xms_fail(r, kXmsBadHandle);
+      if (it == blocks_.end()) return xms_fail(r, XMS_BAD_HANDLE);
       r.ax = 1;
       r.set_bh(it->second.locks);
-      r.set_bl(static_cast<uint8_t>(kHandles - blocks_.size()));
+      r.set_bl(static_cast<uint8_t>(HANDLES - blocks_.size()));
       r.dx = static_cast<uint16_t>(it->second.bytes.size() / 1024);
       return;
     }
     case 0x0F: {
       auto it = blocks_.find(r.dx);
-      if (it == blocks_.end()) return xms_fail(r, kXmsBadHandle);
-      if (it->second.locks) return xms_fail(r, kXmsLocked);
+      if (it == blocks_.end()) return xms_fail(r, XMS_BAD_HANDLE);
+      if (it->second.locks) return xms_fail(r, XMS_LOCKED);
       uint32_t current = static_cast<uint32_t>(it->second.bytes.size() / 1024);
-      if (r.bx > current + free_kb()) return xms_fail(r, kXmsNoMemory);
+      if (r.bx > current + free_kb()) return xms_fail(r, XMS_NO_MEMORY);
       it->second.bytes.resize(size_t{r.bx} * 1024, 0);
       r.ax = 1;
       r.set_bl(0);
       return;
     }
     default:
-      return xms_fail(r, kXmsNotImplemented);
+      return xms_fail(r, XMS_NOT_IMPLEMENTED);
   }
 }
 
@@ -324,27 +324,27 @@ void XmsDriver::call(Regs& r) {
 
 namespace {
 
-constexpr uint8_t kEmsInvalidHandle = 0x83;
-constexpr uint8_t kEmsUndefinedFunction = 0x84;
-constexpr uint8_t kEmsNoHandles = 0x85;
-constexpr uint8_t kEmsTooFewTotalPages = 0x87;
-constexpr uint8_t kEmsTooFewFreePages = 0x88;
-constexpr uint8_t kEmsZeroPages = 0x89;
-constexpr uint8_t kEmsLogicalPageRange = 0x8A;
-constexpr uint8_t kEmsPhysicalPageRange = 0x8B;
-constexpr uint8_t kEmsMapAlreadySaved = 0x8D;
-constexpr uint8_t kEmsNoSavedMap = 0x8E;
-constexpr uint16_t kNoPage = 0xFFFF;
+constexpr uint8_t EMS_INVALID_HANDLE = 0x83;
+constexpr uint8_t EMS_UNDEFINED_FUNCTION = 0x84;
+constexpr uint8_t EMS_NO_HANDLES = 0x85;
+constexpr uint8_t EMS_TOO_FEW_TOTAL_PAGES = 0x87;
+constexpr uint8_t EMS_TOO_FEW_FREE_PAGES = 0x88;
+constexpr uint8_t EMS_ZERO_PAGES = 0x89;
+constexpr uint8_t EMS_LOGICAL_PAGE_RANGE = 0x8A;
+constexpr uint8_t EMS_PHYSICAL_PAGE_RANGE = 0x8B;
+constexpr uint8_t EMS_MAP_ALREADY_SAVED = 0x8D;
+constexpr uint8_t EMS_NO_SAVED_MAP = 0x8E;
+constexpr uint16_t NO_PAGE = 0xFFFF;
 
-constexpr uint32_t kFrameFirst = uint32_t{EmsManager::kFrameSegment} << 4;
-constexpr uint32_t kFrameLast =
-    kFrameFirst + EmsManager::kPhysicalPages * EmsManager::kPageSize - 1;
+constexpr uint32_t FRAME_FIRST = uint32_t{EmsManager::FRAME_SEGMENT} << 4;
+constexpr uint32_t FRAME_LAST =
+    FRAME_FIRST + EmsManager::PHYSICAL_PAGES * EmsManager::PAGE_SIZE - 1;
 
 }  // namespace
 
 EmsManager::EmsManager(Machine& machine, uint32_t kb)
     : machine_(machine), total_pages_(static_cast<uint16_t>(std::min<uint32_t>(kb / 16, 2048))) {
-  machine_.memory().map_device(kFrameFirst, kFrameLast, this);
+  machine_.memory().map_device(FRAME_FIRST, FRAME_LAST, this);
 }
 
 EmsManager::~EmsManager() {
@@ -358,12 +358,12 @@ uint16_t EmsManager::free_pages() const {
 }
 
 uint8_t* EmsManager::frame_byte(uint32_t address) {
-  uint32_t offset = address - kFrameFirst;
-  const Mapping& m = frame_[offset / kPageSize];
-  if (m.page == kNoPage) return nullptr;
+  uint32_t offset = address - FRAME_FIRST;
+  const Mapping& m = frame_[offset / PAGE_SIZE];
+  if (m.page == NO_PAGE) return nullptr;
   auto it = handles_.find(m.handle);
   if (it == handles_.end() || m.page >= it->second.size()) return nullptr;
-  return &it->second[m.page][offset % kPageSize];
+  return &it->second[m.page][offset % PAGE_SIZE];
 }
 
 uint8_t EmsManager::read(uint32_t address, uint8_t stored) {
@@ -379,27 +379,27 @@ bool EmsManager::write(uint32_t address, uint8_t value) {
 }
 
 uint8_t EmsManager::allocate(uint16_t pages, uint16_t& handle) {
-  if (pages == 0) return kEmsZeroPages;
-  if (pages > total_pages_) return kEmsTooFewTotalPages;
-  if (pages > free_pages()) return kEmsTooFewFreePages;
-  if (handles_.size() >= kHandles - 1) return kEmsNoHandles;
+  if (pages == 0) return EMS_ZERO_PAGES;
+  if (pages > total_pages_) return EMS_TOO_FEW_TOTAL_PAGES;
+  if (pages > free_pages()) return EMS_TOO_FEW_FREE_PAGES;
+  if (handles_.size() >= HANDLES - 1) return EMS_NO_HANDLES;
   handle = 1;
   while (handles_.count(handle)) ++handle;
-  handles_[handle].assign(pages, std::vector<uint8_t>(kPageSize, 0));
+  handles_[handle].assign(pages, std::vector<uint8_t>(PAGE_SIZE, 0));
   return 0;
 }
 
 uint8_t EmsManager::map(uint8_t physical, uint16_t logical, uint16_t handle) {
   auto it = handles_.find(handle);
-  if (it == handles_.end()) return kEmsInvalidHandle;
-  if (physical >= kPhysicalPages) return kEmsPhysicalPageRange;
-  if (logical != kNoPage && logical >= it->second.size()) return kEmsLogicalPageRange;
+  if (it == handles_.end()) return EMS_INVALID_HANDLE;
+  if (physical >= PHYSICAL_PAGES) return EMS_PHYSICAL_PAGE_RANGE;
+  if (logical != NO_PAGE && logical >= it->second.size()) return EMS_LOGICAL_PAGE_RANGE;
   frame_[physical] = Mapping{handle, logical};
   return 0;
 }
 
 uint8_t EmsManager::deallocate(uint16_t handle) {
-  if (!handles_.erase(handle)) return kEmsInvalidHandle;
+  if (!handles_.erase(handle)) return EMS_INVALID_HANDLE;
   for (auto& m : frame_) {
     if (m.handle == handle) m = Mapping{};
   }
@@ -413,7 +413,7 @@ void EmsManager::service(Regs& r) {
     case 0x40:
       break;
     case 0x41:
-      r.bx = kFrameSegment;
+      r.bx = FRAME_SEGMENT;
       break;
     case 0x42:
       r.bx = free_pages();
@@ -436,18 +436,18 @@ void EmsManager::service(Regs& r) {
       break;
     case 0x47:
       if (!handles_.count(r.dx))
-        status = kEmsInvalidHandle;
+        status = EMS_INVALID_HANDLE;
       else if (saved_maps_.count(r.dx))
-        status = kEmsMapAlreadySaved;
+        status = EMS_MAP_ALREADY_SAVED;
       else
         saved_maps_[r.dx] = frame_;
       break;
     case 0x48: {
       auto it = saved_maps_.find(r.dx);
       if (!handles_.count(r.dx)) {
-        status = kEmsInvalidHandle;
+        status = EMS_INVALID_HANDLE;
       } else if (it == saved_maps_.end()) {
-        status = kEmsNoSavedMap;
+        status = EMS_NO_SAVED_MAP;
       } else {
         frame_ = it->second;
         saved_maps_.erase(it);
@@ -460,7 +460,7 @@ void EmsManager::service(Regs& r) {
     case 0x4C: {
       auto it = handles_.find(r.dx);
       if (it == handles_.end())
-        status = r.dx == 0 ? 0 : kEmsInvalidHandle;
+        status = r.dx == 0 ? 0 : EMS_INVALID_HANDLE;
       else
         r.bx = static_cast<uint16_t>(it->second.size());
       if (r.dx == 0) r.bx = 0;
@@ -481,7 +481,7 @@ void EmsManager::service(Regs& r) {
       break;
     }
     default:
-      status = kEmsUndefinedFunction;
+      status = EMS_UNDEFINED_FUNCTION;
       break;
   }
   r.set_ah(status);

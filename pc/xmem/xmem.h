@@ -37,7 +37,7 @@ bool parse_size_kb(const std::string& text, uint32_t& kb);
 
 class ExtendedMemory {
  public:
-  static constexpr uint32_t kMaxKb = 15 * 1024;  // what 24-bit addresses reach
+  static constexpr uint32_t MAX_KB = 15 * 1024;  // what 24-bit addresses reach
 
   // `backing_file` empty: the memory lives as long as the machine.
   ExtendedMemory(Machine& machine, uint32_t kb, const std::string& backing_file);
@@ -65,7 +65,7 @@ class ExtendedMemory {
 
 class XmsDriver {
  public:
-  static constexpr int kHandles = 32;
+  static constexpr int HANDLES = 32;
 
   XmsDriver(Machine& machine, uint32_t kb);
   FarPtr entry() const { return entry_; }
@@ -89,10 +89,10 @@ class XmsDriver {
 
 class EmsManager : public MemoryDevice {
  public:
-  static constexpr uint16_t kFrameSegment = 0xE000;
-  static constexpr uint32_t kPageSize = 16 * 1024;
-  static constexpr int kPhysicalPages = 4;
-  static constexpr int kHandles = 255;
+  static constexpr uint16_t FRAME_SEGMENT = 0xE000;
+  static constexpr uint32_t PAGE_SIZE = 16 * 1024;
+  static constexpr int PHYSICAL_PAGES = 4;
+  static constexpr int HANDLES = 255;
 
   EmsManager(Machine& machine, uint32_t kb);
   ~EmsManager() override;
@@ -121,8 +121,8 @@ class EmsManager : public MemoryDevice {
   Machine& machine_;
   uint16_t total_pages_;
   std::map<uint16_t, std::vector<std::vector<uint8_t>>> handles_;
-  std::array<Mapping, kPhysicalPages> frame_{};
-  std::map<uint16_t, std::array<Mapping, kPhysicalPages>> saved_maps_;
+  std::array<Mapping, PHYSICAL_PAGES> frame_{};
+  std::map<uint16_t, std::array<Mapping, PHYSICAL_PAGES>> saved_maps_;
 };
 
 }  // namespace pc

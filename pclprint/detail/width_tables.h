@@ -8,7 +8,7 @@
 
 namespace qivopcl::detail {
 
-inline constexpr uint8_t kHpWidths[94][10] = {
+inline constexpr uint8_t HP_WIDTHS[94][10] = {
     { 42,  42,  42,  45,  43,  42,  36,  36,  36,  42},  // !
     { 52,  54,  70,  65,  53,  51,  45,  45,  30,  51},  // "
     { 64,  64,  63,  76,  63,  63,  71,  71,  47,  63},  // #
@@ -105,7 +105,7 @@ inline constexpr uint8_t kHpWidths[94][10] = {
     { 69,  69,  66,  80,  68,  68,  75,  75,  49,  68},  // ~
 };
 
-inline constexpr uint8_t kLxWidths[94][10] = {
+inline constexpr uint8_t LX_WIDTHS[94][10] = {
     { 54,  71,  61,  57,  67,  58,  51,  74,  54,  54},  // !
     { 56,  61,  72,  63,  77,  63,  47,  49,  56,  56},  // "
     { 68,  72,  65,  74,  70,  73,  74,  77,  68,  68},  // #

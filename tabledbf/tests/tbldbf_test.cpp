@@ -34,23 +34,23 @@ std::string sample_text() {
 }
 
 // A table of names and ages: a one-line header and three data rows.
-const Widths kPeople = {8, 4};
+const Widths PEOPLE = {8, 4};
 Lines people_table() {
   return {"人员表",
-          top(kPeople),
-          row(kPeople, {"姓名", "年龄"}),
-          middle(kPeople),
-          row(kPeople, {"张三", "20"}),
-          row(kPeople, {"李四", "31"}),
-          row(kPeople, {"王五", "7"}),
-          bottom(kPeople),
+          top(PEOPLE),
+          row(PEOPLE, {"姓名", "年龄"}),
+          middle(PEOPLE),
+          row(PEOPLE, {"张三", "20"}),
+          row(PEOPLE, {"李四", "31"}),
+          row(PEOPLE, {"王五", "7"}),
+          bottom(PEOPLE),
           "表后的文字"};
 }
-const ExpectedTable kPeopleDbf = {{{"姓名", 'C', 8, 0}, {"年龄", 'C', 4, 0}},
+const ExpectedTable PEOPLE_DBF = {{{"姓名", 'C', 8, 0}, {"年龄", 'C', 4, 0}},
                                   {{"张三", "20"}, {"李四", "31"}, {"王五", "7"}}};
 
 // The records of the bundled sample.
-constexpr const char* kSampleRows[][5] = {
+constexpr const char* SAMPLE_ROWS[][5] = {
     {"001", "张三", "销售部", "3500.00", "19650312"},
     {"002", "李四", "财务部", "4200.50", "19700806"},
     {"003", "王五", "技术部", "5100.00", "19681121"},
@@ -74,7 +74,7 @@ ExpectedTable sample_table(bool as_in_cells) {
                      {"出生日期", 'C', 10, 0}};
   const std::string one = as_in_cells ? " " : "";
   const std::string two = as_in_cells ? "  " : "";
-  for (const auto& r : kSampleRows) {
+  for (const auto& r : SAMPLE_ROWS) {
     expected.records.push_back({one + r[0], one + r[1], one + r[2], two + r[3], one + r[4]});
   }
   return expected;
@@ -169,7 +169,7 @@ TEST(TbldbfCommandLineTest, DatabaseNames) {
     t.write_text("T.TXT", people_table());
     EXPECT_EQ(t.run(c.tail), 0) << t.out();
     EXPECT_TRUE(t.machine().exists(c.file));
-    expect_dbfread_reads(t.host_path(c.file), kPeopleDbf);
+    expect_dbfread_reads(t.host_path(c.file), PEOPLE_DBF);
   }
 }
 
@@ -204,7 +204,7 @@ class TbldbfExistingTest : public ::testing::Test {
 };
 
 TEST_F(TbldbfExistingTest, WithoutAChoiceNothingIsTouched) {
-  t_.write_text("T.TXT", {top(kPeople), row(kPeople, {"x", "y"}), bottom(kPeople)});
+  t_.write_text("T.TXT", {top(PEOPLE), row(PEOPLE, {"x", "y"}), bottom(PEOPLE)});
   t_.machine().write_file("OUT.BAK", "an old backup");
   EXPECT_EQ(t_.run("T.TXT OUT"), 2);
   EXPECT_NE(t_.out().find("返回 2: 数据库存在，但无/D/R/A选择项"), std::string::npos) << t_.out();
@@ -218,24 +218,24 @@ TEST_F(TbldbfExistingTest, AppendKeepsTheOldFileAsBackupAndAddsUp) {
   EXPECT_NE(t_.out().find("原数据库文件 OUT.DBF 改名为 OUT.BAK"), std::string::npos);
   EXPECT_NE(t_.out().find("原数据库中已有 3 条记录，现继续追加..."), std::string::npos);
   EXPECT_EQ(t_.machine().read_file("OUT.BAK"), original_);
-  ExpectedTable twice = kPeopleDbf;
-  twice.records.insert(twice.records.end(), kPeopleDbf.records.begin(), kPeopleDbf.records.end());
+  ExpectedTable twice = PEOPLE_DBF;
+  twice.records.insert(twice.records.end(), PEOPLE_DBF.records.begin(), PEOPLE_DBF.records.end());
   expect_dbfread_reads(t_.host_path("OUT.DBF"), twice);
   EXPECT_EQ(le32(t_.machine().read_file("OUT.DBF"), 4), 6u);
 }
 
 TEST_F(TbldbfExistingTest, RefreshKeepsTheStructureAndReplacesTheRecords) {
   // Another header: the structure stays that of the database.
-  t_.write_text("T.TXT", {top(kPeople), row(kPeople, {"名字", "岁"}), middle(kPeople),
-                          row(kPeople, {"赵六", "44"}), bottom(kPeople)});
+  t_.write_text("T.TXT", {top(PEOPLE), row(PEOPLE, {"名字", "岁"}), middle(PEOPLE),
+                          row(PEOPLE, {"赵六", "44"}), bottom(PEOPLE)});
   EXPECT_EQ(t_.run("T.TXT/R OUT"), 0) << t_.out();
   EXPECT_EQ(t_.machine().read_file("OUT.BAK"), original_);
-  expect_dbfread_reads(t_.host_path("OUT.DBF"), {kPeopleDbf.fields, {{"赵六", "44"}}});
+  expect_dbfread_reads(t_.host_path("OUT.DBF"), {PEOPLE_DBF.fields, {{"赵六", "44"}}});
 }
 
 TEST_F(TbldbfExistingTest, RecreateMakesANewStructure) {
-  t_.write_text("T.TXT", {top(kPeople), row(kPeople, {"名字", "岁"}), middle(kPeople),
-                          row(kPeople, {"赵六", "44"}), bottom(kPeople)});
+  t_.write_text("T.TXT", {top(PEOPLE), row(PEOPLE, {"名字", "岁"}), middle(PEOPLE),
+                          row(PEOPLE, {"赵六", "44"}), bottom(PEOPLE)});
   EXPECT_EQ(t_.run("T.TXT OUT/D/R"), 0) << t_.out();
   EXPECT_NE(t_.out().find("新建数据库的结构如下:"), std::string::npos) << t_.out();
   EXPECT_EQ(t_.machine().read_file("OUT.BAK"), original_);
@@ -497,16 +497,16 @@ TEST(TbldbfIrregularTest, TheRunEndsAndTheCountIsRight) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Tbldbf t;
-    t.write_text("T.TXT", {top(kPeople), row(kPeople, {"姓名", "年龄"}), middle(kPeople),
-                           row(kPeople, {"张三", "20"}), row(kPeople, {"李四", "31"}), c.line,
-                           row(kPeople, {"赵六", "1"}), bottom(kPeople)});
+    t.write_text("T.TXT", {top(PEOPLE), row(PEOPLE, {"姓名", "年龄"}), middle(PEOPLE),
+                           row(PEOPLE, {"张三", "20"}), row(PEOPLE, {"李四", "31"}), c.line,
+                           row(PEOPLE, {"赵六", "1"}), bottom(PEOPLE)});
     EXPECT_EQ(t.run("T.TXT OUT"), c.code) << t.out();
     EXPECT_NE(t.out().find("返回15: 遇到不正常的表格数据行"), std::string::npos) << t.out();
     EXPECT_NE(t.out().find(pc::utf8(pc::gb(c.line)).substr(0, 6)), std::string::npos);
     const std::string dbf = t.machine().read_file("OUT.DBF");
     EXPECT_EQ(le32(dbf, 4), 2u);
     expect_dbfread_reads(t.host_path("OUT.DBF"),
-                         {kPeopleDbf.fields, {{"张三", "20"}, {"李四", "31"}}});
+                         {PEOPLE_DBF.fields, {{"张三", "20"}, {"李四", "31"}}});
   }
 }
 
@@ -521,20 +521,20 @@ TEST(TbldbfIrregularTest, AValueLongerThanItsFieldEndsWithSix) {
   EXPECT_EQ(t.run("T.TXT OUT/A"), 6) << t.out();
   EXPECT_NE(t.out().find("返回 6: 数据实际长度大于字段宽度而终止"), std::string::npos);
   EXPECT_NE(t.out().find("\r\n│欧阳修远a│2    │\r\n"), std::string::npos) << t.out();
-  ExpectedTable expected = kPeopleDbf;
+  ExpectedTable expected = PEOPLE_DBF;
   expected.records.push_back({"甲", "1"});
   expect_dbfread_reads(t.host_path("OUT.DBF"), expected);
 }
 
 TEST(TbldbfIrregularTest, ATableWithoutAFullRuleIsAllData) {
   Tbldbf t;
-  t.write_text("T.TXT", {top(kPeople), row(kPeople, {"张三", "20"}), row(kPeople, {"李四", "31"}),
-                         bottom(kPeople)});
+  t.write_text("T.TXT", {top(PEOPLE), row(PEOPLE, {"张三", "20"}), row(PEOPLE, {"李四", "31"}),
+                         bottom(PEOPLE)});
   EXPECT_EQ(t.run("T.TXT OUT"), 0) << t.out();
   expect_dbfread_reads(t.host_path("OUT.DBF"),
                        {{{"A1", 'C', 8, 0}, {"B1", 'C', 4, 0}}, {{"张三", "20"}, {"李四", "31"}}});
   // A table of rules alone has nothing to make fields of.
-  t.write_text("T.TXT", {top(kPeople), bottom(kPeople)});
+  t.write_text("T.TXT", {top(PEOPLE), bottom(PEOPLE)});
   EXPECT_EQ(t.run("T.TXT NONE"), 11) << t.out();
   EXPECT_FALSE(t.machine().exists("NONE.DBF"));
   // Nor is there anything to append to a database that has its fields.
@@ -583,14 +583,14 @@ TEST(TbldbfBadInputTest, LinesOf1500Bytes) {
   Tbldbf t;
   t.write_text("T.TXT", lines);
   EXPECT_EQ(t.run("T.TXT OUT"), 0) << t.out();
-  expect_dbfread_reads(t.host_path("OUT.DBF"), kPeopleDbf);
+  expect_dbfread_reads(t.host_path("OUT.DBF"), PEOPLE_DBF);
 
   // A row whose cells run past the reader's 1497 bytes is cut in two.
   lines = people_table();
   lines[5] = row({8, 1490}, {"李四", "31"});
   t.write_text("T.TXT", lines);
   EXPECT_EQ(t.run("T.TXT OUT/D"), 15) << t.out();
-  expect_dbfread_reads(t.host_path("OUT.DBF"), {kPeopleDbf.fields, {{"张三", "20"}}});
+  expect_dbfread_reads(t.host_path("OUT.DBF"), {PEOPLE_DBF.fields, {{"张三", "20"}}});
 }
 
 TEST(TbldbfBadInputTest, ACellWiderThanAFieldCanBe) {
@@ -734,9 +734,9 @@ TEST(TbldbfBadInputTest, AFullDrive) {
     EXPECT_EQ(last_count_shown(t.out()), static_cast<long>(added))
         << "the counter claims no record the disk did not take: " << t.out();
     EXPECT_EQ(dbf.size(), header + c.records_left * record) << "no piece of a record";
-    ExpectedTable expected = kPeopleDbf;
+    ExpectedTable expected = PEOPLE_DBF;
     if (c.records_left == 2) expected.records.resize(2);
-    if (c.records_left == 4) expected.records.push_back(kPeopleDbf.records[0]);
+    if (c.records_left == 4) expected.records.push_back(PEOPLE_DBF.records[0]);
     expect_dbfread_reads(t.host_path("OUT.DBF"), expected);
   }
 }
@@ -749,9 +749,9 @@ TEST(TbldbfBadInputTest, AKilledRunLeavesTheOriginal) {
   t.write_text("T.TXT", people_table());
   ASSERT_EQ(t.run("T.TXT OUT"), 0);
   const std::string original = t.machine().read_file("OUT.DBF");
-  Lines big = {top(kPeople), row(kPeople, {"姓名", "年龄"}), middle(kPeople)};
-  big.insert(big.end(), 3000000, row(kPeople, {"张三", "20"}));
-  big.push_back(bottom(kPeople));
+  Lines big = {top(PEOPLE), row(PEOPLE, {"姓名", "年龄"}), middle(PEOPLE)};
+  big.insert(big.end(), 3000000, row(PEOPLE, {"张三", "20"}));
+  big.push_back(bottom(PEOPLE));
   t.write_text("BIG.TXT", big);
 
   for (const char* choice : {"/D", "/R", "/A"}) {
@@ -789,10 +789,10 @@ TEST(TbldbfBadInputTest, AKilledRunLeavesTheOriginal) {
     ASSERT_EQ(t.run(std::string("T.TXT OUT") + choice), 0) << t.out();
     EXPECT_EQ(t.machine().read_file("OUT.BAK"), original) << "the retry keeps the original";
     EXPECT_FALSE(t.machine().exists("OUT.$$$"));
-    ExpectedTable expected = kPeopleDbf;
+    ExpectedTable expected = PEOPLE_DBF;
     if (std::string(choice) == "/A") {
-      expected.records.insert(expected.records.end(), kPeopleDbf.records.begin(),
-                              kPeopleDbf.records.end());
+      expected.records.insert(expected.records.end(), PEOPLE_DBF.records.begin(),
+                              PEOPLE_DBF.records.end());
     }
     expect_dbfread_reads(t.host_path("OUT.DBF"), expected);
     // The next case starts from the original again.
@@ -820,16 +820,16 @@ TEST(TbldbfBadInputTest, AUtf8TableIsNamedOnStandardError) {
 
 TEST(TbldbfBadInputTest, MoreRecordsThanSixteenBitsCount) {
   constexpr uint32_t rows = 70000;
-  Lines lines = {top(kPeople), row(kPeople, {"姓名", "年龄"}), middle(kPeople)};
-  lines.insert(lines.end(), rows, row(kPeople, {"张三", "20"}));
-  lines.push_back(bottom(kPeople));
+  Lines lines = {top(PEOPLE), row(PEOPLE, {"姓名", "年龄"}), middle(PEOPLE)};
+  lines.insert(lines.end(), rows, row(PEOPLE, {"张三", "20"}));
+  lines.push_back(bottom(PEOPLE));
   Tbldbf t;
   t.write_text("T.TXT", lines);
   EXPECT_EQ(t.run("T.TXT OUT"), 0);
   const std::string dbf = t.machine().read_file("OUT.DBF");
   EXPECT_EQ(le32(dbf, 4), rows) << "the count takes all 32 bits of its place";
   EXPECT_EQ(dbf.size(), 97u + rows * 13);
-  ExpectedTable expected = {kPeopleDbf.fields, {}};
+  ExpectedTable expected = {PEOPLE_DBF.fields, {}};
   expected.records.assign(rows, {"张三", "20"});
   expect_dbfread_reads(t.host_path("OUT.DBF"), expected);
 }

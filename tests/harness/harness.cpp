@@ -218,12 +218,12 @@ ScreenText TestMachine::screen_text() {
 }
 
 std::string TestMachine::row_attributes(int y) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
+  static constexpr char DIGITS[] = "0123456789ABCDEF";
   std::string text;
   for (int x = 0; x < 80; ++x) {
     uint8_t a = cell(x, y).attribute;
-    text.push_back(kDigits[a >> 4]);
-    text.push_back(kDigits[a & 15]);
+    text.push_back(DIGITS[a >> 4]);
+    text.push_back(DIGITS[a & 15]);
   }
   return text;
 }
@@ -238,11 +238,11 @@ uint8_t TestMachine::pixel(int x, int y) {
 }
 
 std::string TestMachine::pixels(int x, int y, int width, int height) {
-  static constexpr char kDigits[] = ".123456789ABCDEF";
+  static constexpr char DIGITS[] = ".123456789ABCDEF";
   std::string text;
   for (int row = 0; row < height; ++row) {
     if (row > 0) text += '\n';
-    for (int col = 0; col < width; ++col) text.push_back(kDigits[pixel(x + col, y + row) & 15]);
+    for (int col = 0; col < width; ++col) text.push_back(DIGITS[pixel(x + col, y + row) & 15]);
   }
   return text;
 }

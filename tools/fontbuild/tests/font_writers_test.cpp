@@ -53,14 +53,14 @@ GlyphBitmap read_back(const std::vector<uint8_t>& file, font::DotLibraryFile ope
   return upright(work, *d);
 }
 
-const uint16_t kSample[] = {0xA1A1, 0xA3C1, 0xA9EF, 0xB0A1, 0xC8FE, 0xD7F9, 0xD8A1, 0xF7FE};
+const uint16_t SAMPLE[] = {0xA1A1, 0xA3C1, 0xA9EF, 0xB0A1, 0xC8FE, 0xD7F9, 0xD8A1, 0xF7FE};
 
 TEST(FontWriters, Hzk16ReadsBack) {
   std::vector<uint8_t> file = fontbuild::write_hzk16([](uint16_t c) { return marked(c, 16); });
   font::DotLibraryFile open;
   open.hzk16_variant = font::hzk16_variant(static_cast<uint32_t>(file.size()));
   EXPECT_EQ(open.hzk16_variant, 1);
-  for (uint16_t code : kSample) {
+  for (uint16_t code : SAMPLE) {
     GlyphBitmap g = read_back(file, open, font::HZK16_LIBRARY, code, 0);
     EXPECT_EQ(g.bits, marked(code, 16).bits) << std::hex << code;
   }
@@ -74,7 +74,7 @@ TEST(FontWriters, UcdosLibrariesReadBack) {
           kind, size_class, [pixels](uint16_t c) { return marked(c, pixels); });
       font::DotLibraryFile open;
       open.family = font::DotFamily::ucdos;
-      for (uint16_t code : kSample) {
+      for (uint16_t code : SAMPLE) {
         if ((kind == 'T') != (code < 0xB000)) continue;
         GlyphBitmap g = read_back(file, open, 9, code, size_class);
         EXPECT_EQ(g.bits, marked(code, pixels).bits) << kind << pixels << " " << std::hex << code;

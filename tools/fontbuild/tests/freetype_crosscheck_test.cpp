@@ -86,8 +86,8 @@ Cells library_cell(const std::vector<uint8_t>& file, font::DotLibraryFile open, 
 }
 
 // Symbols, level 1 and level 2.
-const uint16_t kSample[] = {0xA3C1, 0xA1F3, 0xA4A2, 0xB0A1, 0xBDE7,
-                            0xD3C0, 0xD7F9, 0xD8A1, 0xE4E9, 0xF7FE};
+const uint16_t SAMPLE[] = {0xA3C1, 0xA1F3, 0xA4A2, 0xB0A1, 0xBDE7,
+                           0xD3C0, 0xD7F9, 0xD8A1, 0xE4E9, 0xF7FE};
 
 struct Library {
   std::string file;
@@ -125,7 +125,7 @@ TEST(FreetypeCrosscheck, BuiltGlyphsAreFreetypesGlyphs) {
     open.hzk16_variant = font::hzk16_variant(static_cast<uint32_t>(file.size()));
     int pixels = 16 + 8 * l.size_class;
     int inked = 0;
-    for (uint16_t code : kSample) {
+    for (uint16_t code : SAMPLE) {
       bool symbol = code < 0xB000;
       if ((l.symbols_only && !symbol) || (l.chinese_only && symbol)) continue;
       Cells expected = freetype_cell(l.face, pixels, unicode(code));
