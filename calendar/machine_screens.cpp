@@ -67,7 +67,7 @@ std::string padded(std::string text, std::size_t width) {
 std::string fitted(const std::string& gb_text, std::size_t room) {
   std::size_t end = 0;
   while (end < gb_text.size()) {
-    const std::size_t width = static_cast<std::uint8_t>(gb_text[end]) >= 0x80 ? 2 : 1;
+    const std::size_t width = pc::gb_unit_length(static_cast<uint8_t>(gb_text[end]));
     if (end + width > room) break;
     end += width;
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/tableline.h"
+#include "pc/machine/charset.h"
 
 namespace gridpaper {
 namespace {
@@ -479,7 +480,7 @@ GridRow build_grid_row(std::string_view row_text, int cells, bool framed, RowKin
       text.bytes.append(row_text.substr(i, 2));
       i += 2;
     } else {
-      i += byte_at(row_text, i) >= 0x80 ? 2 : 1;
+      i += pc::gb_unit_length(byte_at(row_text, i));
     }
   }
   return {std::move(top.bytes), std::move(text.bytes), std::move(bottom.bytes)};

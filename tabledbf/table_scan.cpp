@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/tableline.h"
+#include "pc/machine/charset.h"
 
 namespace tbldbf {
 namespace {
@@ -189,7 +190,7 @@ std::string make_field_name(std::string_view text, std::span<const DbfField> ear
 std::string_view whole_characters(std::string_view text, size_t limit) {
   size_t end = 0;
   while (end < text.size()) {
-    const size_t unit = static_cast<uint8_t>(text[end]) >= 0x80 ? 2 : 1;
+    const size_t unit = pc::gb_unit_length(static_cast<uint8_t>(text[end]));
     if (end + unit > limit || end + unit > text.size()) break;
     end += unit;
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/textline.h"
+#include "pc/machine/charset.h"
 
 namespace textcmp {
 
@@ -78,7 +79,7 @@ bool Comparer::CharIndex::find(Cursor& c, const uint8_t* want, int& passed) cons
   // A walk limited to the cursor's bytes meets a character only when all
   // of it lies inside them.
   const long end = from + c.remaining;
-  const int width = want[0] >= 0x80 ? 2 : 1;
+  const int width = pc::gb_unit_length(want[0]);
   if (*it + width > end) return false;
   passed = ordinal_[static_cast<size_t>(*it)] - ordinal_[static_cast<size_t>(from)];
   c.pos = base_ + *it;

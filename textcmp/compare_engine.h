@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pc/machine/charset.h"
+
 namespace textcmp {
 
 inline constexpr int STEP_DEFAULT = 3888;
@@ -193,7 +195,7 @@ inline bool Comparer::skip_insignificant(Cursor& c) const {
 }
 
 inline bool Comparer::step_char(Cursor& c) {
-  const int width = c.pos[0] >= 0x80 ? 2 : 1;
+  const int width = pc::gb_unit_length(c.pos[0]);
   c.pos += width;
   c.remaining -= width;
   return c.remaining > 0;

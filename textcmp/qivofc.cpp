@@ -321,7 +321,7 @@ class QivoFc : public pc::Program, public CompareView {
     con_->put_field(name2_.c_str(), NAME_FIELD);
   }
 
-  static int char_width(const uint8_t* p) { return p[0] >= 0x80 ? 2 : 1; }
+  static int char_width(const uint8_t* p) { return pc::gb_unit_length(p[0]); }
 
   // The units the comparison passes over: a lead byte with a second byte
   // below 0xA0 goes as a pair, every other byte alone.

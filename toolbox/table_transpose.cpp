@@ -4,6 +4,7 @@
 
 #include "common/tableline.h"
 #include "common/textline.h"
+#include "pc/machine/charset.h"
 
 namespace toolbox {
 namespace {
@@ -24,7 +25,7 @@ std::vector<bool> unit_starts(const std::string& row) {
   std::vector<bool> starts(row.size() + 1, false);
   for (size_t i = 0; i < row.size();) {
     starts[i] = true;
-    i += static_cast<uint8_t>(row[i]) >= 0x80 ? 2 : 1;
+    i += pc::gb_unit_length(static_cast<uint8_t>(row[i]));
   }
   return starts;
 }
@@ -177,7 +178,7 @@ class Transposer {
     for (size_t j = i; j < source_.size() && text.size() < GATHERED_TEXT_MAX; ++j) {
       if (j > i && table_char_at(source_[j], starts_[j], cell.offset)) break;
       for (size_t p = cell.offset; p < width_ && !table_char_at(source_[j], starts_[j], p);) {
-        const size_t unit = byte_at(source_[j], p) >= 0x80 ? 2 : 1;
+        const size_t unit = pc::gb_unit_length(byte_at(source_[j], p));
         text.append(source_[j], p, unit);
         p += unit;
       }
@@ -212,7 +213,7 @@ class Transposer {
       if (lead == qivo::TABLE_LINE_LEAD && is_vertical_or_junction(byte_at(row, p + 1))) {
         if (++seen == m) return p + 2;
       }
-      p += lead >= 0x80 ? 2 : 1;
+      p += pc::gb_unit_length(lead);
     }
     return std::string::npos;
   }
@@ -232,7 +233,7 @@ class Transposer {
         copy[p] = row[p];
         copy[p + 1] = row[p + 1];
       }
-      p += lead >= 0x80 ? 2 : 1;
+      p += pc::gb_unit_length(lead);
     }
     return copy;
   }

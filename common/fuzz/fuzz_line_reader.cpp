@@ -12,6 +12,7 @@
 
 #include "common/detail/line_reader.h"
 #include "common/textline.h"
+#include "pc/machine/charset.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ bool whole_units(const char* line) {
 // after it), NUL bytes of the file counting as bytes.
 bool ends_whole(const char* bytes, int size) {
   int i = 0;
-  while (i < size) i += static_cast<uint8_t>(bytes[i]) >= 0x80 ? 2 : 1;
+  while (i < size) i += pc::gb_unit_length(static_cast<uint8_t>(bytes[i]));
   return i == size;
 }
 

@@ -13,6 +13,7 @@
 #include "gridpaper/qivogz.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/stream.h"
+#include "pc/machine/charset.h"
 #include "tests/harness/harness.h"
 
 namespace gridpaper {
@@ -179,7 +180,7 @@ TEST_F(QivoGzTest, TheOutputReadsBackAsADocumentWithAWellFormedGrid) {
   int table_lines = 0;
   for (const std::string& line : lines) {
     for (size_t i = 0; i + 1 < line.size();
-         i += static_cast<unsigned char>(line[i]) >= 0x80 ? 2 : 1) {
+         i += pc::gb_unit_length(static_cast<uint8_t>(line[i]))) {
       const auto lead = static_cast<unsigned char>(line[i]);
       if (!qivo::is_format_code_lead(lead)) continue;
       EXPECT_TRUE(lead == 0x88 || (lead >= 0x91 && lead <= 0x99) || lead == 0x9B)

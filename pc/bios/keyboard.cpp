@@ -141,10 +141,7 @@ bool parse_braced(std::string_view content, std::vector<KeyScriptItem>& items, s
 }
 
 size_t utf8_length(uint8_t lead) {
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 1;
+  return static_cast<size_t>(utf8_sequence_length(lead));
 }
 
 }  // namespace

@@ -343,7 +343,7 @@ size_t KeyDecoder::decode(std::vector<uint16_t>& keys, bool final) {
     return 1;
   }
   if (c >= 0x80) {
-    size_t n = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    size_t n = static_cast<size_t>(utf8_sequence_length(static_cast<uint8_t>(c)));
     if (b.size() < n) return final ? b.size() : 0;
     std::string g = gb(std::string_view(b).substr(0, n));
     if (g.size() == 2) {

@@ -84,7 +84,7 @@ uint64_t alias_hash(std::string_view host_name, uint32_t attempt) {
 std::string fit_whole_characters(std::string text, size_t max) {
   size_t keep = 0;
   while (keep < text.size()) {
-    size_t step = static_cast<unsigned char>(text[keep]) >= 0x80 ? 2 : 1;
+    size_t step = pc::gb_unit_length(static_cast<uint8_t>(text[keep]));
     if (keep + step > max) break;
     keep += step;
   }
@@ -142,7 +142,7 @@ bool is_valid_dos_pattern(std::string_view pattern) {
   for (size_t i = 0; i < pattern.size(); ++i) {
     const char c = pattern[i];
     if (c == '*' || c == '?' || c == '.') continue;
-    const size_t unit = static_cast<unsigned char>(c) >= 0x80 ? 2 : 1;
+    const size_t unit = pc::gb_unit_length(static_cast<uint8_t>(c));
     if (!is_valid_name_part(pattern.substr(i, unit), unit)) return false;
     i += unit - 1;
   }
@@ -271,7 +271,7 @@ uint16_t Drives::canonicalize(std::string_view path, DosPath& out) const {
       if (s.size() <= n) return;
       size_t keep = 0;
       while (keep < s.size()) {
-        size_t step = static_cast<unsigned char>(s[keep]) >= 0x80 ? 2 : 1;
+        size_t step = pc::gb_unit_length(static_cast<uint8_t>(s[keep]));
         if (keep + step > n) break;
         keep += step;
       }

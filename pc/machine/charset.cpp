@@ -14,12 +14,8 @@ bool from_gb(std::string_view in, std::string& out) {
   return convert_character(CodecDirection::gb2312_to_utf8, in, out);
 }
 
-size_t utf8_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 1;
+size_t utf8_length(uint8_t lead) {
+  return static_cast<size_t>(utf8_sequence_length(lead));
 }
 
 constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";

@@ -3,10 +3,26 @@
 // bytes of 0xA1..0xFE.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace pc {
+
+// Bytes of the text unit a byte starts: a byte of 0x80 or more and the one
+// after it are one character or code, anything below 0x80 stands alone.
+constexpr int gb_unit_length(uint8_t lead) {
+  return lead >= 0x80 ? 2 : 1;
+}
+
+// Bytes of the UTF-8 sequence a lead byte starts; 1 for a byte that starts
+// none (a continuation byte, or one UTF-8 never uses).
+constexpr int utf8_sequence_length(uint8_t lead) {
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 1;
+}
 
 // UTF-8 to GB2312. Characters without a GB2312 form become '?'.
 std::string gb(std::string_view utf8);

@@ -54,7 +54,8 @@ class Recorder : public CompareView {
  public:
   void show_step(StepKind kind, const uint8_t* pos1, const uint8_t* pos2) override {
     const uint8_t* p = kind == StepKind::EXTRA ? pos2 : pos1;
-    steps.push_back({kind, std::string(reinterpret_cast<const char*>(p), p[0] >= 0x80 ? 2 : 1)});
+    steps.push_back(
+        {kind, std::string(reinterpret_cast<const char*>(p), pc::gb_unit_length(p[0]))});
   }
   void passed(int file, const uint8_t* from, const uint8_t* to, bool) override {
     for (const uint8_t* p = from; p < to; ++p) {
