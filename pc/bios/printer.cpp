@@ -9,6 +9,7 @@
 #include "pc/host/hostio.h"
 #include "pc/machine/clock.h"
 #include "pc/machine/machine.h"
+#include "pc/machine/program.h"
 
 namespace pc {
 namespace {
@@ -205,32 +206,12 @@ bool parse_printer_status_script(std::string_view text, std::vector<PrinterEvent
   return true;
 }
 
-std::vector<std::string> split_command_words(std::string_view line) {
-  std::vector<std::string> words;
-  std::string word;
-  bool in_word = false, quoted = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      in_word = true;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (in_word) words.push_back(word);
-      word.clear();
-      in_word = false;
-    } else {
-      word.push_back(c);
-      in_word = true;
-    }
-  }
-  if (in_word) words.push_back(word);
-  return words;
-}
-
 std::unique_ptr<PrinterOutput> make_printer_output(std::string_view setting,
                                                    std::shared_ptr<HostFiles> files) {
   if (setting.empty()) return nullptr;
   if (setting.front() == '|') {
-    std::vector<std::string> argv = split_command_words(setting.substr(1));
+    // The words as a program gets its command tail: blanks and quotes, no shell.
+    std::vector<std::string> argv = split_command_tail(setting.substr(1));
     if (argv.empty()) return nullptr;
     return std::make_unique<CommandOutput>(std::move(argv));
   }

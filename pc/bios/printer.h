@@ -61,7 +61,6 @@ class PrinterOutput {
 // is written through `files` (the host's own when none is given).
 std::unique_ptr<PrinterOutput> make_printer_output(std::string_view setting,
                                                    std::shared_ptr<HostFiles> files = nullptr);
-std::vector<std::string> split_command_words(std::string_view line);
 
 class Printer {
  public:
