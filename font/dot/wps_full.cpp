@@ -15,18 +15,10 @@ constexpr WpsStyleLayout LAYOUT = {.rows_absent_24 = 6,
                                    .kind_bases = true,
                                    .three_byte_index = false};
 
-class Reader : public DotReader {
- public:
-  std::optional<DotGlyph> read(DotSource& source, const DotReadRequest& request,
-                               std::span<uint8_t> work) const override {
-    return read_wps_style_glyph(LAYOUT, source, request, work);
-  }
-};
-
 }  // namespace
 
 const DotReader& wps_full_reader() {
-  static const Reader reader;
+  static const WpsStyleReader reader(LAYOUT);
   return reader;
 }
 

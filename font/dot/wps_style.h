@@ -33,4 +33,17 @@ uint32_t code_table_base(int kind);
 constexpr int SYMBOL_INDEX_ENTRIES = 846;
 constexpr int CHINESE_INDEX_ENTRIES = 6768;
 
+// The reader of a family in this style: its layout is all that differs.
+class WpsStyleReader : public DotReader {
+ public:
+  explicit constexpr WpsStyleReader(WpsStyleLayout layout) : layout_(layout) {}
+  std::optional<DotGlyph> read(DotSource& source, const DotReadRequest& request,
+                               std::span<uint8_t> work) const override {
+    return read_wps_style_glyph(layout_, source, request, work);
+  }
+
+ private:
+  WpsStyleLayout layout_;
+};
+
 }  // namespace font
