@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fontfind/search.h"
+#include "formats/font_config_rows.h"
 
 namespace pc {
 class Dos;
@@ -14,7 +15,7 @@ class Dos;
 
 namespace fontfind {
 
-inline constexpr int CONFIG_ROW_COUNT = 33;
+using formats::CONFIG_ROW_COUNT;
 inline constexpr int VALUE_FIELD_SIZE = 34;
 inline constexpr long CURVE_SIZE_LIMIT = 1200000;
 
