@@ -7,13 +7,10 @@
 
 #include "pc/machine/charset.h"
 #include "tabledbf/tbldbf.h"
+#include "tests/harness/host_command.h"
 
 namespace tbldbf_test {
 namespace {
-
-// Debian's dbfread belongs to Debian's python3; a python3 earlier on the
-// PATH may lack it.
-constexpr const char* PYTHONS[] = {"/usr/bin/python3", "python3"};
 
 // Bytes a text takes in GB2312: two for every character beyond ASCII.
 int gb_width(std::string_view utf8) {
@@ -34,38 +31,11 @@ std::string repeat(std::string_view text, int times) {
   return out;
 }
 
-std::string shell_quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out + "'";
-}
-
-bool run_command(const std::string& command, std::string& output) {
-  output.clear();
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return false;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  return ::pclose(pipe) == 0;
-}
+using qivo_test::run_command;
+using qivo_test::shell_quoted;
 
 const std::string& python_with_dbfread() {
-  static const std::string found = [] {
-    for (const char* python : PYTHONS) {
-      std::string ignored;
-      const std::string probe =
-          std::string(python) + " " + shell_quoted(TBLDBF_DBFREAD_SCRIPT) + " --probe 2>/dev/null";
-      if (run_command(probe, ignored)) return std::string(python);
-    }
-    return std::string();
-  }();
+  static const std::string found = qivo_test::python_that_runs(TBLDBF_DBFREAD_SCRIPT);
   return found;
 }
 
