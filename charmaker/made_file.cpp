@@ -3,6 +3,8 @@
 namespace charmaker {
 
 // Placeholder until the made-character file lands.
-std::string collect_made_codes(pc::Stream&) { return {}; }
+std::string collect_made_codes(pc::Stream&) {
+  return {};
+}
 
 }  // namespace charmaker
