@@ -28,6 +28,12 @@ class StreamSource {
     last_ = c;
     return c;
   }
+  std::span<const uint8_t> buffered() const { return stream_.buffered(); }
+  void skip(size_t n) {
+    if (n == 0) return;
+    last_ = stream_.buffered()[n - 1];
+    stream_.skip_buffered(n);
+  }
   bool can_step_back() const { return seekable_; }
   bool unread(int n) {
     if (n == 1) return last_ >= 0 && stream_.ungetc(last_) != pc::Stream::END_OF_FILE;
@@ -68,8 +74,7 @@ char* read_table_line(char* buffer, pc::Stream& stream) {
   StreamSource source(stream);
   if (detail::read_line(buffer, source, detail::LineEnds::table) < 0) return nullptr;
   expand_tabs(buffer, LINE_EXPANDED_MAX);
-  normalize_gb_blanks(buffer);
-  strip_control_codes(buffer, buffer, false);
+  clean_table_text(buffer);
   return buffer;
 }
 
@@ -173,6 +178,52 @@ int strip_control_codes(char* destination, const char* source, bool keep_marks) 
     }
   }
   destination[out] = '\0';
+  return static_cast<int>(out);
+}
+
+namespace {
+
+char shown_ascii(uint8_t c) {
+  return c == FIXED_BLANK ? ' ' : static_cast<char>(c);
+}
+
+}  // namespace
+
+int clean_table_text(char* buffer) {
+  size_t in = 0;
+  size_t out = 0;
+  for (;;) {
+    const uint8_t c = byte_at(buffer, in);
+    if (c == 0) break;
+    if (c < 0x80) {
+      buffer[out++] = c == 0x1E ? '-' : shown_ascii(c);
+      ++in;
+      continue;
+    }
+    if (c == 0xA0) {
+      buffer[out++] = ' ';
+      ++in;
+      continue;
+    }
+    const uint8_t second = byte_at(buffer, in + 1);
+    if (second < 0x80) {
+      // A lead byte alone becomes ASCII (0x80 a NUL, which ends the text);
+      // the byte after it is kept as it stands.
+      const uint8_t alone = c ^ 0x80;
+      if (alone == 0) break;
+      buffer[out++] = shown_ascii(alone);
+      if (second == 0) break;
+      buffer[out++] = shown_ascii(second);
+    } else if (c == 0xA1 && second == 0xA1) {
+      buffer[out++] = ' ';
+      buffer[out++] = ' ';
+    } else if (c > 0xA0) {
+      buffer[out++] = static_cast<char>(c);
+      buffer[out++] = static_cast<char>(second);
+    }  // else a formatting code, dropped with its parameter
+    in += 2;
+  }
+  buffer[out] = '\0';
   return static_cast<int>(out);
 }
 
