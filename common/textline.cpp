@@ -1,6 +1,7 @@
 // Line readers, line cleaning and the string and name helpers.
 #include "common/textline.h"
 
+#include <array>
 #include <cstring>
 
 #include "common/detail/line_reader.h"
@@ -189,9 +190,37 @@ char shown_ascii(uint8_t c) {
 
 }  // namespace
 
+namespace {
+
+// ASCII that cleaning leaves as it is.
+constexpr std::array<bool, 128> ASCII_KEPT = [] {
+  std::array<bool, 128> kept{};
+  for (size_t c = 1; c < kept.size(); ++c) kept[c] = c != 0x1E && c != FIXED_BLANK;
+  return kept;
+}();
+
+// The length of the front of a line that cleaning would not change: most
+// table lines are that to their end, and need no byte written.
+size_t unchanged_front(const char* text) {
+  size_t i = 0;
+  for (;;) {
+    const uint8_t c = byte_at(text, i);
+    if (c < 0x80) {
+      if (!ASCII_KEPT[c]) return i;
+      ++i;
+      continue;
+    }
+    const uint8_t second = byte_at(text, i + 1);
+    if (c <= 0xA0 || second < 0x80 || (c == 0xA1 && second == 0xA1)) return i;
+    i += 2;
+  }
+}
+
+}  // namespace
+
 int clean_table_text(char* buffer) {
-  size_t in = 0;
-  size_t out = 0;
+  size_t in = unchanged_front(buffer);
+  size_t out = in;
   for (;;) {
     const uint8_t c = byte_at(buffer, in);
     if (c == 0) break;

@@ -76,6 +76,20 @@ inline constexpr std::array<bool, 256> STOP_BYTES = [] {
   return stops;
 }();
 
+// Whether eight bytes may hold a stop byte: any byte below 0x20 (the three
+// low stop bytes) or any 0x8A. Exact about "none", which is all the caller
+// needs; a "may" is looked at byte by byte.
+inline bool may_hold_stop_byte(const uint8_t* eight) {
+  constexpr uint64_t ONES = 0x0101010101010101;
+  constexpr uint64_t HIGHS = 0x8080808080808080;
+  uint64_t word;
+  std::memcpy(&word, eight, sizeof word);
+  const uint64_t below_0x20 = (word - ONES * 0x20) & ~word & HIGHS;
+  const uint64_t x8a = word ^ (ONES * 0x8A);
+  const uint64_t has_0x8a = (x8a - ONES) & ~x8a & HIGHS;
+  return (below_0x20 | has_0x8a) != 0;
+}
+
 template <class Source>
 concept BufferedSource = requires(Source& source, size_t n) {
   { source.buffered() } -> std::convertible_to<std::span<const uint8_t>>;
@@ -91,6 +105,8 @@ void store_plain_run(char* buffer, Source& source, LineState& s) {
   const size_t limit = held.size() < room ? held.size() : room;
   const uint8_t* bytes = held.data();
   size_t run = 0;
+  // Eight bytes at a time while none of them can be a stop byte.
+  while (run + 8 <= limit && !may_hold_stop_byte(bytes + run)) run += 8;
   while (run < limit && !STOP_BYTES[bytes[run]]) ++run;
   if (run == 0) return;
   std::memcpy(buffer + s.stored, bytes, run);

@@ -348,7 +348,8 @@ TEST(LineReaderTest, BufferedReadingEqualsByteByByte) {
   };
   std::vector<std::string> all = inputs;
   std::mt19937 random(85);
-  constexpr char SPECIAL[] = {'\r', '\n', '\x1A', '\x8A', '\x8D', '\x8C', '\x0C', '\xB0', 'a'};
+  constexpr char SPECIAL[] = {'\r',   '\n',   '\x1A', '\x8A', '\x8D', '\x8C', '\x0C', '\xB0',
+                              '\x8B', '\x89', '\x1F', '\x20', '\x00', '\x09', 'a'};
   for (int round = 0; round < 300; ++round) {
     std::string text(random() % 5000, ' ');
     const bool with_text_end = round % 4 == 0;
