@@ -1,6 +1,7 @@
 #include "pc/host/faulty_files.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace pc {
 namespace {
@@ -195,7 +196,11 @@ HostCopy FaultyFiles::copy_data(HostFile& from, HostFile& to) {
   auto* target = dynamic_cast<FaultyFile*>(&to);
   if (source == nullptr || target == nullptr) return HostCopy{};
   if (any_fault_for(source->path()) || any_fault_for(target->path())) return HostCopy{};
-  return FaultyFile::copy_below(*source, *target, *below_);
+  const uint64_t room_inside = target->bytes_inside_file(SIZE_MAX);
+  const HostCopy copy = FaultyFile::copy_below(*source, *target, *below_);
+  // Counted as writes count: only what grew the file.
+  written_ += copy.copied - std::min(copy.copied, room_inside);
+  return copy;
 }
 
 HostError FaultyFiles::refuse_change(const std::string& path) const {

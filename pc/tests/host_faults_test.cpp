@@ -235,6 +235,7 @@ TEST(HostFaults, AHostCopyGoesBelowOnlyWithoutFaults) {
     uint64_t at = 0;
     ASSERT_EQ(source->seek(5, pc::HostSeek::start, at), pc::HOST_OK);
     c.fault();
+    const uint64_t written_before = files.bytes_written();
     const pc::HostCopy copy = files.copy_data(*source, *target);
     EXPECT_EQ(copy.done, c.done) << c.name;
     if (!copy.done) {
@@ -242,6 +243,7 @@ TEST(HostFaults, AHostCopyGoesBelowOnlyWithoutFaults) {
       continue;
     }
     EXPECT_EQ(copy.copied, data.size() - 5) << c.name;
+    EXPECT_EQ(files.bytes_written(), written_before + copy.copied) << "the copy takes room";
     EXPECT_EQ(copy.read_error, pc::HOST_OK) << c.name;
     EXPECT_EQ(copy.write_error, pc::HOST_OK) << c.name;
     ASSERT_EQ(target->write("!", 1).count, 1u) << "the target's position is after the copy";
