@@ -8,8 +8,8 @@ namespace charmaker {
 namespace {
 
 constexpr int HEX_DIGITS_MAX = 4;
-constexpr int OFFER_TEXT_MIN = 6;     // the marker and at least a character
-constexpr int REFERENCE_MIN = 9;      // marker, code, colon, a character
+constexpr int OFFER_TEXT_MIN = 6;      // the marker and at least a character
+constexpr int REFERENCE_MIN = 9;       // marker, code, colon, a character
 constexpr std::size_t RECIPE_MIN = 5;  // code, colon, a character
 
 std::optional<uint16_t> hex_part(std::string_view digits) {
@@ -78,8 +78,8 @@ std::optional<EditorReply> editor_reply(const EditorLink& link, std::string_view
     // Nothing of the recipe fits a shorter line: the editor's text stays.
     if (n >= REFERENCE_MIN) {
       uint16_t sent = link.offered_recipe ? link.offered_code : code;
-      std::string bytes = std::string(EDITOR_MARKER) + code_bytes(sent) +
-                          std::string(from_colon(recipe));
+      std::string bytes =
+          std::string(EDITOR_MARKER) + code_bytes(sent) + std::string(from_colon(recipe));
       bytes.resize(static_cast<std::size_t>(n));
       return EditorReply{link.text_length, bytes};
     }

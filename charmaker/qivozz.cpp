@@ -55,16 +55,30 @@ constexpr uint16_t KEY_SPACE = 0x3920;
 constexpr int TYPEFACES = 24;
 
 constexpr const char* COMPONENT_HELP[] = {
-    "A : 取全部字型", "U : 取上半部分", "D : 取下半部分", "L : 取左半部分",
-    "R : 取右半部分", "+ : 半部分加大", "- : 半部分减少", "空格键:连笔转换    F10 : 删部件",
-    "Ctrl+光标键 :  上下左右移动部件", "W : 横向放大   Ctrl+W: 横向缩小",
+    "A : 取全部字型",
+    "U : 取上半部分",
+    "D : 取下半部分",
+    "L : 取左半部分",
+    "R : 取右半部分",
+    "+ : 半部分加大",
+    "- : 半部分减少",
+    "空格键:连笔转换    F10 : 删部件",
+    "Ctrl+光标键 :  上下左右移动部件",
+    "W : 横向放大   Ctrl+W: 横向缩小",
     "H : 纵向放大   Ctrl+H: 纵向缩小",
 };
 constexpr const char* GLOBAL_HELP[] = {
-    "↓: 下一个部件",       "↑: 屏幕上一行",      "] : 后一种字体",
-    "[ : 前一种字体",      "\\ : 回到宋体字",     "PgUp: 上一个字",
-    "PgDn: 下一个字",      "Tab键 : 列表所有已造的字", "Ctrl+PgUp : 第一个被造的字",
-    "Ctrl+PgDn : 建立新的被造字", "→ ← : 改变替代字或切换帮助",
+    "↓: 下一个部件",
+    "↑: 屏幕上一行",
+    "] : 后一种字体",
+    "[ : 前一种字体",
+    "\\ : 回到宋体字",
+    "PgUp: 上一个字",
+    "PgDn: 下一个字",
+    "Tab键 : 列表所有已造的字",
+    "Ctrl+PgUp : 第一个被造的字",
+    "Ctrl+PgDn : 建立新的被造字",
+    "→ ← : 改变替代字或切换帮助",
 };
 
 // Size keys and what a second press in a row moves: W and Ctrl+W move X,
@@ -167,8 +181,8 @@ class CharMaker : public pc::Program {
   uint8_t video_mode_ = 0;
   std::size_t main_box_ = 0;
 
-  std::string text_;    // the shown record
-  std::string loaded_;  // its text when it was loaded or saved
+  std::string text_;     // the shown record
+  std::string loaded_;   // its text when it was loaded or saved
   std::string unsaved_;  // the text whose save failed last
   int shown_ = 0;
   int wanted_ = NEW_RECORD;
@@ -193,7 +207,7 @@ void CharMaker::open_made_file(const std::string& dir) {
   path = MADE_FILE_NAME;
   file_ = MadeFile::open(m_->dos(), path);
   if (file_) return;
-  print("Error on creating following file\r\n" + path + "\r\n");
+  print("Error on creating following file\n" + path + "\n");
   throw QuitProgram{0};
 }
 
@@ -223,14 +237,14 @@ void CharMaker::start_up(pc::Process& process) {
   std::string error;
   data_ = opener_(m_->dos(), data_path, error);
   if (!data_) {
-    print(data_path + " not exist\r\n");
+    print(data_path + " not exist\n");
     throw QuitProgram{2};
   }
   open_made_file(dir);
-  client_ = std::make_unique<fontclient::FontClient>(process, fontclient::CLIENT_ROW_BYTES,
-                                                     OUT_ROWS);
+  client_ =
+      std::make_unique<fontclient::FontClient>(process, fontclient::CLIENT_ROW_BYTES, OUT_ROWS);
   if (client_->start_font_service(fontclient::QIVOZZ_PROFILE) != 0) {
-    print("Fail to read Chinese Fonts!\r\n");
+    print("Fail to read Chinese Fonts!\n");
     file_.reset();
     throw QuitProgram{0};
   }
@@ -264,7 +278,7 @@ void CharMaker::draw_editor_screen() {
   con_->text_attr = 0x4E;
   main_box_ = static_cast<std::size_t>(con_->draw_box(16, 4, 48, 1));
   con_->box_goto(1, 1);
-  con_->put_centered(pc::gb("造字(兼偏难字查找)软件 V2.0    QIVO tools on Linux"), 48);
+  con_->put_centered(pc::gb("造字(兼偏难字查找)软件 V2.0 QIVO tools on Linux"), 48);
   con_->current_box = main_box_;
   con_->box_colors = {15, 3, 1, 3};
   con_->draw_box(BOX_X, BOX_Y, BOX_W, BOX_H);
@@ -474,7 +488,7 @@ int CharMaker::made_char_list() {
   con_->box_goto(2, 0);
   con_->put_str(pc::gb("↑↓PgUp PgDn Ctrl+PgUp Ctrl+PgDn 移动光标  回车键选择  Esc键放弃"));
   con_->class_masks = {};
-  int current = std::clamp(shown_, 1, count) - 1;
+  int current = shown_ >= 1 && shown_ <= count ? shown_ - 1 : 0;
   int top = std::max(0, current - (h - 1));
   bool count_known = false;
   int chosen = 0;
@@ -594,9 +608,15 @@ bool CharMaker::header_key(uint16_t key) {
       component_mode_ = true;
       show_command_help(true);
       return true;
-    case qivo::KEY_LEFT: set_made_code(text_, previous_made_code(code)); break;
-    case qivo::KEY_RIGHT: set_made_code(text_, next_made_code(code)); break;
-    case qivo::KEY_F10: set_made_code(text_, DEFAULT_MADE_CODE); break;
+    case qivo::KEY_LEFT:
+      set_made_code(text_, previous_made_code(code));
+      break;
+    case qivo::KEY_RIGHT:
+      set_made_code(text_, next_made_code(code));
+      break;
+    case qivo::KEY_F10:
+      set_made_code(text_, DEFAULT_MADE_CODE);
+      break;
     case qivo::KEY_ENTER:
     case qivo::KEY_PAD_ENTER:
     case KEY_SPACE: {
@@ -606,7 +626,8 @@ bool CharMaker::header_key(uint16_t key) {
       if (picked != 0) set_made_code(text_, picked);
       break;
     }
-    default: return false;
+    default:
+      return false;
   }
   show_header_line(PLAIN);
   return true;
@@ -637,15 +658,26 @@ bool CharMaker::component_key(uint16_t key, int count) {
       return true;
     }
     case qivo::KEY_ENTER:
-    case qivo::KEY_PAD_ENTER: pick_into_line(); return true;
+    case qivo::KEY_PAD_ENTER:
+      pick_into_line();
+      return true;
     case KEY_SPACE:
       edit_component([](RecipeComponent& c) { c.part_size = -c.part_size; });
       return true;
-    case qivo::KEY_CTRL_LEFT: edit_component([&](RecipeComponent& c) { c.x -= count; }); return true;
-    case qivo::KEY_CTRL_RIGHT: edit_component([&](RecipeComponent& c) { c.x += count; }); return true;
-    case qivo::KEY_CTRL_UP: edit_component([&](RecipeComponent& c) { c.y -= count; }); return true;
-    case qivo::KEY_CTRL_DOWN: edit_component([&](RecipeComponent& c) { c.y += count; }); return true;
-    default: break;
+    case qivo::KEY_CTRL_LEFT:
+      edit_component([&](RecipeComponent& c) { c.x -= count; });
+      return true;
+    case qivo::KEY_CTRL_RIGHT:
+      edit_component([&](RecipeComponent& c) { c.x += count; });
+      return true;
+    case qivo::KEY_CTRL_UP:
+      edit_component([&](RecipeComponent& c) { c.y -= count; });
+      return true;
+    case qivo::KEY_CTRL_DOWN:
+      edit_component([&](RecipeComponent& c) { c.y += count; });
+      return true;
+    default:
+      break;
   }
   if (size_key(key, count)) return true;
   uint8_t c = upper_char(key);
@@ -656,9 +688,8 @@ bool CharMaker::component_key(uint16_t key, int count) {
   }
   if (plain && (c == '+' || c == '-')) {
     int step = c == '+' ? count : -count;
-    edit_component([&](RecipeComponent& comp) {
-      comp.part_size += comp.part_size < 0 ? -step : step;
-    });
+    edit_component(
+        [&](RecipeComponent& comp) { comp.part_size += comp.part_size < 0 ? -step : step; });
     return true;
   }
   return false;
@@ -666,12 +697,24 @@ bool CharMaker::component_key(uint16_t key, int count) {
 
 bool CharMaker::navigation_key(uint16_t key) {
   switch (key) {
-    case qivo::KEY_PGUP: wanted_ = std::max(1, shown_ - 1); return true;
-    case qivo::KEY_PGDN: wanted_ = shown_ + 1; return true;
-    case qivo::KEY_HOME: wanted_ = std::max(1, shown_ - 10); return true;
-    case qivo::KEY_END: wanted_ = shown_ + 10; return true;
-    case qivo::KEY_CTRL_PGUP: wanted_ = 1; return true;
-    case qivo::KEY_CTRL_PGDN: wanted_ = NEW_RECORD; return true;
+    case qivo::KEY_PGUP:
+      wanted_ = std::max(1, shown_ - 1);
+      return true;
+    case qivo::KEY_PGDN:
+      wanted_ = shown_ + 1;
+      return true;
+    case qivo::KEY_HOME:
+      wanted_ = std::max(1, shown_ - 10);
+      return true;
+    case qivo::KEY_END:
+      wanted_ = shown_ + 10;
+      return true;
+    case qivo::KEY_CTRL_PGUP:
+      wanted_ = 1;
+      return true;
+    case qivo::KEY_CTRL_PGDN:
+      wanted_ = NEW_RECORD;
+      return true;
     case qivo::KEY_TAB:
       if (int chosen = made_char_list(); chosen > 0) wanted_ = chosen;
       return true;
@@ -679,7 +722,8 @@ bool CharMaker::navigation_key(uint16_t key) {
       wanted_ = shown_ + 1;
       leaving_ = true;
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -760,10 +804,11 @@ std::string program_directory(std::string_view program_path) {
 }
 
 void register_qivozz(pc::ProgramRegistry& registry, HzDataOpener opener) {
-  registry.add(pc::ProgramInfo{
-      "QIVOZZ.EXE", "composes made characters from parts of existing glyphs",
-      [opener] { return std::make_unique<CharMaker>(opener); },
-      "QIVOZZ [SSSS:OOOO]\n  SSSS:OOOO  the editor's line buffer (hexadecimal segment and offset)\n"});
+  registry.add(pc::ProgramInfo{"QIVOZZ.EXE",
+                               "composes made characters from parts of existing glyphs",
+                               [opener] { return std::make_unique<CharMaker>(opener); },
+                               "QIVOZZ [SSSS:OOOO]\n  SSSS:OOOO  the editor's line buffer "
+                               "(hexadecimal segment and offset)\n"});
 }
 
 void register_qivozz(pc::ProgramRegistry& registry) {

@@ -54,11 +54,20 @@ void read_parameters(std::string_view text, std::size_t i, RecipeComponent& comp
         }
         break;
       }
-      case 'X': comp.x = read_number(text, i); break;
-      case 'Y': comp.y = read_number(text, i); break;
-      case 'W': comp.width = read_number(text, i); break;
-      case 'H': comp.height = read_number(text, i); break;
-      default: break;  // anything else between parameters is ignored
+      case 'X':
+        comp.x = read_number(text, i);
+        break;
+      case 'Y':
+        comp.y = read_number(text, i);
+        break;
+      case 'W':
+        comp.width = read_number(text, i);
+        break;
+      case 'H':
+        comp.height = read_number(text, i);
+        break;
+      default:
+        break;  // anything else between parameters is ignored
     }
   }
 }

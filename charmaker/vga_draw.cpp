@@ -89,7 +89,8 @@ void vga_draw_bitmap(pc::Machine& machine, int x, int y, std::span<const uint8_t
       int last_bits = width - 8 * b;  // bits of this byte inside the width
       if (last_bits < 8) source &= static_cast<uint8_t>(0xFF << (8 - last_bits));
       int column = x / 8 + b;
-      if (column < BYTES_PER_LINE) writer.write(column, y + r, static_cast<uint8_t>(source >> shift));
+      if (column < BYTES_PER_LINE)
+        writer.write(column, y + r, static_cast<uint8_t>(source >> shift));
       if (shift != 0 && column + 1 < BYTES_PER_LINE)
         writer.write(column + 1, y + r, static_cast<uint8_t>(source << (8 - shift)));
     }

@@ -18,12 +18,18 @@ TEST(LinkArgument, TakesOnlyTwoNonZeroHexParts) {
     uint16_t segment, offset;
   };
   const Case cases[] = {
-      {"1234:abc", true, 0x1234, 0x0ABC}, {"FfFf:1", true, 0xFFFF, 0x0001},
-      {"9:9", true, 9, 9},                {"12345:0010", false, 0, 0},
-      {"1234:10000", false, 0, 0},        {"12G4:0010", false, 0, 0},
-      {"0:0010", false, 0, 0},            {"1234:0000", false, 0, 0},
-      {"1234", false, 0, 0},              {":0010", false, 0, 0},
-      {"1234:", false, 0, 0},             {"1234:0010x", false, 0, 0},
+      {"1234:abc", true, 0x1234, 0x0ABC},
+      {"FfFf:1", true, 0xFFFF, 0x0001},
+      {"9:9", true, 9, 9},
+      {"12345:0010", false, 0, 0},
+      {"1234:10000", false, 0, 0},
+      {"12G4:0010", false, 0, 0},
+      {"0:0010", false, 0, 0},
+      {"1234:0000", false, 0, 0},
+      {"1234", false, 0, 0},
+      {":0010", false, 0, 0},
+      {"1234:", false, 0, 0},
+      {"1234:0010x", false, 0, 0},
       {"", false, 0, 0},
   };
   for (const Case& c : cases) {

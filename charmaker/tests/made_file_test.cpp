@@ -32,15 +32,16 @@ void with_file(qivo_test::TestMachine& tm, const std::string& content,
 TEST(MadeFile, ReadsWhatADamagedFileStillHolds) {
   qivo_test::TestMachine tm;
   std::string overlong = D7FE + ":" + gb("口") + std::string(300, 'U') + "40";
-  std::string content = D7FE + ":" + gb("口") + "u40\r\n" +     // lower case
+  std::string content = D7FE + ":" + gb("口") + "u40\r\n" +            // lower case
                         std::string("\x01\x02\xFF\x00junk\r\n", 11) +  // binary
-                        overlong + "\r\n" +                         // cut: still 口U0 -> U5
-                        "AB:" + gb("木") + "D50\r\n" +              // bad code: D7FE
-                        "\r\n" +                                   // empty
-                        D7FE + ":" + gb("木林");                    // no line end
+                        overlong + "\r\n" +                            // cut: still 口U0 -> U5
+                        "AB:" + gb("木") + "D50\r\n" +                 // bad code: D7FE
+                        "\r\n" +                                       // empty
+                        D7FE + ":" + gb("木林");                       // no line end
   with_file(tm, content, [&](MadeFile& file) {
     std::vector<std::string> records = read_all_records(file.stream());
-    std::vector<std::string> expected = {D7FE + ":" + gb("口") + "U40", D7FE + ":" + gb("口") + "U5",
+    std::vector<std::string> expected = {D7FE + ":" + gb("口") + "U40",
+                                         D7FE + ":" + gb("口") + "U5",
                                          D7FE + ":" + gb("木") + "D50", D7FE + ":" + gb("木林")};
     EXPECT_EQ(records, expected);
     EXPECT_EQ(file.count(), 4);

@@ -43,10 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A part size keeps to 57 like every other part size.
         NormalizeCase{"@:口U40木D60", "@:口U40木D57", true},
         NormalizeCase{"@:口X-5Y99W5H200", "@:口X-5Y57W12", true},
-        NormalizeCase{"@:口U3", "@:口U5", true},
-        NormalizeCase{"@:口U-80", "@:口U-57", true},
-        NormalizeCase{"@:木", "@:木", false},
-        NormalizeCase{"@:木林", "@:木林", true},
+        NormalizeCase{"@:口U3", "@:口U5", true}, NormalizeCase{"@:口U-80", "@:口U-57", true},
+        NormalizeCase{"@:木", "@:木", false}, NormalizeCase{"@:木林", "@:木林", true},
         // Blanks around, the first part letter alone counts, parameters in
         // any order and unknown bytes between them.
         NormalizeCase{"   @:  口L20U30 Y3 ?X2   ", "@:口L20X2Y3", true},
@@ -55,13 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
         // No colon: the list is empty.
         NormalizeCase{"@口U40", "@:", false},
         // A code of another made character stays.
-        NormalizeCase{"啊:口W64H64X0", "啊:口", false},
-        NormalizeCase{"啊:口W63", "啊:口W63", true},
+        NormalizeCase{"啊:口W64H64X0", "啊:口", false}, NormalizeCase{"啊:口W63", "啊:口W63", true},
         // Negative sizes are large ones, kept at the top of the range.
         NormalizeCase{"@:口W-5", "@:口", false},
         // Bytes before the first component are not a component.
-        NormalizeCase{"@:xyz口U40", "@:口U40", true},
-        NormalizeCase{"", "@:", false}));
+        NormalizeCase{"@:xyz口U40", "@:口U40", true}, NormalizeCase{"", "@:", false}));
 
 TEST(Normalize, KeepsTheListWithinItsLimit) {
   // Twenty components of 12 bytes each: only what fits into 160 bytes
@@ -114,7 +110,10 @@ TEST(FindComponent, CountsAtSourceCharacters) {
   EXPECT_FALSE(find_component(list, 4));
   EXPECT_EQ(count_components(list), 3);
   // A lone high byte ends a component but starts none.
-  EXPECT_EQ(count_components("\xB0" "A" + gb("口")), 1);
+  EXPECT_EQ(count_components("\xB0"
+                             "A" +
+                             gb("口")),
+            1);
 }
 
 TEST(MadeCode, StepsWithinTheCodeRange) {
