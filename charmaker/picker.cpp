@@ -317,7 +317,12 @@ class PickerSession {
         continue;
       }
       if (!has_code && is_action_on_code(key)) continue;
-      if (key == qivo::KEY_ENTER || key == qivo::KEY_PAD_ENTER) return code_word(highlighted());
+      if (key == qivo::KEY_ENTER || key == qivo::KEY_PAD_ENTER) {
+        // A shape without a character of its own (a pseudo-component name)
+        // is no code a caller can use.
+        if (is_gb_code(highlighted())) return code_word(highlighted());
+        continue;
+      }
       if ((key & 0xFF) == '+') {
         remembered_ = highlighted();
         return rebuild_with_key('+');

@@ -316,6 +316,31 @@ TEST(CharPicker, TabOpensTheRowListAndComesBack) {
   EXPECT_EQ(box_text(back, BOTTOM_FRAME_ROW, 1, 5), gb("空格:"));
 }
 
+// Leaf components that begin with a shape of no character of its own.
+class PseudoLeafData : public TableHzData {
+ public:
+  void leaf_components(charmaker::CandidateList& list, size_t base,
+                       const charmaker::DecompositionRecord& record) override {
+    list.codes += "0A";
+    list.budget -= 2;
+    TableHzData::leaf_components(list, base, record);
+  }
+};
+
+TEST(CharPicker, AShapeWithoutACharacterIsShownButNotPicked) {
+  TestMachine waiting(with_keys("{Left 3}"));
+  PseudoLeafData data;
+  static_cast<TableHzData&>(data) = sample_data();
+  ASSERT_EQ(run_picker(waiting, data, gb("江")).exit_code, 124);
+  EXPECT_EQ(first_line(waiting, 4), "0A" + gb("氵工江"));
+  EXPECT_EQ(box_text(waiting, TOP_FRAME_ROW, 15, 8), "0A      ");
+
+  TestMachine tm(with_keys("{Left 3}{Enter}{Right}{Enter}"));
+  PickerRun run = run_picker(tm, data, gb("江"));
+  ASSERT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.picked, word_of(gb("氵")));
+}
+
 TEST(CharPicker, MadeCodesComeFirstWhenAsked) {
   const std::string recipe = gb(":口U40木D60");
   const std::string made_file =
