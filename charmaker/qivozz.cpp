@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "charmaker/editor_keys.h"
 #include "charmaker/editor_link.h"
 #include "charmaker/hz_data.h"
 #include "charmaker/made_file.h"
@@ -152,7 +153,6 @@ class CharMaker : public pc::Program {
   int made_char_list();
 
   // --- keys ---
-  uint16_t read_key_counted(int& count);
   void act(uint16_t key, int count);
   bool header_key(uint16_t key);
   bool component_key(uint16_t key, int count);
@@ -536,16 +536,6 @@ int CharMaker::made_char_list() {
 
 // ---------------------------------------------------------------- keys
 
-uint16_t CharMaker::read_key_counted(int& count) {
-  uint16_t key = con_->read_key(0);
-  count = 1;
-  while (con_->read_key(1) == key) {
-    con_->read_key(0);
-    ++count;
-  }
-  return key;
-}
-
 void CharMaker::edit_component(const std::function<void(RecipeComponent&)>& change) {
   std::string listed = list();
   std::optional<ComponentSpan> span = find_component(listed, line_);
@@ -775,7 +765,7 @@ void CharMaker::char_maker_main() {
     else
       render_recipe(listed, line_);
     int count = 1;
-    uint16_t key = first_pass && !link_ ? qivo::KEY_TAB : read_key_counted(count);
+    uint16_t key = first_pass && !link_ ? qivo::KEY_TAB : read_key_counted(*con_, count);
     first_pass = false;
     show_component_line(line_, PLAIN);
     act(key, count);
