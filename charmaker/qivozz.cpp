@@ -402,6 +402,8 @@ void CharMaker::render_recipe(std::string_view list, int current) {
     rest.erase(span->offset, span->length);
   }
   vga_fill_rows(*m_, WORK_X, WORK_Y, WORK_SIZE, WORK_SIZE, WORK_BACKGROUND);
+  // Text written beside the area may have drawn over its frame.
+  vga_bevel_frame(*m_, WORK_X, WORK_Y, WORK_SIZE, WORK_SIZE, true);
   if (current == 1 && !part) return;
   if (find_component(rest, 1)) draw_text(rest, OTHER_PARTS, false);
   if (!part) return;
