@@ -10,7 +10,6 @@
 
 #include "charmaker/qivozz.h"
 #include "font/qivofont.h"
-#include "font/tests/config_text.h"
 #include "pc/machine/program.h"
 #include "tests/harness/harness.h"
 
@@ -24,6 +23,9 @@ std::string built(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// What QIVOZZ and its font service read, as the build makes them.
+constexpr const char* DATA_FILES[] = {"QIVOHZ.DAT", "HZK16", "QIVOFONT.DAT", "QIVOFONT.CFG"};
+
 // Screen rows (0-based) of the main box's header and first component line.
 constexpr int HEADER_ROW = 8;
 constexpr int FIRST_COMPONENT_ROW = 9;
@@ -31,12 +33,12 @@ constexpr int FIRST_COMPONENT_ROW = 9;
 class PickerInQivozz : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"QIVOHZ.DAT", "HZK16", "QIVOFONT.DAT"}) {
+    for (const char* name : DATA_FILES) {
       if (built(name).empty()) GTEST_SKIP() << name << " is not built";
     }
   }
 
-  // QIVOZZ with the font service, the 16 x 16 font and the built data.
+  // QIVOZZ with the font service and the built data.
   std::unique_ptr<qivo_test::TestMachine> machine(const std::string& keys) {
     qivo_test::Options options;
     options.keys = keys;
@@ -45,19 +47,7 @@ class PickerInQivozz : public ::testing::Test {
       font::register_qivofont(r);
       charmaker::register_qivozz(r);
     });
-    for (const char* name : {"QIVOHZ.DAT", "HZK16", "QIVOFONT.DAT"}) {
-      tm->write_file(name, built(name), 'Q');
-    }
-    font::FontSettings s;
-    s.hzk16_file = "Q:\\HZK16";
-    for (std::string* name :
-         {&s.hzk16f_file, &s.ucdos_name_head, &s.wps_compressed_file, &s.wps_nt_file,
-          &s.clib40_file, &s.song24_file, &s.fangsong24_file, &s.kai24_file, &s.hei24_file,
-          &s.wmdos_name_head, &s.tianhui_name_head, &s.tianhui_symbol_file, &s.vector_name_head,
-          &s.symbol_vector_file}) {
-      *name = "_";
-    }
-    tm->write_file("QIVOFONT.CFG", font_test::config_text(s), 'Q');
+    for (const char* name : DATA_FILES) tm->write_file(name, built(name), 'Q');
     tm->set_variable("QIVO_XMS", "16M");
     return tm;
   }
