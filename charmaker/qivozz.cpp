@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "charmaker/editor_keys.h"
 #include "charmaker/editor_link.h"
 #include "charmaker/hz_data.h"
 #include "charmaker/made_file.h"
@@ -152,7 +153,6 @@ class CharMaker : public pc::Program {
   int made_char_list();
 
   // --- keys ---
-  uint16_t read_key_counted(int& count);
   void act(uint16_t key, int count);
   bool header_key(uint16_t key);
   bool component_key(uint16_t key, int count);
@@ -402,6 +402,8 @@ void CharMaker::render_recipe(std::string_view list, int current) {
     rest.erase(span->offset, span->length);
   }
   vga_fill_rows(*m_, WORK_X, WORK_Y, WORK_SIZE, WORK_SIZE, WORK_BACKGROUND);
+  // Text written beside the area may have drawn over its frame.
+  vga_bevel_frame(*m_, WORK_X, WORK_Y, WORK_SIZE, WORK_SIZE, true);
   if (current == 1 && !part) return;
   if (find_component(rest, 1)) draw_text(rest, OTHER_PARTS, false);
   if (!part) return;
@@ -535,16 +537,6 @@ int CharMaker::made_char_list() {
 }
 
 // ---------------------------------------------------------------- keys
-
-uint16_t CharMaker::read_key_counted(int& count) {
-  uint16_t key = con_->read_key(0);
-  count = 1;
-  while (con_->read_key(1) == key) {
-    con_->read_key(0);
-    ++count;
-  }
-  return key;
-}
 
 void CharMaker::edit_component(const std::function<void(RecipeComponent&)>& change) {
   std::string listed = list();
@@ -775,7 +767,7 @@ void CharMaker::char_maker_main() {
     else
       render_recipe(listed, line_);
     int count = 1;
-    uint16_t key = first_pass && !link_ ? qivo::KEY_TAB : read_key_counted(count);
+    uint16_t key = first_pass && !link_ ? qivo::KEY_TAB : read_key_counted(*con_, count);
     first_pass = false;
     show_component_line(line_, PLAIN);
     act(key, count);

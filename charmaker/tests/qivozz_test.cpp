@@ -198,6 +198,21 @@ TEST_F(Qivozz, RewritesTheFileWhenAChangedRecordIsLeft) {
   }
 }
 
+TEST_F(Qivozz, KeepsTheRecordShownWhenTheDriveIsFull) {
+  // W63 widened, PgDn cannot save: the record stays with the change and a
+  // warning; the old file stays whole and in use.
+  auto tm = machine("{Enter}{Down}W{pgdn}");
+  std::string seeded = lines({rec("口W40"), rec("木D50")}, false);
+  tm->write_file("QIVOZZ.HZK", seeded, 'Q');
+  tm->host_faults().disk_full_after(8, tm->host_dir('Q'));
+  EXPECT_EQ(tm->run_program("QIVOZZ.EXE"), pc::KEYS_USED_UP_EXIT_CODE);
+  EXPECT_NE(tm->row_text(21).find(gb("写不成 QIVOZZ.HZK")), std::string::npos) << tm->row_text(21);
+  std::string line = gb(" 第 1部件取自") + gb("口") + "W41";
+  EXPECT_EQ(tm->row_text(HEADER_ROW + 1).substr(6, line.size()), qivo_test::ScreenText(line));
+  EXPECT_EQ(made_file(*tm), seeded);
+  EXPECT_FALSE(tm->exists("QIVOZZ.HZB", 'Q'));
+}
+
 TEST_F(Qivozz, MadeCodesStayWithinTheirRange) {
   struct Case {
     std::string code, keys, expected;
