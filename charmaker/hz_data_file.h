@@ -73,8 +73,8 @@ class HzDataFile : public HzData {
                      size_t anchor);
   void add_to_targets(std::string_view code, int mode, std::string_view anchor);
   void leaf_components_at(CandidateList& list, size_t base, const DecompositionRecord& record,
-                          int depth);
-  void full_components_at(std::string_view code, std::string& out, int depth);
+                          int depth, int& reads_left);
+  void full_components_at(std::string_view code, std::string& out, int depth, int& reads_left);
 
   pc::Dos& dos_;
   uint16_t handle_;

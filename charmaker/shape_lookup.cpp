@@ -17,8 +17,10 @@ constexpr size_t VARIANTS_AT = GROUP_COUNTERS_AT + GROUP_COUNTERS_SIZE;
 static_assert(VARIANTS_AT + formats::VARIANT_READ_LIMIT <= TABLE_AREA_SIZE - TARGET_LIST_SIZE);
 
 // Pseudo-components name pseudo-components; a damaged file may make them
-// name each other in a ring.
+// name each other in a ring, or name one shape twice at every level. The
+// real data nest a few levels and read a few dozen records per expansion.
 constexpr int NESTING_LIMIT = 32;
+constexpr int EXPANSION_READ_LIMIT = 512;
 
 bool is_blank(std::string_view code) {
   return code.size() < 2 || code[0] == ' ' || code[1] == ' ';
@@ -140,11 +142,12 @@ void HzDataFile::add_to_targets(std::string_view code, int mode, std::string_vie
 void HzDataFile::leaf_components(CandidateList& list, size_t base,
                                  const DecompositionRecord& record) {
   load_shape_set();
-  leaf_components_at(list, base, record, 0);
+  int reads_left = EXPANSION_READ_LIMIT;
+  leaf_components_at(list, base, record, 0, reads_left);
 }
 
 void HzDataFile::leaf_components_at(CandidateList& list, size_t base,
-                                    const DecompositionRecord& record, int depth) {
+                                    const DecompositionRecord& record, int depth, int& reads_left) {
   for (const std::string& code : {record.first, record.second}) {
     if (is_blank(code)) continue;
     if (is_character(code)) {
@@ -152,9 +155,10 @@ void HzDataFile::leaf_components_at(CandidateList& list, size_t base,
     } else if (is_pseudo_component(code)) {
       if (const auto partner = variant_of(code)) {
         add_candidate(list, *partner, base, APPEND, 0);
-      } else if (depth < NESTING_LIMIT) {
+      } else if (depth < NESTING_LIMIT && reads_left > 0) {
+        --reads_left;
         if (const auto own = read_record(char_index(code))) {
-          leaf_components_at(list, base, *own, depth + 1);
+          leaf_components_at(list, base, *own, depth + 1, reads_left);
         }
       }
     }
@@ -211,22 +215,25 @@ void HzDataFile::shape_search(CandidateList& list, size_t base, std::string_view
 std::string HzDataFile::full_components(std::string_view code) {
   load_shape_set();
   std::string out;
-  full_components_at(code, out, 0);
+  int reads_left = EXPANSION_READ_LIMIT;
+  full_components_at(code, out, 0, reads_left);
   return out;
 }
 
-void HzDataFile::full_components_at(std::string_view code, std::string& out, int depth) {
-  if (depth >= NESTING_LIMIT || out.size() >= COMPONENT_LIST_SIZE) return;
+void HzDataFile::full_components_at(std::string_view code, std::string& out, int depth,
+                                    int& reads_left) {
+  if (depth >= NESTING_LIMIT || out.size() >= COMPONENT_LIST_SIZE || reads_left <= 0) return;
+  --reads_left;
   const auto record = read_record(char_index(code));
   if (!record || !record->marked) return;
   for (const std::string& part : {record->first, record->second}) {
     if (out.size() + 2 > COMPONENT_LIST_SIZE) return;
     if (is_blank(part)) continue;
     if (is_character(part)) out += part;
-    full_components_at(part, out, depth + 1);
+    full_components_at(part, out, depth + 1, reads_left);
     if (const auto partner = variant_of(part)) {
       if (is_character(*partner) && out.size() + 2 <= COMPONENT_LIST_SIZE) out += *partner;
-      full_components_at(*partner, out, depth + 1);
+      full_components_at(*partner, out, depth + 1, reads_left);
     }
   }
 }

@@ -36,7 +36,8 @@ std::string codes(const std::vector<int>& indices) {
 //   500 and 501 a variant pair; pseudo 4 = 500 + 502; 1000-1049 are made of
 //   pseudo 4, 1100-1149 of 500 directly;
 //   600 = 601 + 602 (marked), 610 the same parts unmarked;
-//   pseudo 5 and 6 name each other, 700 = pseudo 5 + 603.
+//   pseudo 5 and 6 name each other, 700 = pseudo 5 + 603; pseudo 7 is made
+//   of itself twice, 710 = pseudo 7 + 604.
 formats::QivohzContent shape_content() {
   formats::QivohzContent content = empty_content();
   auto set = [&](int index, std::string first, std::string second, bool marked = true) {
@@ -55,6 +56,7 @@ formats::QivohzContent shape_content() {
   set(600, ch(601), ch(602));
   set(610, ch(601), ch(602), false);
   set(700, name(5), ch(603));
+  set(710, name(7), ch(604));
   set(p + 0, ch(300), ch(402));
   set(p + 1, name(2), ch(405));
   set(p + 2, ch(406), "  ");
@@ -62,6 +64,7 @@ formats::QivohzContent shape_content() {
   set(p + 4, ch(500), ch(502));
   set(p + 5, name(6), "  ");
   set(p + 6, name(5), "  ");
+  set(p + 7, name(7), name(7));
   content.variants = {{ch(300), ch(301)}, {name(3), ch(407)}, {ch(500), ch(501)}};
   return content;
 }
@@ -78,7 +81,7 @@ TEST(ShapeLookupTest, RecordsDecodeTheirMark) {
     EXPECT_EQ(plain->first + plain->second, ch(601) + ch(602));
     EXPECT_FALSE(plain->marked);
     EXPECT_TRUE(hz.read_record(charmaker::PSEUDO_COMPONENT_BASE + 6));
-    EXPECT_FALSE(hz.read_record(charmaker::PSEUDO_COMPONENT_BASE + 7)) << "beyond the records";
+    EXPECT_FALSE(hz.read_record(charmaker::PSEUDO_COMPONENT_BASE + 8)) << "beyond the records";
     EXPECT_FALSE(hz.read_record(-1));
   });
 }
@@ -165,6 +168,7 @@ TEST(ShapeLookupTest, CombinationNeedsOneOfEachSetInAMarkedRecord) {
     // 202 holds 300 through pseudo 0, and 301 as 300's partner.
     EXPECT_EQ(describe(hz.combine_search(ch(301), ch(401))), describe(ch(202)));
     EXPECT_EQ(describe(hz.combine_search(ch(603), ch(601))), "") << "a ring ends";
+    EXPECT_EQ(describe(hz.combine_search(ch(604), ch(601))), "") << "a doubling shape ends";
   });
 }
 
