@@ -23,8 +23,6 @@ constexpr SizeKey SIZE_KEYS[] = {
 
 }  // namespace
 
-// ---------------------------------------------------------------- keys
-
 void CharMaker::edit_component(const std::function<void(RecipeComponent&)>& change) {
   std::string listed = list();
   std::optional<ComponentSpan> span = find_component(listed, line_);

@@ -8,8 +8,6 @@
 
 namespace charmaker::editor {
 
-// ---------------------------------------------------------------- records
-
 void CharMaker::load_record() {
   std::string found;
   int number = 0;

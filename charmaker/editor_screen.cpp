@@ -42,8 +42,6 @@ constexpr const char* GLOBAL_HELP[] = {
 
 }  // namespace
 
-// ---------------------------------------------------------------- screen
-
 void CharMaker::draw_editor_screen() {
   std::vector<char> backdrop(qivo::BACKDROP_BUFFER_SIZE);
   con_->draw_backdrop(backdrop);

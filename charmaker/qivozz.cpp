@@ -17,8 +17,6 @@ namespace editor {
 CharMaker::CharMaker(HzDataOpener opener) : opener_(std::move(opener)) {}
 CharMaker::~CharMaker() = default;
 
-// ---------------------------------------------------------------- start-up
-
 void CharMaker::print(std::string_view text) {
   std::unique_ptr<pc::Stream> out = pc::Stream::from_handle(m_->dos(), 1, "w");
   out->puts(text);
