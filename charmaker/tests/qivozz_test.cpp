@@ -263,6 +263,33 @@ TEST_F(Qivozz, TheListShowsEveryRecordAndItsCount) {
   EXPECT_EQ(tm->row_text(HEADER_ROW).substr(6, 9), qivo_test::ScreenText(rec("口") + "U17 "));
 }
 
+TEST_F(Qivozz, TheListsKeysChooseTheRecordToOpen) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 20; ++i) many.push_back(rec("口") + "U" + std::to_string(10 + i));
+  struct Case {
+    const char* keys;
+    const char* opened;  // the record number in the bottom frame
+  };
+  const Case cases[] = {
+      {"{Enter}", "1 "},
+      {"{Down}{Enter}", "2 "},
+      {"{Up}{Enter}", "1 "},
+      {"{pgdn}{Enter}", "13"},
+      {"{pgdn}{pgdn}{Enter}", "20"},
+      {"{pgdn}{pgup}{Enter}", "1 "},
+      {"{Down 30}{Enter}", "20"},
+      {"{ctrl+pgdn}{Up}{Enter}", "19"},
+      {"{ctrl+pgdn}{ctrl+pgup}{Enter}", "1 "},
+      {"{Down}{Esc}", "21"},  // nothing chosen: the new record stays
+  };
+  for (const Case& c : cases) {
+    auto tm = machine(c.keys);
+    tm->write_file("QIVOZZ.HZK", lines(many, false), 'Q');
+    EXPECT_EQ(tm->run_program("QIVOZZ.EXE"), pc::KEYS_USED_UP_EXIT_CODE) << c.keys;
+    EXPECT_EQ(tm->row_text(21).substr(61, 2), qivo_test::ScreenText(c.opened)) << c.keys;
+  }
+}
+
 // The work glyph of 木D50 口U40 with the second component current: 口's
 // upper part in red over its green outline, 木's lower part in black.
 TEST_F(Qivozz, DrawsTheWorkGlyphInItsColours) {
