@@ -387,7 +387,9 @@ TEST_F(Qivozz, HandsAMadeCodeToABlankEditorLine) {
     const char* key;
     std::string written;
   };
-  const Case cases[] = {{"{Ins}", "\xD7\xFA"}, {"{ctrl+ins}", "^@Zz\xD7\xFA:\xD7\xFA"}};
+  const Case cases[] = {{"{Ins}", "\xD7\xFA"},
+                        {"{ctrl+ins}", "^@Zz\xD7\xFA:\xD7\xFA"},
+                        {"{Esc}", ""}};  // leaving without sending leaves the line alone
   for (const Case& c : cases) {
     // A new record, its code moved to D7FA, then sent.
     auto tm = machine(std::string("{Left}{Left}{Left}{Left}") + c.key);
