@@ -136,6 +136,19 @@ TEST(BuiltHzDataTest, DamagedFilesAreRefused) {
   }
 }
 
+TEST(BuiltHzDataTest, TheFileLiesBesideTheProgram) {
+  const struct {
+    const char* program;
+    const char* path;
+  } cases[] = {
+      {"Q:\\QIVOZZ.EXE", "Q:\\QIVOHZ.DAT"},
+      {"C:\\TOOLS\\QIVO\\QIVOZZ.EXE", "C:\\TOOLS\\QIVO\\QIVOHZ.DAT"},
+      {"QIVOZZ.EXE", "C:\\QIVO\\QIVOHZ.DAT"},
+      {"", "C:\\QIVO\\QIVOHZ.DAT"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(charmaker::hz_data_path(c.program), c.path) << c.program;
+}
+
 TEST(BuiltHzDataTest, AMissingFileSaysSo) {
   qivo_test::TestMachine tm;
   bool ran = false;
