@@ -93,6 +93,11 @@ TEST(BuiltHzDataTest, CombinationOfTwoComponents) {
   with_hz_data(built_file(), [&](HzData& hz) {
     const std::string found = hz.combine_search(gb("氵"), gb("工"));
     EXPECT_TRUE(holds(found, gb("江"))) << describe(found);
+    // As the picker's "shui+gong" asks: 水 stands for 氵 through its pair.
+    const std::string typed = hz.combine_search(hz.codes_to_chars(hz.pinyin_to_codes("shui")),
+                                                hz.codes_to_chars(hz.pinyin_to_codes("gong")));
+    EXPECT_TRUE(holds(typed, gb("江"))) << describe(typed);
+    EXPECT_LE(typed.size(), 1202u);
   });
 }
 
