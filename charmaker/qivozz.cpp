@@ -436,7 +436,7 @@ void CharMaker::load_record() {
       number = wanted_;
       text_ = found;
     } else {
-      number = file_->count() + 1;
+      number = count + 1;
       if (offer_pending_) {
         text_ = *link_->offered_recipe;
         offer_pending_ = false;

@@ -12,7 +12,7 @@
 #include "charmaker/hz_data.h"
 #include "charmaker/qivozz.h"
 #include "font/qivofont.h"
-#include "font/tests/config_text.h"
+#include "formats/font_config_rows.h"
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
 #include "pc/machine/machine.h"
@@ -63,6 +63,22 @@ std::string lines(const std::vector<std::string>& records, bool rewritten = true
 constexpr int HEADER_ROW = 8;
 constexpr int LINE_COLUMN = 6;
 
+// QIVOFONT.CFG naming the 16-dot library and the UCDOS-style ones on Q:,
+// every other row at its default.
+std::string font_config() {
+  std::string text;
+  for (int i = 0; i < formats::CONFIG_ROW_COUNT; ++i) {
+    std::string value(formats::CONFIG_ROWS[static_cast<std::size_t>(i)].field);
+    if (i == 11) value = "Q:\\HZK16";
+    if (i == 13) value = "Q:\\HZK";
+    value.resize(std::max<std::size_t>(value.size(), 34), ' ');
+    char row[3] = {static_cast<char>('0' + (i + 1) / 10), static_cast<char>('0' + (i + 1) % 10), 0};
+    text += gb(value) + gb("│第") + row + gb("行│") +
+            gb(formats::CONFIG_ROWS[static_cast<std::size_t>(i)].description) + "\r\n";
+  }
+  return text + END;
+}
+
 class Qivozz : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,16 +96,7 @@ class Qivozz : public ::testing::Test {
     });
     for (const char* n : {"HZK16", "QIVOFONT.DAT", "HZK24S", "HZK48S"})
       tm->write_file(n, built(n), 'Q');
-    font::FontSettings s;
-    s.hzk16_file = "Q:\\HZK16";
-    s.hzk16f_file = "_";
-    s.ucdos_name_head = "Q:\\HZK";
-    for (std::string* name :
-         {&s.wps_compressed_file, &s.wps_nt_file, &s.clib40_file, &s.song24_file,
-          &s.fangsong24_file, &s.kai24_file, &s.hei24_file, &s.wmdos_name_head,
-          &s.tianhui_name_head, &s.tianhui_symbol_file, &s.vector_name_head, &s.symbol_vector_file})
-      *name = "_";
-    tm->write_file("QIVOFONT.CFG", font_test::config_text(s), 'Q');
+    tm->write_file("QIVOFONT.CFG", font_config(), 'Q');
     // String mode composes in the service's cache memory.
     tm->set_variable("QIVO_XMS", "16M");
     return tm;
