@@ -25,6 +25,21 @@ function(qivo_add_data_file)
   endforeach()
 endfunction()
 
+# qivo_add_built_files(TARGET <target> FILES <file>...) records files that a
+# builder writes straight into the machine's program directory (the files
+# given as the OUTPUT of the target's command, under ${CMAKE_BINARY_DIR}/dos),
+# so that everything shipped there is known in one list, as the data files
+# and the programs are.
+function(qivo_add_built_files)
+  cmake_parse_arguments(B "" "TARGET" "FILES" ${ARGN})
+  foreach(f ${B_FILES})
+    file(RELATIVE_PATH name ${CMAKE_BINARY_DIR}/dos ${f})
+    string(REPLACE "/" "\\" name "${name}")
+    set_property(GLOBAL APPEND PROPERTY QIVO_BUILT_FILES "${name}")
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY QIVO_BUILT_FILE_TARGETS ${B_TARGET})
+endfunction()
+
 # qivo_add_test(<name> SOURCES ... LIBRARIES ...) builds a GoogleTest binary and
 # registers its tests with ctest.
 function(qivo_add_test name)

@@ -307,7 +307,7 @@ class DirMove : public pc::Program {
     }
     // Made empty first, and only where no file is: a test that the target
     // can be written which can never shorten an existing file.
-    const auto made = dos_->create_new(target);
+    const auto made = dos_->create_copy_of(target, source, true);
     if (!made.ok()) {
       report(file, status::TARGET_READ_ONLY);
       ++counters_.failed;
@@ -462,7 +462,7 @@ class DirMove : public pc::Program {
     // The source over the target: the target goes first, as asked; the
     // source only once its copy has been verified.
     if (dos_->remove(target) != 0) return DECIDED_KEEP;
-    const auto made = dos_->create_new(target);
+    const auto made = dos_->create_copy_of(target, source, true);
     if (!made.ok()) return DECIDED_KEEP;
     dos_->close(made.value);
     if (copy_verified(source, target) != CopyResult::copied) return DECIDED_KEEP;

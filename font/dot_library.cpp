@@ -25,6 +25,27 @@ constexpr std::string_view FONT_DATA_FILE = "QIVOFONT.DAT";
 constexpr uint32_t HZK16_VARIANT2_LENGTH = 258688;
 constexpr uint32_t HZK16_VARIANT0_MAX_LENGTH = 243488;
 
+// Libraries whose layout puts glyphs at fixed offsets far into the file:
+// a file of that name too short to hold them (a stub, a truncated copy, a
+// file that merely shares the name) would take every slot of the library
+// and draw nothing, so it is refused like a missing one and the slots stay
+// free for the next library that serves them.
+struct MinimumLength {
+  int library;
+  uint32_t bytes;
+};
+constexpr MinimumLength MINIMUM_LENGTHS[] = {
+    // The WPS full library: its plain 16- and 24-dot parts end where the
+    // compressed sizes begin.
+    {WPS_FULL_LIBRARY, 791856},
+};
+
+bool long_enough(pc::Dos& dos, int n, uint16_t handle) {
+  for (const MinimumLength& m : MINIMUM_LENGTHS)
+    if (m.library == n) return font_file_length(dos, handle) >= m.bytes;
+  return true;
+}
+
 bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
@@ -132,6 +153,11 @@ int open_dot_library(ServiceState& state, int n) {
     }
     std::optional<uint16_t> handle = open_font_file(dos, a.name);
     if (!handle) {
+      result = DOT_NOT_FOUND;
+      continue;
+    }
+    if (!long_enough(dos, n, *handle)) {
+      close_font_file(dos, *handle);
       result = DOT_NOT_FOUND;
       continue;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "font/outline/decoders.h"
 #include "pc/machine/machine.h"
 
 namespace font {
@@ -15,6 +16,32 @@ constexpr int REPORTED_UNIT = 128;
 
 bool has_odd_vector_frame(int unit) {
   return unit == 111 || unit == 115;
+}
+
+// Untransformed curve data go out as the client's construction drawing
+// reads them: the unit byte (0 for 256), the number of command bytes, then
+// the commands as decoded, cut after the last whole command that fits.
+constexpr std::size_t CURVE_HEADER_BYTES = 3;
+
+std::size_t whole_commands(std::span<const uint8_t> stream, std::size_t room) {
+  std::size_t end = 0;
+  while (end < stream.size()) {
+    std::size_t next = end + 1 + static_cast<std::size_t>(curve_command_arguments(stream[end]));
+    if (next > stream.size() || next > room) break;
+    end = next;
+  }
+  return end;
+}
+
+void curve_data_to_bytes(const OutlineWork& work, const OutlineGlyph& glyph,
+                         std::span<uint8_t> bytes) {
+  std::span<const uint8_t> stream(work.stream.data(),
+                                  std::min(glyph.stream_bytes, work.stream.size()));
+  std::size_t length = whole_commands(stream, bytes.size() - CURVE_HEADER_BYTES);
+  bytes[0] = static_cast<uint8_t>(glyph.unit & 0xFF);
+  bytes[1] = static_cast<uint8_t>(length & 0xFF);
+  bytes[2] = static_cast<uint8_t>(length >> 8);
+  std::copy_n(stream.begin(), length, bytes.begin() + CURVE_HEADER_BYTES);
 }
 
 // The 3 200 bytes of the raw output: the contour list, or with flags of
@@ -33,7 +60,7 @@ void copy_raw_output(ServiceState& state, FontRequestBlock& block, const Outline
   else if (glyph.vector)
     words_to_bytes(work.vector_list);
   else
-    std::copy_n(work.stream.begin(), bytes.size(), bytes.begin());
+    curve_data_to_bytes(work, glyph, bytes);
   state.machine->memory().write(block.out_bitmap(), bytes);
 }
 

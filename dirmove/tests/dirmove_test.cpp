@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pc/dos/dos.h"
+#include "pc/dos/drives.h"
 #include "pc/machine/machine.h"
 #include "tests/harness/file_size_limit.h"
 #include "tests/harness/harness.h"
@@ -94,6 +95,40 @@ TEST_F(DirMoveTest, MovesNewFilesDeletesIdenticalOnesAndKeepsDifferentOnes) {
                                 {"SAME.TXT", "same\r\n"},
                                 {"LONGER.TXT", "longer\r\n"},
                                 {"OTHER.TXT", "yyyy\r\n"}}));
+}
+
+// A file that DOS sees under an alias keeps its long host name when it is
+// moved, also when /P moves it over the target's copy.
+TEST_F(DirMoveTest, AMovedFileKeepsItsLongHostName) {
+  const std::string LONG = "my long notes.txt";
+  const std::string alias = pc::dos_alias(LONG, LONG, 0);
+  struct Case {
+    const char* what;
+    Files target_before;
+    const char* options;
+    const char* keys;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"a new file", {{"PLAIN.TXT", "p\r\n"}}, "", "", "被 移 动"},
+      {"over the target's copy, chosen with /P", {{LONG, "older!\r\n"}}, " /P", "KOY", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qivo_test::Options options;
+    options.keys = c.keys;
+    auto& tm = boot(options);
+    write("SRC", {{LONG, "notes\r\n"}});
+    write("DST", c.target_before);
+    ASSERT_EQ(run(std::string(" SRC DST") + c.options), 0);
+    if (c.status) {
+      EXPECT_NE(tm.out().find(report_line(alias, 7, c.status)), std::string::npos) << tm.out();
+    }
+    Files after = c.target_before;
+    after[LONG] = "notes\r\n";
+    EXPECT_EQ(read("DST"), after);
+    EXPECT_EQ(read("SRC"), Files{});
+  }
 }
 
 TEST_F(DirMoveTest, TooFewNamesPrintTheDescriptionAndUsage) {

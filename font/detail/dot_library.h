@@ -30,6 +30,7 @@ constexpr int slot_of_letter(char letter) {
 }
 
 // Library numbers of the families.
+constexpr int WPS_FULL_LIBRARY = 0;
 constexpr int HZK16_LIBRARY = 7;
 constexpr int HZK16F_LIBRARY = 8;
 constexpr int FIRST_UCDOS_LIBRARY = 9;   // 9-28: UCDOS/2.13, else Tianhui

@@ -18,6 +18,7 @@
 #include "font/detail/service_state.h"
 #include "font/fontreq.h"
 #include "font/outline/contours.h"
+#include "font/outline/decoders.h"
 #include "font/outline/font_data_layout.h"
 #include "font/qivofont.h"
 #include "fontclient/font_client.h"
@@ -291,6 +292,61 @@ TEST_F(OutlineService, RawOutputOfAVectorGlyphIsItsContourList) {
     EXPECT_LT(y, 40);
   }
 }
+
+// With flags 0x2000 a curve glyph comes back as its decoded data, as the
+// client's construction drawing reads them: the unit byte, the number of
+// command bytes, and that many bytes of whole commands, the first a move.
+struct RawCurveCase {
+  const char* what;
+  Kind kind;
+  int unit;
+};
+void PrintTo(const RawCurveCase& c, std::ostream* os) {
+  *os << c.what;
+}
+const RawCurveCase RAW_CURVE_CASES[] = {{"UCDOS curves", Kind::ucdos, 168},
+                                        {"WPS curves", Kind::wps, 168}};
+
+class RawCurveData : public OutlineService, public ::testing::WithParamInterface<RawCurveCase> {};
+
+TEST_P(RawCurveData, BeginWithTheUnitAndTheCommandCount) {
+  const RawCurveCase& c = GetParam();
+  install(c.kind);
+  uint16_t flags = 0;
+  std::vector<uint8_t> raw(font::RAW_OUTPUT_BYTES + 16, 0xEE);
+  ASSERT_EQ(tm.run([&](pc::Process& p) {
+    FontClient client(p, 80, 60);
+    if (!client.start()) return 1;
+    client.call(font::REQ_INIT);
+    font::FontRequestBlock b = client.block();
+    p.machine().memory().write(client.bitmap(), raw);
+    b.set(field::flags, 0x2000);
+    client.request_glyph(AH, 0, 40, 40);
+    flags = b.get(field::flags);
+    p.machine().memory().read(client.bitmap(), raw);
+    client.call(font::REQ_CLOSE);
+    return 0;
+  }),
+            0);
+  EXPECT_EQ(flags, 0x2200);
+  EXPECT_EQ(raw[0], c.unit);
+  std::size_t count = static_cast<std::size_t>(raw[1] | raw[2] << 8);
+  ASSERT_GT(count, 3u);
+  ASSERT_LE(count, font::RAW_OUTPUT_BYTES - 3);
+  EXPECT_EQ(raw[3], 0) << "the first command moves to the start";
+  std::size_t at = 3, end = 3 + count;
+  while (at < end) at += 1 + static_cast<std::size_t>(font::curve_command_arguments(raw[at]));
+  EXPECT_EQ(at, end) << "the count ends on a command's end";
+  // The 3 200 bytes are the whole output: what follows the commands in
+  // them is 0, and nothing is written behind them.
+  for (std::size_t i = end; i < font::RAW_OUTPUT_BYTES; ++i) ASSERT_EQ(raw[i], 0) << i;
+  EXPECT_EQ(raw[font::RAW_OUTPUT_BYTES], 0xEE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outline, RawCurveData, ::testing::ValuesIn(RAW_CURVE_CASES),
+                         [](const ::testing::TestParamInfo<RawCurveCase>& param) {
+                           return param.param.kind == Kind::ucdos ? "Ucdos" : "Wps";
+                         });
 
 TEST_F(OutlineService, WithoutTheDrawKeyNothingIsWrittenButTheFlagsAre) {
   install(Kind::ucdos);

@@ -382,10 +382,19 @@ TEST_F(FontServiceTest, Hzk16VariantFromTheFileLength) {
   EXPECT_EQ(s.dot_file.hzk16_variant, 0);
 }
 
+// A library file of the test: host path, drive and length.
+struct LibraryFile {
+  std::string path;
+  char drive;
+  std::size_t bytes = 1;
+};
+// The length of the WPS full library's 16- and 24-dot parts.
+constexpr std::size_t WPS_FULL_PLAIN_PARTS = 243648 + 81 * 94 * 72;
+
 TEST_F(FontServiceTest, DotLibrariesFoundByTheirFamilyNames) {
   struct Case {
     const char* what;
-    std::vector<std::pair<std::string, char>> files;  // host path and drive
+    std::vector<LibraryFile> files;
     std::function<void(FontSettings&)> configure;
     std::vector<std::pair<char, int>> slots;  // slot letter and slot_library value
   };
@@ -409,9 +418,17 @@ TEST_F(FontServiceTest, DotLibrariesFoundByTheirFamilyNames) {
        [](FontSettings& s) { s.wps6_dir = "C:\\WPS6"; },
        {{'B', 43}, {'G', 43}}},
       {"WPS full library, HZK16 wins A and F",
-       {{"XSDOS.LPH", 'C'}, {"UCDOS/HZK16", 'C'}},
+       {{"XSDOS.LPH", 'C', WPS_FULL_PLAIN_PARTS}, {"UCDOS/HZK16", 'C'}},
        nullptr,
        {{'A', 8}, {'F', 8}, {'B', 1}, {'D', 1}, {'G', 1}, {'J', 1}, {'N', 1}, {'S', 1}, {'X', 1}}},
+      {"a WPS full library too short for its 24-dot part leaves its slots to the others",
+       {{"XSDOS.LPH", 'C', WPS_FULL_PLAIN_PARTS - 1}, {"CLIB40J.YS", 'C'}, {"CLIBS.DOT", 'C'}},
+       nullptr,
+       {{'B', 4}, {'G', 4}, {'D', 3}, {'J', 3}, {'N', 3}, {'S', 3}, {'X', 3}, {'A', Y}, {'F', Y}}},
+      {"a one-byte file of the WPS full library's name is no library",
+       {{"XSDOS.LPH", 'C'}},
+       nullptr,
+       {{'B', 0}, {'D', 0}, {'G', 0}, {'J', 0}, {'N', 0}, {'S', 0}, {'X', 0}}},
       {"a library named '_' is never opened",
        {{"_", 'C'}, {"_HZK16F", 'C'}},
        [](FontSettings& s) {
@@ -435,7 +452,7 @@ TEST_F(FontServiceTest, DotLibrariesFoundByTheirFamilyNames) {
     m.add_programs([&](pc::ProgramRegistry& r) {
       font::register_qivofont(r, [&](const ServiceState& s) { state = s; });
     });
-    for (const auto& [path, drive] : c.files) m.write_file(path, "x", drive);
+    for (const LibraryFile& f : c.files) m.write_file(f.path, std::string(f.bytes, 'x'), f.drive);
     FontSettings settings;
     if (c.configure) c.configure(settings);
     m.write_file("QIVOFONT.CFG", font_test::config_text(settings), 'Q');

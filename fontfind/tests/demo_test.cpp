@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -191,6 +193,52 @@ TEST(Demo, EachCharacterOfTheTextIsOneScreen) {
   // A half-width glyph is centred, not drawn from the left edge.
   EXPECT_GT(a_left, 0);
   EXPECT_EQ(tm.bios().video_mode(), 3);
+}
+
+// The box of the lit pixels of a screen: left, top, right, bottom.
+std::array<int, 4> lit_box(const Png& p) {
+  std::array<int, 4> box = {p.width, p.height, -1, -1};
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if (p.lit(x, y))
+        box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+  return box;
+}
+
+// Mode 0 shows a curve glyph as the construction of its commands, read
+// from the service's raw output: it must lie where the filled glyph of mode
+// 3 lies, scaled by the unit the service reported.
+TEST(Demo, ModeZeroDrawsTheCurveConstructionOverTheGlyph) {
+  if (built("UCDOS/HZKPSSTJ").empty()) GTEST_SKIP() << "the font libraries are not built";
+  std::array<Png, 2> screens;
+  const char* modes[] = {" C:T.TXT 0", " C:T.TXT 3"};
+  for (int m = 0; m < 2; ++m) {
+    qivo_test::Options o;
+    o.screen_dumps = true;
+    qivo_test::TestMachine tm(o);
+    tm.add_programs([](pc::ProgramRegistry& r) {
+      font::register_qivofont(r);
+      fontfind::register_qivofd(r);
+    });
+    for (const char* n :
+         {"QIVOFONT.DAT", "QIVOFONT.CFG", "HZK16", "UCDOS/HZKPSSTJ", "UCDOS/HZKPST"})
+      tm.write_file(n, built(n), 'Q');
+    tm.write_file("T.TXT", "\x91\x80" + gb("永") + "\r\n");
+    ASSERT_EQ(tm.run_program("Q:\\QIVOFD.EXE", modes[m]), 0) << tm.out();
+    std::vector<std::string> pngs;
+    for (const std::string& f : tm.screen_dumps())
+      if (f.ends_with(".png")) pngs.push_back(f);
+    ASSERT_EQ(pngs.size(), 1u) << modes[m];
+    screens[static_cast<std::size_t>(m)] = read_png(host_file(pngs[0]));
+  }
+  std::array<int, 4> construction = lit_box(screens[0]), filled = lit_box(screens[1]);
+  ASSERT_GE(filled[2], filled[0]) << "mode 3 drew no glyph";
+  ASSERT_GE(construction[2], construction[0]) << "mode 0 drew no construction";
+  // The markers and crosses reach a few pixels past the outline.
+  for (int side = 0; side < 4; ++side)
+    EXPECT_NEAR(construction[static_cast<std::size_t>(side)],
+                filled[static_cast<std::size_t>(side)], 12)
+        << "side " << side;
 }
 
 TEST(Demo, ABadTextFileShowsTheBuiltInText) {

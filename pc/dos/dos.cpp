@@ -286,7 +286,8 @@ uint16_t Dos::resolve(std::string_view path, DosPath& dos, Drives::Location& whe
 }
 
 DosResult<uint16_t> Dos::open_or_create(std::string_view path, int mode, bool create,
-                                        bool exclusive, uint8_t attributes) {
+                                        bool exclusive, uint8_t attributes,
+                                        const std::string& host_name) {
   if (std::string device = device_of(path); !device.empty()) {
     auto f = std::make_unique<OpenFile>();
     f->device = device == "CON" ? devices_["CONOUT"] : devices_[device];
@@ -321,8 +322,18 @@ DosResult<uint16_t> Dos::open_or_create(std::string_view path, int mode, bool cr
                        : mode == 1 ? HostAccess::write
                                    : HostAccess::read_write;
   }
-  if (create) machine_.drives().forget_listings();
   HostFiles& files = machine_.files();
+  // A new file under a host name of its own, in the directory the DOS name
+  // would have put it; never over a host file of that name.
+  bool named = false;
+  if (create && !where.exists && !host_name.empty()) {
+    std::string candidate = where.host_path.substr(0, where.host_path.rfind('/') + 1) + host_name;
+    if (candidate != where.host_path && !files.link_status(candidate).exists()) {
+      where.host_path = candidate;
+      named = true;
+    }
+  }
+  if (create) machine_.drives().forget_listings();
   std::unique_ptr<HostFile> file;
   host_mode.follow_last_link = false;
   HostError opened = files.open(where.host_path, host_mode, file);
@@ -336,6 +347,19 @@ DosResult<uint16_t> Dos::open_or_create(std::string_view path, int mode, bool cr
   if (file->status(st) == HOST_OK && !st.is_regular()) {
     file->close();
     return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
+  }
+  if (named) {
+    // The directory must show the file under the DOS name asked for (two
+    // host names of one directory may share an alias); if not, it is made
+    // under that DOS name instead.
+    machine_.drives().forget_listings();
+    Drives::Location shown;
+    if (machine_.drives().locate(dos, shown) != 0 || shown.host_path != where.host_path) {
+      file->close();
+      files.remove(where.host_path);
+      machine_.drives().forget_listings();
+      return open_or_create(path, mode, create, exclusive, attributes);
+    }
   }
   if (create) {
     extra_attributes_[where.host_path] =
@@ -360,6 +384,33 @@ DosResult<uint16_t> Dos::create(std::string_view path, uint8_t attributes) {
 
 DosResult<uint16_t> Dos::create_new(std::string_view path, uint8_t attributes) {
   return open_or_create(path, 2, true, true, attributes);
+}
+
+DosResult<uint16_t> Dos::create_copy_of(std::string_view path, std::string_view source,
+                                        bool must_be_new) {
+  DosPath target;
+  std::string host_name;
+  if (machine_.drives().canonicalize(path, target) == 0 && !target.is_root())
+    host_name = aliased_host_name(source, target.parts.back());
+  return open_or_create(path, 2, true, must_be_new, 0, host_name);
+}
+
+std::string Dos::aliased_host_name(std::string_view source, const std::string& dos_name) {
+  // Ties between two host names of a directory take the next attempts;
+  // a few cover every tie a directory of real files has.
+  constexpr uint32_t ALIAS_ATTEMPTS = 4;
+  if (is_device_name(source)) return {};
+  DosPath from;
+  Drives::Location where;
+  if (resolve(source, from, where) || !where.exists || where.is_directory || from.is_root())
+    return {};
+  if (from.parts.back() != dos_name) return {};
+  std::string name = where.host_path.substr(where.host_path.rfind('/') + 1);
+  std::string gb_name = gb(name);
+  if (is_valid_dos_name(dos_upper(gb_name))) return {};  // its own DOS name, no alias
+  for (uint32_t attempt = 0; attempt < ALIAS_ATTEMPTS; ++attempt)
+    if (dos_alias(name, gb_name, attempt) == dos_name) return name;
+  return {};
 }
 
 DosResult<uint16_t> Dos::read(uint16_t handle, std::span<uint8_t> buffer) {

@@ -90,6 +90,13 @@ class Dos {
   DosResult<uint16_t> create(std::string_view path, uint8_t attributes = 0);
   // Creates a file that must not exist yet.
   DosResult<uint16_t> create_new(std::string_view path, uint8_t attributes = 0);
+  // create or create_new for a copy of `source`: a file made new takes the
+  // host name of the source's file when the source's DOS name is an alias
+  // of it and the new file would show under the same alias, so a copy
+  // keeps the long host name that the alias stands for. Any other name
+  // (a new one, or one that would show differently) is made as create does.
+  DosResult<uint16_t> create_copy_of(std::string_view path, std::string_view source,
+                                     bool must_be_new = false);
   DosResult<uint16_t> read(uint16_t handle, std::span<uint8_t> buffer);
   // Writes; fewer bytes than asked means the disk is full. Writing 0 bytes
   // truncates the file at its position.
@@ -161,8 +168,12 @@ class Dos {
   struct OpenFile;
 
  private:
+  // `host_name`, when given, is the host name a file made new takes.
   DosResult<uint16_t> open_or_create(std::string_view path, int mode, bool create, bool exclusive,
-                                     uint8_t attributes);
+                                     uint8_t attributes, const std::string& host_name = {});
+  // The host name of `source` when its DOS name is an alias of it that a
+  // file of that host name would also show as `dos_name`; else empty.
+  std::string aliased_host_name(std::string_view source, const std::string& dos_name);
   std::string device_of(std::string_view path) const;
   DosResult<uint16_t> new_handle(std::unique_ptr<OpenFile> file);
   OpenFile* file_of(uint16_t handle);

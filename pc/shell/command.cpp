@@ -462,7 +462,8 @@ class CommandInterpreter : public Program {
       say("File not found - " + upper(from));
       return 1;
     }
-    auto outh = dos_->create(to);
+    // A copy under the source's own alias keeps the long host name behind it.
+    auto outh = dos_->create_copy_of(to, from);
     if (!outh.ok()) {
       dos_->close(in.value);
       say("Access denied - " + upper(to));

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "pc/dos/dos.h"
+#include "pc/dos/drives.h"
+#include "pc/machine/charset.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -46,6 +50,69 @@ TEST(Command, CopyWildcardsIntoADirectoryAndOntoItself) {
   EXPECT_EQ(command(tm, "COPY A.DOC A.DOC"), 1);
   EXPECT_NE(tm.out().find("onto itself"), std::string::npos);
   EXPECT_EQ(tm.read_file("A.DOC"), "a");
+}
+
+// The host names in a host directory, sorted.
+std::vector<std::string> host_names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A file that DOS sees under an alias arrives in a directory under its long
+// host name, and shows there under the same alias; a copy given a name of
+// its own takes that name.
+TEST(Command, CopyKeepsTheLongHostNameBehindAnAlias) {
+  const std::string LONG = "my long notes.txt";
+  const std::string CHINESE = "会议 记录.txt";
+  const std::string alias = pc::dos_alias(LONG, LONG, 0);
+  const std::string chinese_alias = pc::utf8(pc::dos_alias(CHINESE, qivo_test::gb(CHINESE), 0));
+  struct Case {
+    std::string line;
+    std::string source;             // host name of the source on C:
+    std::vector<std::string> on_d;  // host names on D: afterwards
+    std::string copy;               // the copy's host path on D:
+  };
+  const Case cases[] = {
+      {"COPY " + alias + " D:\\", LONG, {LONG}, LONG},
+      {"COPY C:\\" + alias + " D:", LONG, {LONG}, LONG},
+      {"COPY *.TXT D:\\", LONG, {LONG}, LONG},
+      {"COPY " + alias + " D:\\SUB", LONG, {"SUB"}, "SUB/" + LONG},
+      {"COPY " + alias + " D:\\" + alias, LONG, {LONG}, LONG},
+      {"COPY " + alias + " D:\\NEW.TXT", LONG, {"NEW.TXT"}, "NEW.TXT"},
+      {"COPY " + chinese_alias + " D:\\", CHINESE, {CHINESE}, CHINESE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    qivo_test::Options o;
+    o.drives = {{'D', pc::DriveKind::fixed}};
+    TestMachine tm(o);
+    tm.write_file(c.source, "notes");
+    tm.make_dir("SUB", 'D');
+    std::vector<std::string> expected = c.on_d;
+    if (std::find(expected.begin(), expected.end(), "SUB") == expected.end())
+      expected.push_back("SUB");
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(command(tm, qivo_test::gb(c.line) + " >NUL"), 0) << tm.out();
+    EXPECT_EQ(host_names(tm.host_dir('D')), expected);
+    EXPECT_EQ(tm.read_file(c.copy, 'D'), "notes");
+  }
+}
+
+// Copied again over the first copy, the file keeps its one host name.
+TEST(Command, CopyOverACopyUnderAnAliasReplacesIt) {
+  const std::string LONG = "my long notes.txt";
+  const std::string alias = pc::dos_alias(LONG, LONG, 0);
+  qivo_test::Options o;
+  o.drives = {{'D', pc::DriveKind::fixed}};
+  TestMachine tm(o);
+  tm.write_file(LONG, "new notes");
+  tm.write_file(LONG, "old", 'D');
+  ASSERT_EQ(command(tm, "COPY " + alias + " D:\\ >NUL"), 0) << tm.out();
+  EXPECT_EQ(host_names(tm.host_dir('D')), std::vector<std::string>{LONG});
+  EXPECT_EQ(tm.read_file(LONG, 'D'), "new notes");
 }
 
 TEST(Command, AQuotedLineIsTheLine) {

@@ -106,6 +106,31 @@ TEST_F(FreshBuild, EveryShippedFileChecksOk) {
   }
 }
 
+// Every file the build put into the program directory, whatever wrote it
+// there (the programs' files, the data files, the font builders' libraries
+// in the directory and in its subdirectories), is one of the table's. Only
+// files the programs themselves write when they run may stand beside them.
+TEST(ShippedFiles, EveryFileOfTheProgramDirectoryIsInTheTable) {
+  const std::string RUN_TIME_FILES[] = {"EACHDO.NAM", "QIVOZZ.HZK", "QIVO.PCL", "QIVOGZ.TMP"};
+  std::vector<std::string> in_table;
+  for (const PackageFile& file : package_files()) in_table.push_back(file.name);
+  const fs::path dir(QIVOCHK_PROGRAM_DIR);
+  ASSERT_TRUE(fs::is_directory(dir));
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    std::string name = fs::relative(entry.path(), dir).generic_string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    if (std::find(std::begin(RUN_TIME_FILES), std::end(RUN_TIME_FILES), name) !=
+        std::end(RUN_TIME_FILES))
+      continue;
+    EXPECT_NE(std::find(in_table.begin(), in_table.end(), name), in_table.end())
+        << name << " is shipped but not checked";
+  }
+  EXPECT_GT(files, 0);
+}
+
 TEST_F(FreshBuild, AChangedByteOfAProgramIsFound) {
   ASSERT_TRUE(copied);
   std::string stub = tm.read_file("QIVOGZ.EXE", 'Q');
