@@ -4,6 +4,7 @@
 // a stand-in editor that starts QIVOZZ on its own line buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -294,6 +295,18 @@ TEST_F(Qivozz, DrawsTheWorkGlyphInItsColours) {
   // The bevel frame around the area.
   EXPECT_EQ(tm->pixel(447, 145), 8);
   EXPECT_EQ(tm->pixel(576, 274), 15);
+}
+
+// A record whose components are all deleted shows, on the header, the
+// glyph its made code already has (B0A1 is 啊), black on grey.
+TEST_F(Qivozz, DrawsTheMadeCodesOwnGlyphWhenTheListIsEmpty) {
+  auto tm = machine("{Enter}{Down}{F10}{F10}{Up}");
+  tm->write_file("QIVOZZ.HZK", lines({rec("口木", "\xB0\xA1")}, false), 'Q');
+  EXPECT_EQ(tm->run_program("QIVOZZ.EXE"), pc::KEYS_USED_UP_EXIT_CODE);
+  std::string area = tm->pixels(448, 146, 128, 128);
+  EXPECT_GT(std::count(area.begin(), area.end(), '.'), 500);
+  EXPECT_EQ(area.find_first_not_of(".7\n"), std::string::npos);
+  EXPECT_NE(tm->row_text(HEADER_ROW).find("B0A1"), std::string::npos);
 }
 
 // --- the stand-in editor ---------------------------------------------------
