@@ -50,6 +50,14 @@ std::string index_to_code(int index) {
   return {BASE36_DIGITS[static_cast<size_t>(k / 36)], BASE36_DIGITS[static_cast<size_t>(k % 36)]};
 }
 
+std::string hz_data_path(std::string_view program_path) {
+  const size_t slash = program_path.rfind('\\');
+  const std::string directory = slash == std::string_view::npos
+                                    ? "C:\\QIVO\\"
+                                    : std::string(program_path.substr(0, slash + 1));
+  return directory + HZ_DATA_FILE_NAME;
+}
+
 std::unique_ptr<HzData> HzData::open(pc::Dos& dos, std::string_view path, std::string& error) {
   const auto opened = dos.open(path, pc::OpenMode::read);
   if (!opened.ok()) {

@@ -25,6 +25,9 @@ inline constexpr int COMBINE_OUTPUT_LIMIT = 1200;
 inline constexpr int SYLLABLE_NUMBER_LIMIT = 8;
 // What one component list may hold (the picker's operand lists).
 inline constexpr size_t COMPONENT_LIST_SIZE = 2000;
+// The read buffers of the open file.
+inline constexpr uint32_t READ_BLOCK_SIZE = 256;
+inline constexpr size_t READ_BLOCK_COUNT = 16;
 
 // Where add_candidate puts a code.
 inline constexpr int APPEND = -1;
@@ -84,6 +87,13 @@ class HzDataFile : public HzData {
   formats::SyllableStrings strings_;  // parsed from the pinyin set
   CandidateList targets_;             // the target list, TARGET_LIST_SIZE bytes at most
   int variant_pairs_ = 0;
+  struct ReadBlock {
+    std::array<uint8_t, READ_BLOCK_SIZE> bytes{};
+    uint32_t start = 0;
+    uint32_t length = 0;  // 0: empty
+  };
+  std::array<ReadBlock, READ_BLOCK_COUNT> blocks_{};
+  size_t next_block_ = 0;
 };
 
 }  // namespace charmaker

@@ -63,6 +63,32 @@ HzDataFile::~HzDataFile() {
 }
 
 bool HzDataFile::read_at(uint32_t offset, std::span<uint8_t> bytes) {
+  // Small reads (records, reading-table entries) go through a few buffered
+  // blocks, as a stream's buffer would serve them; larger ones go straight
+  // to the file.
+  const uint32_t end = offset + static_cast<uint32_t>(bytes.size());
+  if (bytes.size() <= READ_BLOCK_SIZE / 2) {
+    ReadBlock* block = nullptr;
+    for (ReadBlock& b : blocks_) {
+      if (b.length > 0 && offset >= b.start && end <= b.start + b.length) block = &b;
+    }
+    if (block == nullptr) {
+      block = &blocks_[next_block_];
+      next_block_ = (next_block_ + 1) % blocks_.size();
+      block->length = 0;
+      block->start = offset / READ_BLOCK_SIZE * READ_BLOCK_SIZE;
+      if (end > block->start + READ_BLOCK_SIZE) block->start = offset;  // across a block's end
+      if (!dos_.seek(handle_, static_cast<int32_t>(block->start), pc::SeekFrom::start).ok()) {
+        return false;
+      }
+      const auto got = dos_.read(handle_, block->bytes);
+      if (!got.ok()) return false;
+      block->length = got.value;
+      if (end > block->start + block->length) return false;
+    }
+    std::copy_n(block->bytes.begin() + (offset - block->start), bytes.size(), bytes.begin());
+    return true;
+  }
   if (!dos_.seek(handle_, static_cast<int32_t>(offset), pc::SeekFrom::start).ok()) return false;
   const auto got = dos_.read(handle_, bytes);
   return got.ok() && got.value == bytes.size();

@@ -93,6 +93,11 @@ TEST(BuiltHzDataTest, CombinationOfTwoComponents) {
   with_hz_data(built_file(), [&](HzData& hz) {
     const std::string found = hz.combine_search(gb("氵"), gb("工"));
     EXPECT_TRUE(holds(found, gb("江"))) << describe(found);
+    // As the picker's "shui+gong" asks: 水 stands for 氵 through its pair.
+    const std::string typed = hz.combine_search(hz.codes_to_chars(hz.pinyin_to_codes("shui")),
+                                                hz.codes_to_chars(hz.pinyin_to_codes("gong")));
+    EXPECT_TRUE(holds(typed, gb("江"))) << describe(typed);
+    EXPECT_LE(typed.size(), 1202u);
   });
 }
 
@@ -134,6 +139,19 @@ TEST(BuiltHzDataTest, DamagedFilesAreRefused) {
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
     EXPECT_NE(error.find("QIVOHZ.DAT"), std::string::npos) << c.what;
   }
+}
+
+TEST(BuiltHzDataTest, TheFileLiesBesideTheProgram) {
+  const struct {
+    const char* program;
+    const char* path;
+  } cases[] = {
+      {"Q:\\QIVOZZ.EXE", "Q:\\QIVOHZ.DAT"},
+      {"C:\\TOOLS\\QIVO\\QIVOZZ.EXE", "C:\\TOOLS\\QIVO\\QIVOHZ.DAT"},
+      {"QIVOZZ.EXE", "C:\\QIVO\\QIVOHZ.DAT"},
+      {"", "C:\\QIVO\\QIVOHZ.DAT"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(charmaker::hz_data_path(c.program), c.path) << c.program;
 }
 
 TEST(BuiltHzDataTest, AMissingFileSaysSo) {

@@ -14,17 +14,17 @@ namespace {
 using charmaker::HzData;
 
 // Syllable numbers of the fixture; the character of index n reads syllable
-// n for 1 <= n <= 15 and 20 <= n <= 29, every other character reads pp.
+// n for 1 <= n <= 16 and 20 <= n <= 29, every other character reads pp.
 formats::QivohzContent pinyin_content() {
   formats::QivohzContent content = empty_content();
-  const std::vector<std::string> syllables = {"pp", "vr", "zr", "lv", "j1", "jn", "vi", "zi",
-                                              "ci", "ii", "du", "db", "ag", "j5", "y1", "yf"};
+  const std::vector<std::string> syllables = {"pp", "vr", "zr", "lv", "j1", "jn", "vi", "zi", "ci",
+                                              "ii", "du", "db", "ag", "j5", "y1", "yf", "ju"};
   for (size_t n = 0; n < syllables.size(); ++n) content.syllables[n] = syllables[n];
   const std::vector<std::string> m_syllables = {"ma", "mi", "mo", "me", "mu",
                                                 "mb", "mr", "mq", "mx", "my"};
   for (size_t k = 0; k < m_syllables.size(); ++k) content.syllables[20 + k] = m_syllables[k];
   content.syllables[407] = "xx";  // never looked up
-  for (int n = 1; n <= 15; ++n) content.readings[static_cast<size_t>(n)] = n;
+  for (int n = 1; n <= 16; ++n) content.readings[static_cast<size_t>(n)] = n;
   for (int n = 20; n <= 29; ++n) content.readings[static_cast<size_t>(n)] = n;
   content.readings[40] = 407;
   content.polyphones = {{1, 2}, {3755, 1}, {9, 6}, {12, 400}};
