@@ -190,8 +190,7 @@ class PickerSession {
 
   bool take_made_codes(pc::Stream& made_file) {
     std::string codes = collect_made_codes(made_file);
-    codes.resize(codes.size() / 2 * 2);
-    if (codes.empty()) return false;
+    if (codes.size() < 2) return false;
     mode_ = Mode::pinyin;  // Space on a made code shows its shape relatives
     set_list(std::move(codes));
     if (input_.size() >= 2 && code_word(input_) == NEW_CHARACTER_CODE) {
@@ -243,7 +242,7 @@ class PickerSession {
     for (char& c : input_) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::string list =
         input_.find('+') == std::string::npos ? characters_of(input_) : combination();
-    if (list.empty()) {
+    if (list.size() < 2) {
       list = characters_of(FALLBACK_SYLLABLE);
       input_ = FALLBACK_SYLLABLE;
     }
@@ -271,12 +270,11 @@ class PickerSession {
     if (pinyin.empty()) return {};
     const std::string syllables = data_.pinyin_to_codes(pinyin);
     if (syllables.empty()) return {};
-    std::string chars = data_.codes_to_chars(syllables);
-    chars.resize(chars.size() / 2 * 2);
-    return chars;
+    return data_.codes_to_chars(syllables);
   }
 
   void set_list(std::string codes) {
+    codes.resize(codes.size() / 2 * 2);
     list_ = std::move(codes);
     part_sizes_ = {0, list_.size(), 0};
   }

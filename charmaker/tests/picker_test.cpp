@@ -161,14 +161,31 @@ TEST(CharPicker, MovingKeysStayInsideTheList) {
   }
 }
 
+struct ViewCase {
+  const char* keys;
+  int first_shown;  // index of the code at the view's top left
+  int highlighted;
+};
+
 TEST(CharPicker, TheViewFollowsTheHighlight) {
-  TestMachine tm(with_keys("pp{Enter}{PgDn}{PgDn}"));
-  TableHzData data = long_list_data();
-  ASSERT_EQ(run_picker(tm, data, "").exit_code, 124);
-  // The last code's line (the tenth) is the eighth of the view.
-  EXPECT_EQ(box_text(tm, FIRST_LIST_ROW, 1, 2), code_of_index(40));
-  EXPECT_EQ(box_text(tm, FIRST_LIST_ROW + 7, 39, 2), code_of_index(199));
-  EXPECT_EQ(box_attributes(tm, FIRST_LIST_ROW + 7, 37, 4), "1F1F4F4F");
+  const ViewCase cases[] = {
+      {"{Down 7}", 0, 140},   // the eighth line still in view
+      {"{Down 8}", 20, 160},  // the ninth scrolls by one
+      {"{PgDn}", 20, 160},
+      {"{PgDn}{PgDn}", 40, 199},       // the last code's line is the eighth
+      {"{PgDn}{PgDn}{PgUp}", 20, 39},  // back up: its line is the first
+      {"{PgDn}{PgDn}{PgUp}{Up}", 0, 19},
+  };
+  for (const ViewCase& c : cases) {
+    TestMachine tm(with_keys(std::string("pp{Enter}") + c.keys));
+    TableHzData data = long_list_data();
+    ASSERT_EQ(run_picker(tm, data, "").exit_code, 124) << c.keys;
+    EXPECT_EQ(box_text(tm, FIRST_LIST_ROW, 1, 2), code_of_index(c.first_shown)) << c.keys;
+    const int row = FIRST_LIST_ROW + (c.highlighted - c.first_shown) / 20;
+    const int column = 1 + 2 * (c.highlighted % 20);
+    EXPECT_EQ(box_text(tm, row, column, 2), code_of_index(c.highlighted)) << c.keys;
+    EXPECT_EQ(box_attributes(tm, row, column, 2), "4F4F") << c.keys;
+  }
 }
 
 TEST(CharPicker, SpaceTurnsSoundIntoShapeAndShapeIntoSound) {
