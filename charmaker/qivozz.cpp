@@ -56,7 +56,7 @@ void CharMaker::start_up(pc::Process& process) {
     }
   }
   std::string dir = program_directory(process.program_path());
-  std::string data_path = dir + HZ_DATA_FILE_NAME;
+  std::string data_path = hz_data_path(process.program_path());
   std::string error;
   data_ = opener_(m_->dos(), data_path, error);
   if (!data_) {
