@@ -64,7 +64,9 @@ bool CharMaker::size_key(uint16_t key, int count) {
 void CharMaker::pick_into_line() {
   std::string listed = list();
   std::optional<ComponentSpan> span = find_component(listed, line_);
-  std::string start = span ? listed.substr(span->offset, 2) : std::string();
+  // Past the last component the picker opens on the fallback syllable's
+  // characters; a letter typed there opens the pinyin prompt anyway.
+  std::string start = span ? listed.substr(span->offset, 2) : std::string("pp");
   uint16_t code = picker_->pick(start, file_->stream(), false);
   draw_editor_screen();
   if (code == 0) return;
