@@ -24,6 +24,10 @@ namespace charmaker {
 // The file the program opens beside itself.
 inline constexpr const char* HZ_DATA_FILE_NAME = "QIVOHZ.DAT";
 
+// The file's path beside the program: the directory of the program's path
+// (argv[0]) up to its last backslash, or "C:\QIVO\" when it has none.
+std::string hz_data_path(std::string_view program_path);
+
 // Characters of the rows 0xB0 to 0xF7 have the indices 0 to 6767; pseudo-
 // component k has PSEUDO_COMPONENT_BASE + k.
 inline constexpr int CHARACTER_COUNT = 6768;

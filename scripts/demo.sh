@@ -252,6 +252,32 @@ print(out.decode("gb2312", "replace").replace("\x1a", ""))
 PY
 fi
 
+if [ -x "$bin/qivozz" ] && [ -f "$home/QIVOHZ.DAT" ]; then
+  echo
+  echo "== QIVOZZ: 口U40 木D50 composed with the picker (kou, mu), saved into QIVOZZ.HZK"
+  rm -rf "$work/screens"
+  plus() { printf '+%.0s' $(seq "$1"); }
+  # Down to component 1, Enter opens the picker, "kou" lists its characters,
+  # Right Enter takes 口; U and 24 x + make the upper part 40; the same for
+  # 木 (the twelfth of mu) with D and 34 x +; Up, then Esc saves and leaves.
+  QIVO_DISPLAY=none QIVO_CLOCK=virtual QIVO_XMS=16M QIVO_HZK16="$home/HZK16" \
+    QIVO_KEYS="{Down}{Enter}kou{Enter}{Right}{Enter}U$(plus 24){Down}{Enter}mu{Enter}{Right 11}{Enter}D$(plus 34){Up}{Esc}" \
+    QIVO_SCREEN="$work/screens" "$bin/qivozz"
+  out="$here/$build/demo"
+  mkdir -p "$out"
+  # The last picture before Esc: the work glyph, 木 black, 口's outline
+  # green and its upper part red.
+  last=$(ls "$work"/screens/*.png | tail -n 2 | head -n 1)
+  cp "$last" "$out/QIVOZZ.PNG"
+  echo "$out/QIVOZZ.PNG: the editing screen"
+  # Each line: the made code (D7FE has no character of its own), the recipe.
+  python3 - "$home/QIVOZZ.HZK" <<'PY'
+import sys
+for line in open(sys.argv[1], "rb").read().rstrip(b"\x1a").splitlines():
+    print("QIVOZZ.HZK: %s %s" % (line[:2].hex().upper(), line[2:].decode("gb2312", "replace")))
+PY
+fi
+
 if [ -x "$bin/dirlist" ] && [ -x "$bin/eachdo" ]; then
   echo
   echo "== DIRLIST then EACHDO DEL ##: every .BAK of a tree goes, nothing else"

@@ -23,11 +23,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 fi
 
-# npm packages the cross-checks use, kept inside the tree.
-for dir in "$here"/*/crosscheck; do
+# npm packages the cross-checks and the data builders use, kept inside the
+# tree.
+for dir in "$here"/*/crosscheck "$here"/tools/hzdata; do
   if [ -f "$dir/package.json" ] && [ ! -d "$dir/node_modules" ]; then
     if [ -f "$dir/package-lock.json" ]; then
-      npm ci --prefix "$dir" --no-audit --no-fund --silent || echo "setup: npm ci failed in $dir (cross-checks will be skipped)"
+      npm ci --prefix "$dir" --no-audit --no-fund --silent || echo "setup: npm ci failed in $dir (its cross-checks are skipped, its data not built)"
     else
       (cd "$dir" && npm install --no-audit --no-fund --silent) || echo "setup: npm install failed in $dir (cross-checks will be skipped)"
     fi

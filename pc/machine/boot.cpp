@@ -150,6 +150,7 @@ int boot_from_command_line(int argc, char** argv,
   std::map<std::string, std::string> env = host_environment();
   std::string home = env.count("QIVO_HOME") ? env["QIVO_HOME"] : default_program_directory();
   if (std::string resolved = posix_files()->real_path(home); !resolved.empty()) home = resolved;
+  add_installed_defaults(env, home, *posix_files());
   std::vector<std::string> errors;
   MachineConfig config =
       MachineConfig::from_environment(env, host_current_directory(), home, errors);

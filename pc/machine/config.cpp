@@ -67,6 +67,17 @@ void note_capped_sizes(MachineConfig& c) {
 
 }  // namespace
 
+void add_installed_defaults(std::map<std::string, std::string>& environment,
+                            const std::string& program_host_dir, HostFiles& files) {
+  if (!environment.count("QIVO_HZK16")) {
+    std::string font = program_host_dir + "/HZK16";
+    if (files.status(font).is_regular()) environment["QIVO_HZK16"] = font;
+  }
+  if (!environment.count("QIVO_XMS") && !environment.count("QIVO_EMS") &&
+      !environment.count("QIVO_EXTENDED"))
+    environment["QIVO_XMS"] = DEFAULT_XMS_SIZE;
+}
+
 bool HostCommandPolicy::allows(const std::string& program) const {
   if (all) return true;
   for (const auto& name : names) {

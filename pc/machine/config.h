@@ -68,6 +68,19 @@ struct MachineConfig {
                                         std::vector<std::string>& errors);
 };
 
+class HostFiles;
+
+// What HIMEM.SYS gave on a 4 MB machine of the time.
+inline constexpr const char* DEFAULT_XMS_SIZE = "3072K";
+
+// The machine a user of these tools had, for settings the environment does
+// not give (a setting given, even empty, stays as it is): a Chinese system
+// drawing GB2312 text on the graphics screen from the program directory's
+// HZK16, and an XMS driver, which the font service needs for its cache and
+// for composed glyphs.
+void add_installed_defaults(std::map<std::string, std::string>& environment,
+                            const std::string& program_host_dir, HostFiles& files);
+
 // Which host programs the command interpreter may run (QIVO_HOST_COMMANDS):
 // none (unset, empty or "none"), every one ("all"), or those named in a list
 // ("expr,lp" or "expr lp"). Host programs work outside the drives'

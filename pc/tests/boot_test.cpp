@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,6 +170,40 @@ TEST(Boot, ResidentProgramsStartFirst) {
   EXPECT_EQ(StaysResident::started, 2);
   EXPECT_EQ(boot_with_residents(tm, "MISSING.COM"), pc::BOOT_USAGE_ERROR);
   EXPECT_EQ(boot_with_residents(tm, "ENDS.COM"), pc::BOOT_USAGE_ERROR);
+}
+
+}  // namespace
+
+namespace {
+
+// What qivo adds for a user who set nothing: the program directory's HZK16
+// for Chinese text on the graphics screen and an XMS driver for the font
+// service's cache; whatever the user set, even empty, stays.
+TEST(Boot, InstalledDefaultsFillOnlyWhatIsNotSet) {
+  TestMachine tm;
+  const std::string with_font = tm.host_dir('Q');
+  const std::string without_font = tm.host_dir('C');
+  tm.write_file("HZK16", std::string(32, '\0'), 'Q');
+  struct Case {
+    std::map<std::string, std::string> set;
+    std::string home;
+    std::string hzk16;  // "-": not set afterwards
+    std::string xms;
+  };
+  for (const Case& k : std::vector<Case>{
+           {{}, with_font, with_font + "/HZK16", pc::DEFAULT_XMS_SIZE},
+           {{}, without_font, "-", pc::DEFAULT_XMS_SIZE},
+           {{{"QIVO_HZK16", ""}}, with_font, "", pc::DEFAULT_XMS_SIZE},
+           {{{"QIVO_HZK16", "/my/font"}, {"QIVO_XMS", "0"}}, with_font, "/my/font", "0"},
+           {{{"QIVO_EMS", "4M"}}, with_font, with_font + "/HZK16", "-"},
+           {{{"QIVO_EXTENDED", "15M"}}, with_font, with_font + "/HZK16", "-"},
+       }) {
+    std::map<std::string, std::string> env = k.set;
+    pc::add_installed_defaults(env, k.home, *pc::posix_files());
+    auto value = [&](const char* name) { return env.count(name) ? env[name] : std::string("-"); };
+    EXPECT_EQ(value("QIVO_HZK16"), k.hzk16) << k.home;
+    EXPECT_EQ(value("QIVO_XMS"), k.xms) << k.home;
+  }
 }
 
 }  // namespace

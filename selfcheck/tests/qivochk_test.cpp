@@ -111,7 +111,8 @@ TEST_F(FreshBuild, EveryShippedFileChecksOk) {
 // in the directory and in its subdirectories), is one of the table's. Only
 // files the programs themselves write when they run may stand beside them.
 TEST(ShippedFiles, EveryFileOfTheProgramDirectoryIsInTheTable) {
-  const std::string RUN_TIME_FILES[] = {"EACHDO.NAM", "QIVOZZ.HZK", "QIVO.PCL", "QIVOGZ.TMP"};
+  const std::string RUN_TIME_FILES[] = {"EACHDO.NAM", "QIVOZZ.HZK", "QIVOZZ.HZB",
+                                        "QIVOZZ.BAK", "QIVO.PCL",   "QIVOGZ.TMP"};
   std::vector<std::string> in_table;
   for (const PackageFile& file : package_files()) in_table.push_back(file.name);
   const fs::path dir(QIVOCHK_PROGRAM_DIR);
