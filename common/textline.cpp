@@ -1,6 +1,7 @@
 // Line readers, line cleaning and the string and name helpers.
 #include "common/textline.h"
 
+#include <array>
 #include <cstring>
 
 #include "common/detail/line_reader.h"
@@ -27,6 +28,12 @@ class StreamSource {
     if (c == pc::Stream::END_OF_FILE) return -1;
     last_ = c;
     return c;
+  }
+  std::span<const uint8_t> buffered() const { return stream_.buffered(); }
+  void skip(size_t n) {
+    if (n == 0) return;
+    last_ = stream_.buffered()[n - 1];
+    stream_.skip_buffered(n);
   }
   bool can_step_back() const { return seekable_; }
   bool unread(int n) {
@@ -68,8 +75,7 @@ char* read_table_line(char* buffer, pc::Stream& stream) {
   StreamSource source(stream);
   if (detail::read_line(buffer, source, detail::LineEnds::table) < 0) return nullptr;
   expand_tabs(buffer, LINE_EXPANDED_MAX);
-  normalize_gb_blanks(buffer);
-  strip_control_codes(buffer, buffer, false);
+  clean_table_text(buffer);
   return buffer;
 }
 
@@ -173,6 +179,80 @@ int strip_control_codes(char* destination, const char* source, bool keep_marks) 
     }
   }
   destination[out] = '\0';
+  return static_cast<int>(out);
+}
+
+namespace {
+
+char shown_ascii(uint8_t c) {
+  return c == FIXED_BLANK ? ' ' : static_cast<char>(c);
+}
+
+}  // namespace
+
+namespace {
+
+// ASCII that cleaning leaves as it is.
+constexpr std::array<bool, 128> ASCII_KEPT = [] {
+  std::array<bool, 128> kept{};
+  for (size_t c = 1; c < kept.size(); ++c) kept[c] = c != 0x1E && c != FIXED_BLANK;
+  return kept;
+}();
+
+// The length of the front of a line that cleaning would not change: most
+// table lines are that to their end, and need no byte written.
+size_t unchanged_front(const char* text) {
+  size_t i = 0;
+  for (;;) {
+    const uint8_t c = byte_at(text, i);
+    if (c < 0x80) {
+      if (!ASCII_KEPT[c]) return i;
+      ++i;
+      continue;
+    }
+    const uint8_t second = byte_at(text, i + 1);
+    if (c <= 0xA0 || second < 0x80 || (c == 0xA1 && second == 0xA1)) return i;
+    i += 2;
+  }
+}
+
+}  // namespace
+
+int clean_table_text(char* buffer) {
+  size_t in = unchanged_front(buffer);
+  size_t out = in;
+  for (;;) {
+    const uint8_t c = byte_at(buffer, in);
+    if (c == 0) break;
+    if (c < 0x80) {
+      buffer[out++] = c == 0x1E ? '-' : shown_ascii(c);
+      ++in;
+      continue;
+    }
+    if (c == 0xA0) {
+      buffer[out++] = ' ';
+      ++in;
+      continue;
+    }
+    const uint8_t second = byte_at(buffer, in + 1);
+    if (second < 0x80) {
+      // A lead byte alone becomes ASCII (0x80 a NUL, which ends the text);
+      // the byte after it is kept as it stands.
+      const uint8_t alone = c ^ 0x80;
+      if (alone == 0) break;
+      buffer[out++] = shown_ascii(alone);
+      if (second == 0) break;
+      buffer[out++] = shown_ascii(second);
+    } else if (c == 0xA1 && second == 0xA1) {
+      buffer[out++] = ' ';
+      buffer[out++] = ' ';
+    } else if (c > 0xA0) {
+      buffer[out++] = static_cast<char>(c);
+      buffer[out++] = static_cast<char>(second);
+    }  // else a formatting code, dropped with its parameter
+    in += 2;
+  }
+  buffer[out] = '\0';
   return static_cast<int>(out);
 }
 

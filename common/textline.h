@@ -70,6 +70,10 @@ void normalize_gb_blanks(char* buffer);
 // character when `keep_marks`), 0x7F as a blank; returns the bytes written
 // (NUL not counted). `destination` may be `source`.
 int strip_control_codes(char* destination, const char* source, bool keep_marks);
+// Both in one pass, as read_table_line cleans a line: the same bytes as
+// normalize_gb_blanks followed by strip_control_codes(buffer, buffer, false).
+// Returns the length.
+int clean_table_text(char* buffer);
 // Removes trailing 0x20 blanks in place; returns the first non-blank byte.
 char* trim_spaces(char* text);
 // The same on a view: trailing blanks dropped, leading blanks skipped.

@@ -1,6 +1,7 @@
 // TBLDBF's main flow: command line, the database file, the structure and its
 // dialogue, the checks between table and database, backups, messages.
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <new>
 
@@ -543,8 +544,10 @@ void Converter::write_record() {
   }
   if (!writer_->add(record_)) end_with_write_error();
   ++scan_.written;
-  print("\r");
-  print_number(scan_.written);
+  // The counter rewrites itself in one write per record.
+  char counter[24] = "\r";
+  const auto end = std::to_chars(counter + 1, counter + sizeof counter, scan_.written).ptr;
+  print(std::string_view(counter, static_cast<size_t>(end - counter)));
 }
 
 void Converter::store_count_or_fail() {

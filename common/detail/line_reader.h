@@ -7,10 +7,19 @@
 //   bool unread(int n);     steps back over the last n bytes read (n <= 3)
 //   bool can_step_back() const; whether unread works for more than one byte
 //   bool failed() const;    the source's error flag
+// and may offer the bytes it holds, so that plain stretches of a line are
+// copied in one go instead of a byte at a time:
+//   std::span<const uint8_t> buffered();  bytes get() would return next
+//   void skip(size_t n);                  takes n of them as get() would
+// Either way the lines are byte for byte the same.
 #pragma once
 
+#include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <span>
 
 namespace qivo::detail {
 
@@ -42,14 +51,69 @@ constexpr int line_end_of(int previous, int byte, LineEnds ends) {
 struct LineState {
   int previous = NO_BYTE;
   int stored = 0;
-  bool open_unit = false;  // the last stored byte is a lead byte still alone
+  bool open_unit = false;  // the last stored byte is a lead byte still alone (set at the limit)
 
   void store(char* buffer, int byte) {
     buffer[stored++] = static_cast<char>(byte);
     previous = byte;
-    open_unit = !open_unit && byte >= 0x80;
   }
 };
+
+// Whether the stored bytes end with a lead byte whose second byte is still
+// to come. Only the length limit needs to know, so it is worked out there
+// rather than for every byte.
+inline bool ends_inside_unit(const char* buffer, int stored) {
+  bool open = false;
+  for (int i = 0; i < stored; ++i) open = !open && static_cast<uint8_t>(buffer[i]) >= 0x80;
+  return open;
+}
+
+// The bytes that may end a line, end the text or be dropped; any other byte
+// is simply stored, whatever came before it.
+inline constexpr std::array<bool, 256> STOP_BYTES = [] {
+  std::array<bool, 256> stops{};
+  for (const int byte : {0x0A, 0x0D, 0x1A, 0x8A}) stops[static_cast<size_t>(byte)] = true;
+  return stops;
+}();
+
+// Whether eight bytes may hold a stop byte: any byte below 0x20 (the three
+// low stop bytes) or any 0x8A. Exact about "none", which is all the caller
+// needs; a "may" is looked at byte by byte.
+inline bool may_hold_stop_byte(const uint8_t* eight) {
+  constexpr uint64_t ONES = 0x0101010101010101;
+  constexpr uint64_t HIGHS = 0x8080808080808080;
+  uint64_t word;
+  std::memcpy(&word, eight, sizeof word);
+  const uint64_t below_0x20 = (word - ONES * 0x20) & ~word & HIGHS;
+  const uint64_t x8a = word ^ (ONES * 0x8A);
+  const uint64_t has_0x8a = (x8a - ONES) & ~x8a & HIGHS;
+  return (below_0x20 | has_0x8a) != 0;
+}
+
+template <class Source>
+concept BufferedSource = requires(Source& source, size_t n) {
+  { source.buffered() } -> std::convertible_to<std::span<const uint8_t>>;
+  source.skip(n);
+};
+
+// Stores the plain bytes at the front of the source's buffer, up to the
+// length limit.
+template <class Source>
+void store_plain_run(char* buffer, Source& source, LineState& s) {
+  const std::span<const uint8_t> held = source.buffered();
+  const size_t room = static_cast<size_t>(STORED_MAX - s.stored);
+  const size_t limit = held.size() < room ? held.size() : room;
+  const uint8_t* bytes = held.data();
+  size_t run = 0;
+  // Eight bytes at a time while none of them can be a stop byte.
+  while (run + 8 <= limit && !may_hold_stop_byte(bytes + run)) run += 8;
+  while (run < limit && !STOP_BYTES[bytes[run]]) ++run;
+  if (run == 0) return;
+  std::memcpy(buffer + s.stored, bytes, run);
+  s.stored += static_cast<int>(run);
+  s.previous = bytes[run - 1];
+  source.skip(run);
+}
 
 // What a read met, for tests and fuzzers.
 struct LineInfo {
@@ -115,9 +179,10 @@ int read_line(char* buffer, Source& source, LineEnds ends, LineInfo* info = null
   LineState s;
   int result = 0;
   bool at_end = false;
-  int count = STORED_MAX + 1;
   for (;;) {
-    if (--count == 0) {
+    if constexpr (BufferedSource<Source>) store_plain_run(buffer, source, s);
+    if (s.stored == STORED_MAX) {
+      s.open_unit = ends_inside_unit(buffer, s.stored);
       result = end_at_limit(buffer, source, s, ends, info);
       break;
     }
@@ -134,10 +199,7 @@ int read_line(char* buffer, Source& source, LineEnds ends, LineInfo* info = null
       result = end;
       break;
     }
-    if (skip_double_cr(s, byte, ends)) {
-      ++count;
-      continue;
-    }
+    if (skip_double_cr(s, byte, ends)) continue;
     s.store(buffer, byte);
     if (byte == 0x0A) break;  // a bare line feed ends the line and stays in it
   }
@@ -153,6 +215,8 @@ class MemorySource {
  public:
   MemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   int get() { return pos_ < size_ ? data_[pos_++] : -1; }
+  std::span<const uint8_t> buffered() const { return {data_ + pos_, size_ - pos_}; }
+  void skip(size_t n) { pos_ += n; }
   bool can_step_back() const { return true; }
   bool unread(int n) {
     if (static_cast<size_t>(n) > pos_) return false;

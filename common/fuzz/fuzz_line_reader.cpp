@@ -40,8 +40,25 @@ bool ends_whole(const char* bytes, int size) {
   return i == size;
 }
 
+// The same memory handed out a byte per call: the buffered reading must give
+// the very lines of reading byte by byte.
+class ByteAtATime {
+ public:
+  ByteAtATime(const uint8_t* data, size_t size) : inner_(data, size) {}
+  int get() { return inner_.get(); }
+  bool can_step_back() const { return true; }
+  bool unread(int n) { return inner_.unread(n); }
+  bool failed() const { return false; }
+  size_t position() const { return inner_.position(); }
+
+ private:
+  qivo::detail::MemorySource inner_;
+};
+
 void read_through(const uint8_t* data, size_t size, LineEnds ends) {
   qivo::detail::MemorySource source(data, size);
+  ByteAtATime bytes(data, size);
+  char reference[qivo::LINE_BUFFER_SIZE];
   // Guard bytes after the line buffer catch a write past its end.
   char buffer[qivo::LINE_BUFFER_SIZE + 16];
   std::memset(buffer, 0x55, sizeof buffer);
@@ -50,6 +67,11 @@ void read_through(const uint8_t* data, size_t size, LineEnds ends) {
     qivo::detail::LineInfo info;
     const int result = qivo::detail::read_line(buffer, source, ends, &info);
     for (size_t i = qivo::LINE_BUFFER_SIZE; i < sizeof buffer; ++i) check(buffer[i] == 0x55);
+    qivo::detail::LineInfo reference_info;
+    check(qivo::detail::read_line(reference, bytes, ends, &reference_info) == result);
+    check(reference_info.stored == info.stored && reference_info.at_limit == info.at_limit);
+    check(std::memcmp(reference, buffer, static_cast<size_t>(info.stored)) == 0);
+    check(bytes.position() == source.position());
     if (result < 0) break;
     check(result == 0 || (result == 1 && ends == LineEnds::document));
     check(source.position() > before);
@@ -59,8 +81,17 @@ void read_through(const uint8_t* data, size_t size, LineEnds ends) {
 
     qivo::expand_tabs(buffer, qivo::LINE_EXPANDED_MAX);
     check(std::strlen(buffer) <= static_cast<size_t>(qivo::LINE_EXPANDED_MAX));
+    std::memcpy(reference, buffer, std::strlen(buffer) + 1);
     qivo::normalize_gb_blanks(buffer);
     check(whole_units(buffer));
+    if (ends == LineEnds::table) {
+      // The one-pass cleaning gives what the two passes give.
+      const int length = qivo::clean_table_text(reference);
+      char two_passes[qivo::LINE_BUFFER_SIZE];
+      std::memcpy(two_passes, buffer, std::strlen(buffer) + 1);
+      check(qivo::strip_control_codes(two_passes, two_passes, false) == length);
+      check(std::strcmp(two_passes, reference) == 0);
+    }
     if (ends == LineEnds::table) {
       const size_t length = std::strlen(buffer);
       check(qivo::strip_control_codes(buffer, buffer, false) <= static_cast<int>(length));

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -267,6 +270,108 @@ TEST(LineReaderTest, ReadsAHugeLineInBoundedPieces) {
   }
   EXPECT_EQ(total, 10u * 1024 * 1024);
   EXPECT_EQ(calls, (10 * 1024 * 1024 + 1496) / 1497);
+}
+
+// A memory source that hands out its bytes only a byte at a time.
+class ByteAtATimeSource {
+ public:
+  explicit ByteAtATimeSource(std::string_view data)
+      : inner_(reinterpret_cast<const uint8_t*>(data.data()), data.size()) {}
+  int get() { return inner_.get(); }
+  bool can_step_back() const { return true; }
+  bool unread(int n) { return inner_.unread(n); }
+  bool failed() const { return false; }
+  size_t position() const { return inner_.position(); }
+
+ private:
+  MemorySource inner_;
+};
+
+// A memory source whose buffer is refilled every `fill` bytes, as a stream
+// reads a file: what it offers at once ends at the next multiple of `fill`.
+class RefilledSource {
+ public:
+  RefilledSource(std::string_view data, size_t fill)
+      : inner_(reinterpret_cast<const uint8_t*>(data.data()), data.size()), fill_(fill) {}
+  int get() { return inner_.get(); }
+  std::span<const uint8_t> buffered() const {
+    const std::span<const uint8_t> rest = inner_.buffered();
+    const size_t to_refill = fill_ - inner_.position() % fill_;
+    return rest.first(std::min(rest.size(), to_refill));
+  }
+  void skip(size_t n) { inner_.skip(n); }
+  bool can_step_back() const { return true; }
+  bool unread(int n) { return inner_.unread(n); }
+  bool failed() const { return false; }
+  size_t position() const { return inner_.position(); }
+
+ private:
+  MemorySource inner_;
+  size_t fill_;
+};
+
+struct Step {
+  int result;
+  std::string line;
+  bool at_limit;
+  size_t position;
+  bool operator==(const Step&) const = default;
+};
+
+template <class Source>
+std::vector<Step> steps_of(Source& source, LineEnds ends) {
+  std::vector<Step> steps;
+  char buffer[1501];
+  for (;;) {
+    LineInfo info;
+    const int result = read_line(buffer, source, ends, &info);
+    steps.push_back({result, std::string(buffer, static_cast<size_t>(info.stored)), info.at_limit,
+                     source.position()});
+    if (result < 0) return steps;
+  }
+}
+
+// The reader copies plain stretches straight from the source's buffer; that
+// must give the lines, ends, cuts and positions of reading byte by byte,
+// wherever the buffer happens to be refilled.
+TEST(LineReaderTest, BufferedReadingEqualsByteByByte) {
+  const std::string a1495(1495, 'a');
+  const std::vector<std::string> inputs = {
+      "AB\r\nCD\r\nlast line without end",
+      "\xB0\xA1\xB0\xA1\r\n\x8D\x8A\xB0\xA1\x8D\n\x8C\nx\x0C\ny\r\r\nz\r\r\r\n",
+      "text\x1A"
+      "after the end\r\n",
+      "bare\nline feeds\n\n\x8A\r",
+      a1495 + "\xB0\xA1\xB0\xA1\r\n" + a1495 + "b\r\r\n" + a1495 + "\r\n\r\n",
+      std::string(4000, '\xB0') + "\r\n" + std::string(3000, 'x') + "\x8D\x8A",
+      std::string(1497, 'c') + "\x1A",
+  };
+  std::vector<std::string> all = inputs;
+  std::mt19937 random(85);
+  constexpr char SPECIAL[] = {'\r',   '\n',   '\x1A', '\x8A', '\x8D', '\x8C', '\x0C', '\xB0',
+                              '\x8B', '\x89', '\x1F', '\x20', '\x00', '\x09', 'a'};
+  for (int round = 0; round < 300; ++round) {
+    std::string text(random() % 5000, ' ');
+    const bool with_text_end = round % 4 == 0;
+    for (char& c : text) {
+      const auto pick = static_cast<unsigned>(random());
+      c = pick % 97 < 3 ? SPECIAL[(pick / 97) % sizeof SPECIAL]
+                        : static_cast<char>(pick % 3 ? 'x' : 0xC1);
+      if (!with_text_end && c == '\x1A') c = 'y';
+    }
+    all.push_back(text);
+  }
+  for (const LineEnds ends : {LineEnds::document, LineEnds::table}) {
+    for (const std::string& input : all) {
+      ByteAtATimeSource bytes(input);
+      const std::vector<Step> expected = steps_of(bytes, ends);
+      for (const size_t fill : {1u, 2u, 3u, 7u, 512u, 1497u, 1498u, 1u << 20}) {
+        RefilledSource refilled(input, fill);
+        ASSERT_EQ(steps_of(refilled, ends), expected)
+            << "refilled every " << fill << " bytes, input of " << input.size() << " bytes";
+      }
+    }
+  }
 }
 
 }  // namespace

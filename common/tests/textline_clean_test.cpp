@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,54 @@ TEST(StripControlCodesTest, DropsCodesKeepsCharactersAndMarks) {
     // In place gives the same.
     EXPECT_EQ(strip_control_codes(b.bytes, b.bytes, c.keep_marks), static_cast<int>(c.out.size()));
     EXPECT_EQ(b.str(), c.out) << c.in;
+  }
+}
+
+// The one-pass cleaning of table lines must give what the two passes give.
+std::string cleaned_in_two_passes(const std::string& text) {
+  Buffer b(text);
+  normalize_gb_blanks(b.bytes);
+  strip_control_codes(b.bytes, b.bytes, false);
+  return b.str();
+}
+
+std::string cleaned_in_one_pass(const std::string& text, int* length) {
+  Buffer b(text);
+  *length = clean_table_text(b.bytes);
+  return b.str();
+}
+
+TEST(CleanTableTextTest, OnePassEqualsNormalizeThenStrip) {
+  const std::vector<std::string> edges = {
+      "",
+      "plain ASCII",
+      "\xA1\xA1\xB0\xA1",               // full-width blank, a character
+      "\xA0\xA0x\x7F\x1E",              // fixed blanks, 0x7F, 0x1E
+      "\x92\x8A\x89\xC1\x94\x80",       // formatting codes
+      "ab\xB0",                         // a lead byte before the end
+      "\x80x",                          // a lone 0x80 becomes a NUL
+      "\x9Ex\xFF\x7F\xB0\x1E\xA1\x7F",  // lone lead bytes before ASCII
+      "\xB0\xA0\x81\xA0\xA1\xA1\xA1",   // 0xA0 as a second byte, a trailing lead
+      "\xA1\xA1\xA1",
+  };
+  for (const std::string& text : edges) {
+    int length = -1;
+    const std::string once = cleaned_in_one_pass(text, &length);
+    EXPECT_EQ(once, cleaned_in_two_passes(text)) << text;
+    EXPECT_EQ(length, static_cast<int>(once.size())) << text;
+  }
+  // Random lines weighted towards the bytes the passes treat specially.
+  constexpr unsigned char SPECIAL[] = {0x1E, 0x7F, 0x80, 0x89, 0x9E, 0xA0, 0xA1, 0xB0, 0xFF, 'a'};
+  std::mt19937 random(1234);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(random() % 12, ' ');
+    for (char& c : text) {
+      const auto pick = static_cast<unsigned>(random());
+      c = static_cast<char>(pick % 3 == 0 ? SPECIAL[(pick / 3) % sizeof SPECIAL]
+                                          : 1 + (pick / 3) % 255);
+    }
+    int length = -1;
+    ASSERT_EQ(cleaned_in_one_pass(text, &length), cleaned_in_two_passes(text)) << text;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/detail/line_reader.h"
 #include "common/textline.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/stream.h"
@@ -177,6 +178,97 @@ TEST(StreamLineReaderTest, TenMegabytesOfRandomBytes) {
     for (int reader = 0; reader < 3; ++reader) read_through(p, reader, bytes.size());
     return 0;
   });
+}
+
+// The lines of a file as the readers gave them when they took a byte at a
+// time from the stream: the reference for the whole-buffer reading.
+class BytesOfMemory {
+ public:
+  explicit BytesOfMemory(const std::string& data)
+      : inner_(reinterpret_cast<const uint8_t*>(data.data()), data.size()) {}
+  int get() { return inner_.get(); }
+  bool can_step_back() const { return true; }
+  bool unread(int n) { return inner_.unread(n); }
+  bool failed() const { return false; }
+
+ private:
+  detail::MemorySource inner_;
+};
+
+std::vector<std::string> expected_lines(const std::string& data, bool table) {
+  BytesOfMemory bytes(data);
+  std::vector<std::string> lines;
+  char line[LINE_BUFFER_SIZE];
+  const auto ends = table ? detail::LineEnds::table : detail::LineEnds::document;
+  while (detail::read_line(line, bytes, ends) >= 0) {
+    if (table) {
+      expand_tabs(line, LINE_EXPANDED_MAX);
+      normalize_gb_blanks(line);
+      strip_control_codes(line, line, false);
+    }
+    lines.emplace_back(line);
+  }
+  return lines;
+}
+
+// Line ends, characters, the text end and long lines where the stream's
+// buffer is refilled: the stream reads 32 KiB at a time, or less when the
+// disk gives short reads.
+TEST(StreamLineReaderTest, RefillsInsideLineEndsAndCharacters) {
+  const std::vector<std::string> straddling = {
+      "\r\n",
+      "\r\r\n",
+      "\x8D\x8A",
+      "\x8D\n",
+      "\xB0\xA1\xA1\xA1\r\n",
+      std::string(1600, 'L') + "\r\n",
+      "\t\xA0\x92\x8A\r\n",
+      "\x1A"
+      "after",
+  };
+  constexpr size_t BUFFER = 32 * 1024;
+  constexpr size_t STORED = detail::STORED_MAX;  // bytes a line holds at most
+  TestMachine tm;
+  std::vector<std::string> files;
+  for (size_t i = 0; i < straddling.size(); ++i) {
+    for (size_t before = 1; before <= 4; ++before) {
+      std::string data;
+      while (data.size() + 100 < BUFFER - before) data += std::string(98, 'x') + "\r\n";
+      data += std::string(BUFFER - before - data.size(), 'y');
+      data += straddling[i] + "next\r\n" + std::string(3000, 'z') + "\r\n";
+      // The last line has no end and fills the limit with a lead byte.
+      data += std::string(STORED - 1, 'q') + "\xB0";
+      const std::string name = "S" + std::to_string(i) + "_" + std::to_string(before) + ".TXT";
+      tm.write_file(name, data);
+      files.push_back(data);
+    }
+  }
+  for (const size_t short_reads : {size_t{0}, size_t{7}, size_t{700}}) {
+    tm.host_faults().clear();
+    if (short_reads > 0) tm.host_faults().short_reads(short_reads);
+    tm.run([&](pc::Process& p) {
+      size_t file = 0;
+      for (size_t i = 0; i < straddling.size(); ++i) {
+        for (size_t before = 1; before <= 4; ++before, ++file) {
+          const std::string name = "S" + std::to_string(i) + "_" + std::to_string(before) + ".TXT";
+          for (const bool table : {false, true}) {
+            auto s = open_binary(p, name.c_str());
+            std::vector<std::string> got;
+            char line[LINE_BUFFER_SIZE];
+            if (table) {
+              while (read_table_line(line, *s) != nullptr) got.emplace_back(line);
+            } else {
+              while (read_raw_line(line, *s) >= 0) got.emplace_back(line);
+            }
+            EXPECT_FALSE(s->error());
+            EXPECT_EQ(got, expected_lines(files[file], table))
+                << name << (table ? " as a table" : "") << ", reads of " << short_reads;
+          }
+        }
+      }
+      return 0;
+    });
+  }
 }
 
 TEST(StreamLineReaderTest, PathologicalFiles) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "font/outline/round_div.h"
 
@@ -336,11 +337,24 @@ void draw_line(BitPlane& plane, int x0, int y0, int x1, int y1, int row_offset) 
   }
 }
 
+namespace {
+
+// A scratch row of at least `stride` bytes, kept per thread and grown on
+// first need. Fixed arrays here would be thread-local storage that every
+// process zeroes at start, whether it draws a glyph or not.
+uint8_t* scratch_row(std::vector<uint8_t>& row, int stride) {
+  if (row.size() < static_cast<std::size_t>(stride)) row.resize(static_cast<std::size_t>(stride));
+  return row.data();
+}
+
+}  // namespace
+
 void column_parity_fill(BitPlane& output) {
   constexpr int MAX_STRIDE = 0x10000;
-  static thread_local std::array<uint8_t, MAX_STRIDE> parity;
+  static thread_local std::vector<uint8_t> parity_row;
   int stride = std::min(output.stride, MAX_STRIDE);
-  std::fill_n(parity.begin(), stride, uint8_t{0});
+  uint8_t* parity = scratch_row(parity_row, stride);
+  std::fill_n(parity, stride, uint8_t{0});
   for (int r = 0; r < output.rows; ++r) {
     uint8_t* row = output.row(r);
     for (int b = 0; b < stride; ++b) {
@@ -352,11 +366,13 @@ void column_parity_fill(BitPlane& output) {
 
 void directed_flow(BitPlane& output, const BitPlane& walls, bool downward) {
   constexpr int MAX_STRIDE = 0x10000;
-  static thread_local std::array<uint8_t, MAX_STRIDE> carried;
-  static thread_local std::array<uint8_t, MAX_STRIDE> open;
+  static thread_local std::vector<uint8_t> carried_row;
+  static thread_local std::vector<uint8_t> open_row;
   int stride = std::min(output.stride, MAX_STRIDE);
-  std::fill_n(carried.begin(), stride, uint8_t{0});
-  std::fill_n(open.begin(), stride, uint8_t{0xFF});
+  uint8_t* carried = scratch_row(carried_row, stride);
+  uint8_t* open = scratch_row(open_row, stride);
+  std::fill_n(carried, stride, uint8_t{0});
+  std::fill_n(open, stride, uint8_t{0xFF});
   for (int i = 0; i < output.rows; ++i) {
     int r = downward ? i : output.rows - 1 - i;
     uint8_t* out = output.row(r);

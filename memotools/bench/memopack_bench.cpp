@@ -15,6 +15,7 @@
 #include "memotools/memotools.h"
 #include "pc/host/hostio.h"
 #include "pc/machine/machine.h"
+#include "tests/harness/bench_machine.h"
 
 namespace {
 
@@ -77,17 +78,7 @@ void BM_PackMemos(benchmark::State& state) {
     fs::copy_file(base / "ORIG.DBF", base / "c" / "BIG.DBF", fs::copy_options::overwrite_existing);
     fs::copy_file(base / "ORIG.DBT", base / "c" / "BIG.DBT", fs::copy_options::overwrite_existing);
     state.ResumeTiming();
-    pc::MachineConfig config;
-    for (const char letter : {'C', 'Q'}) {
-      pc::DriveMapping drive;
-      drive.letter = letter;
-      drive.host_root = (base / std::string(1, static_cast<char>(letter + 'a' - 'A'))).string();
-      config.drives.push_back(drive);
-    }
-    config.program_host_dir = (base / "q").string();
-    config.program_drive = 'Q';
-    config.console_utf8 = false;
-    config.variables = {{"QIVO_CLOCK", "virtual"}, {"QIVO_DISPLAY", "none"}};
+    pc::MachineConfig config = qivo_bench::machine_config(base);
     pc::Machine machine(config, std::make_shared<pc::DiscardingHostIo>());
     memotools::register_memopack(machine.programs());
     const pc::ExecResult result = machine.run_first("Q:\\MEMOPACK.EXE", "BIG");

@@ -15,6 +15,7 @@
 #include "pc/machine/charset.h"
 #include "pc/machine/machine.h"
 #include "pc/shell/command.h"
+#include "tests/harness/bench_machine.h"
 
 namespace {
 
@@ -42,18 +43,9 @@ struct Tree {
 
   // Runs one command line in a fresh machine whose current directory is `cwd`.
   int run(const std::string& line, const fs::path& cwd, bool utf8 = false) const {
-    pc::MachineConfig config;
-    for (const char letter : {'C', 'Q'}) {
-      pc::DriveMapping drive;
-      drive.letter = letter;
-      drive.host_root = (base / std::string(1, static_cast<char>(letter + 'a' - 'A'))).string();
-      config.drives.push_back(drive);
-    }
-    config.program_host_dir = (base / "q").string();
-    config.program_drive = 'Q';
+    pc::MachineConfig config = qivo_bench::machine_config(base);
     config.host_current_directory = cwd.string();
     config.console_utf8 = utf8;
-    config.variables = {{"QIVO_CLOCK", "virtual"}, {"QIVO_DISPLAY", "none"}};
     pc::Machine machine(config, std::make_shared<pc::DiscardingHostIo>());
     pc::register_command(machine.programs());
     return machine.run_first("Q:\\COMMAND.COM", " /C " + line).exit_code;

@@ -21,16 +21,24 @@ uint8_t background_of(uint8_t attribute) {
 
 }  // namespace
 
-GraphicsText::GraphicsText(Vga& vga, std::vector<uint8_t> hzk16)
-    : vga_(vga), hzk16_(std::move(hzk16)) {}
+GraphicsText::GraphicsText(Vga& vga, FontLoader load_hzk16)
+    : vga_(vga), load_hzk16_(std::move(load_hzk16)) {}
+
+const std::vector<uint8_t>& GraphicsText::hzk16() {
+  if (!hzk16_loaded_) {
+    hzk16_loaded_ = true;
+    if (load_hzk16_) hzk16_ = load_hzk16_();
+  }
+  return hzk16_;
+}
 
 void GraphicsText::reset(uint8_t attribute) {
   for (auto& row : drawn_) row.fill(Drawn{1, ' ', 0, attribute});
 }
 
-bool GraphicsText::has_glyph(uint8_t lead, uint8_t trail) const {
+bool GraphicsText::has_glyph(uint8_t lead, uint8_t trail) {
   return lead >= 0xA1 && lead <= 0xFE && trail >= 0xA1 && trail <= 0xFE &&
-         hzk16_offset(lead, trail) + HZK16_GLYPH_BYTES <= hzk16_.size();
+         hzk16_offset(lead, trail) + HZK16_GLYPH_BYTES <= hzk16().size();
 }
 
 void GraphicsText::draw_single(int x, int y, uint8_t character, uint8_t attribute) {
@@ -42,7 +50,7 @@ void GraphicsText::draw_single(int x, int y, uint8_t character, uint8_t attribut
 }
 
 void GraphicsText::draw_double(int x, int y, uint8_t lead, uint8_t trail, uint8_t attribute) {
-  const uint8_t* glyph = hzk16_.data() + hzk16_offset(lead, trail);
+  const uint8_t* glyph = hzk16().data() + hzk16_offset(lead, trail);
   for (int r = 0; r < CELL_HEIGHT; ++r) {
     for (int half = 0; half < 2; ++half) {
       vga_.draw_byte(cell_offset(x + half, y, r), glyph[2 * r + half], foreground_of(attribute),

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -29,10 +30,14 @@ constexpr size_t hzk16_offset(uint8_t lead, uint8_t trail) {
 
 class GraphicsText {
  public:
-  // `hzk16`: the 16 x 16 font, empty for none.
-  GraphicsText(Vga& vga, std::vector<uint8_t> hzk16);
+  // Gives the 16 x 16 font, empty for none. The font (a quarter of a
+  // megabyte) is read when the first Chinese character is drawn, not at
+  // every start of a machine whose programs may never take the graphics
+  // screen.
+  using FontLoader = std::function<std::vector<uint8_t>()>;
+  GraphicsText(Vga& vga, FontLoader load_hzk16);
 
-  bool has_chinese_font() const { return !hzk16_.empty(); }
+  bool has_chinese_font() { return !hzk16().empty(); }
   // The planes were cleared and the cell image holds blanks with `attribute`.
   void reset(uint8_t attribute);
   // Brings row y of the planes in step with the row's cells (80 words of
@@ -50,9 +55,12 @@ class GraphicsText {
   };
   void draw_single(int x, int y, uint8_t character, uint8_t attribute);
   void draw_double(int x, int y, uint8_t lead, uint8_t trail, uint8_t attribute);
-  bool has_glyph(uint8_t lead, uint8_t trail) const;
+  bool has_glyph(uint8_t lead, uint8_t trail);
+  const std::vector<uint8_t>& hzk16();
 
   Vga& vga_;
+  FontLoader load_hzk16_;
+  bool hzk16_loaded_ = false;
   std::vector<uint8_t> hzk16_;
   std::array<std::array<Drawn, GRAPHICS_TEXT_COLUMNS>, GRAPHICS_TEXT_ROWS> drawn_{};
 };

@@ -65,10 +65,20 @@ void install_font(Memory& m) {
 Video::Video(Machine& machine, Bios& bios)
     : machine_(machine), bios_(bios), vga_(std::make_unique<Vga>(machine)) {
   std::string font_path = machine.config().get("QIVO_HZK16");
-  std::vector<uint8_t> hzk16 = read_font_file(machine.files(), font_path);
-  if (!font_path.empty() && hzk16.empty())
+  const auto cannot_read = [&machine, font_path] {
     machine.host().write_err("qivo: QIVO_HZK16: cannot read the 16 x 16 font " + font_path + "\n");
-  graphics_text_ = std::make_unique<GraphicsText>(*vga_, std::move(hzk16));
+  };
+  GraphicsText::FontLoader load_font;
+  if (!font_path.empty() && !machine.files().status(font_path).is_regular()) {
+    cannot_read();  // said at once, as a missing font is a mistake in the set-up
+  } else if (!font_path.empty()) {
+    load_font = [&machine, font_path, cannot_read] {
+      std::vector<uint8_t> hzk16 = read_font_file(machine.files(), font_path);
+      if (hzk16.empty()) cannot_read();
+      return hzk16;
+    };
+  }
+  graphics_text_ = std::make_unique<GraphicsText>(*vga_, std::move(load_font));
   install_font(machine.memory());
   set_mode(TEXT_MODE);
 }

@@ -447,6 +447,22 @@ DosResult<uint16_t> Dos::write(uint16_t handle, std::span<const uint8_t> data) {
   return {0, static_cast<uint16_t>(put.count)};
 }
 
+Dos::FileCopy Dos::copy_file_data(uint16_t from, uint16_t to) {
+  OpenFile* source = file_of(from);
+  OpenFile* target = file_of(to);
+  FileCopy result;
+  if (!source || !target || !source->file || !target->file) return result;
+  if (source->mode == 1 || target->mode == 0) return result;
+  const HostCopy copy = machine_.files().copy_data(*source->file, *target->file);
+  if (!copy.done) return result;
+  result.done = true;
+  result.copied = copy.copied;
+  result.read_failed = copy.read_error != HOST_OK;
+  result.disk_full = is_disk_full(copy.write_error);
+  result.write_failed = copy.write_error != HOST_OK && !result.disk_full;
+  return result;
+}
+
 DosResult<uint32_t> Dos::seek(uint16_t handle, int32_t offset, SeekFrom from) {
   OpenFile* f = file_of(handle);
   if (!f) return DosResult<uint32_t>::failure(dos_error::INVALID_HANDLE);

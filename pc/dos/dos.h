@@ -108,6 +108,18 @@ class Dos {
   // IOCTL 4400h: bit 7 set = device (bit 0 standard input, bit 1 standard
   // output, bit 2 NUL); else the drive number in the low bits.
   DosResult<uint16_t> device_info(uint16_t handle);
+  // The rest of file `from` (its position to its end) onto file `to` in one
+  // host copy, both positions moving as reads and writes would move them.
+  // `done` false: a device, a handle that cannot read or write, or a host
+  // that leaves the copy to reads and writes; nothing moved.
+  struct FileCopy {
+    bool done = false;
+    uint64_t copied = 0;
+    bool read_failed = false;
+    bool write_failed = false;  // an error other than a full disk
+    bool disk_full = false;
+  };
+  FileCopy copy_file_data(uint16_t from, uint16_t to);
   DosResult<FileTime> get_file_time(uint16_t handle);
   uint16_t set_file_time(uint16_t handle, FileTime time);
 

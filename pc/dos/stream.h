@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,15 @@ class Stream {
     }
     return getc_slowly();
   }
+  // The bytes already read from the file that getc would return next as
+  // they are, for readers that scan a whole buffer; empty when the next byte
+  // needs getc's own care (text mode, a pushed-back byte, nothing buffered).
+  std::span<const uint8_t> buffered() const {
+    if (text_ || pushed_ != END_OF_FILE || !readable_ || closed_ || saw_ctrl_z_) return {};
+    return {buffer_.get() + read_pos_, read_len_ - read_pos_};
+  }
+  // Takes `count` (at most buffered().size()) bytes, as that many getc calls.
+  void skip_buffered(size_t count) { read_pos_ += count; }
   // Pushes one byte back; the next getc returns it.
   int ungetc(int c);
   // fgets: reads up to size - 1 bytes, through the line feed, NUL-terminated.

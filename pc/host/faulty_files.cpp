@@ -1,6 +1,7 @@
 #include "pc/host/faulty_files.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace pc {
 namespace {
@@ -73,6 +74,17 @@ class FaultyFile : public HostFile {
     if (owner_.faults_for(path_).read_only) return std::errc::read_only_file_system;
     return below_->set_modified(seconds);
   }
+  // A copy the file system below made between two such files.
+  static HostCopy copy_below(FaultyFile& from, FaultyFile& to, HostFiles& below) {
+    const HostCopy result = below.copy_data(*from.below_, *to.below_);
+    if (result.done) {
+      from.position_ += result.copied;
+      to.position_ += result.copied;
+    }
+    return result;
+  }
+  const std::string& path() const { return path_; }
+
   HostError close() override {
     HostError e = below_->close();
     if (e == HOST_OK && writing_ && owner_.faults_for(path_).close_fails)
@@ -171,6 +183,24 @@ uint64_t FaultyFiles::take_disk_space(const std::string& path, uint64_t wanted) 
   }
   written_ += granted;
   return granted;
+}
+
+bool FaultyFiles::any_fault_for(const std::string& path) const {
+  const Faults f = faults_for(path);
+  return f.disk_left || f.read_only || f.short_reads || f.read_errors_from || f.write_errors_from ||
+         f.open_fails || f.close_fails;
+}
+
+HostCopy FaultyFiles::copy_data(HostFile& from, HostFile& to) {
+  auto* source = dynamic_cast<FaultyFile*>(&from);
+  auto* target = dynamic_cast<FaultyFile*>(&to);
+  if (source == nullptr || target == nullptr) return HostCopy{};
+  if (any_fault_for(source->path()) || any_fault_for(target->path())) return HostCopy{};
+  const uint64_t room_inside = target->bytes_inside_file(SIZE_MAX);
+  const HostCopy copy = FaultyFile::copy_below(*source, *target, *below_);
+  // Counted as writes count: only what grew the file.
+  written_ += copy.copied - std::min(copy.copied, room_inside);
+  return copy;
 }
 
 HostError FaultyFiles::refuse_change(const std::string& path) const {

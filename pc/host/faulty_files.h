@@ -59,6 +59,10 @@ class FaultyFiles : public HostFiles {
   HostError remove_directory(const std::string& path) override;
   HostError set_permissions(const std::string& path, uint32_t permissions) override;
   HostError space(const std::string& path, HostSpace& out) override;
+  // The copy goes to the file system below only where no fault applies to
+  // either file; otherwise it is left to the caller's reads and writes, which
+  // meet every fault as they always have.
+  HostCopy copy_data(HostFile& from, HostFile& to) override;
 
   // The faults a file opened at `path` sees; used by the files it opens.
   struct Faults {
@@ -71,6 +75,7 @@ class FaultyFiles : public HostFiles {
     bool close_fails = false;
   };
   Faults faults_for(const std::string& path) const;
+  bool any_fault_for(const std::string& path) const;
   // Takes up to `wanted` bytes of the disk budget of `path`; all of them
   // when no full disk is set there.
   uint64_t take_disk_space(const std::string& path, uint64_t wanted);

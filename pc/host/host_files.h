@@ -62,6 +62,17 @@ struct HostCount {
   HostError error = HOST_OK;
 };
 
+// What one copy between two files did. `done` false: the file system
+// leaves this copy to its caller and nothing moved. Otherwise `copied` bytes
+// arrived and at most one of the errors says which side stopped it early (a
+// full disk is a write error).
+struct HostCopy {
+  bool done = false;
+  uint64_t copied = 0;
+  HostError read_error = HOST_OK;
+  HostError write_error = HOST_OK;
+};
+
 class HostFile {
  public:
   virtual ~HostFile() = default;
@@ -100,6 +111,10 @@ class HostFiles {
   virtual HostError remove_directory(const std::string& path) = 0;
   virtual HostError set_permissions(const std::string& path, uint32_t permissions) = 0;
   virtual HostError space(const std::string& path, HostSpace& out) = 0;
+  // Copies `from` (from its position to its end) onto `to` at its position,
+  // both opened by this file system, with the host's own copy call; each
+  // position moves past the bytes copied. The default leaves it to the caller.
+  virtual HostCopy copy_data(HostFile& from, HostFile& to);
 };
 
 // The host's own file system. One object serves every machine.

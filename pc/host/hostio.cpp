@@ -17,6 +17,11 @@ namespace {
 // a delay short enough that a progress line still looks live.
 constexpr size_t OUT_BUFFER_LIMIT = 64 * 1024;
 constexpr auto OUT_DELAY_LIMIT = std::chrono::milliseconds(10);
+// Within a burst the clock is asked only every so many writes: a counter
+// rewritten per record otherwise spends more time reading the clock than
+// writing. At a few microseconds per write the delay stays far below the
+// limit above.
+constexpr unsigned WRITES_PER_CLOCK_READ = 32;
 
 volatile sig_atomic_t g_break_pressed = 0;
 
@@ -68,9 +73,17 @@ class ProcessHostIo : public HostIo {
       last_flush_ = std::chrono::steady_clock::now();
       return;
     }
+    const bool quiet_before = pending_out_.empty();
     pending_out_.append(bytes);
+    if (pending_out_.size() >= OUT_BUFFER_LIMIT) {
+      flush();
+      last_flush_ = std::chrono::steady_clock::now();
+      return;
+    }
+    if (!quiet_before && ++writes_since_clock_ < WRITES_PER_CLOCK_READ) return;
+    writes_since_clock_ = 0;
     const auto now = std::chrono::steady_clock::now();
-    if (pending_out_.size() >= OUT_BUFFER_LIMIT || now - last_flush_ >= OUT_DELAY_LIMIT) {
+    if (now - last_flush_ >= OUT_DELAY_LIMIT) {
       flush();
       last_flush_ = now;
     }
@@ -134,6 +147,7 @@ class ProcessHostIo : public HostIo {
 
   std::string pending_out_;
   std::chrono::steady_clock::time_point last_flush_{};
+  unsigned writes_since_clock_ = 0;
 };
 
 }  // namespace

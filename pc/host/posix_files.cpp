@@ -120,12 +120,74 @@ class PosixFile : public HostFile {
     return fd >= 0 && ::close(fd) != 0 ? last_error() : HOST_OK;
   }
 
+  int descriptor() const { return fd_; }
+
  private:
   int fd_;
 };
 
+bool is_disk_full(int e) {
+  return e == ENOSPC || e == EDQUOT || e == EFBIG;
+}
+
+// The rest of a copy in plain reads and writes: for file systems the copy
+// call does not serve, and to tell a failed read from a failed write.
+void copy_by_blocks(HostFile& from, HostFile& to, HostCopy& result) {
+  constexpr size_t BLOCK = 1024 * 1024;
+  const std::unique_ptr<char[]> buffer(new char[BLOCK]);
+  for (;;) {
+    const HostCount got = from.read(buffer.get(), BLOCK);
+    if (got.count > 0) {
+      const HostCount put = to.write(buffer.get(), got.count);
+      result.copied += put.count;
+      if (put.error != HOST_OK || put.count < got.count) {
+        result.write_error = put.error != HOST_OK ? put.error : std::errc::no_space_on_device;
+        return;
+      }
+    }
+    if (got.error != HOST_OK) {
+      result.read_error = got.error;
+      return;
+    }
+    if (got.count == 0) return;
+  }
+}
+
+// copy_file_range: the kernel moves the bytes (or shares the blocks, on file
+// systems that can), with no trip through this process.
+HostCopy copy_descriptors(PosixFile& from, PosixFile& to) {
+  HostCopy result;
+  result.done = true;
+  constexpr size_t STEP = size_t{1} << 30;
+  for (;;) {
+    const ssize_t n =
+        ::copy_file_range(from.descriptor(), nullptr, to.descriptor(), nullptr, STEP, 0);
+    if (n > 0) {
+      result.copied += static_cast<uint64_t>(n);
+      continue;
+    }
+    if (n == 0) return result;
+    if (errno == EINTR) continue;
+    if (is_disk_full(errno)) {
+      result.write_error = error_of(errno);
+      return result;
+    }
+    // Not served here (another file system, an old kernel) or an I/O error
+    // that a plain read or write will place on its side.
+    copy_by_blocks(from, to, result);
+    return result;
+  }
+}
+
 class PosixFiles : public HostFiles {
  public:
+  HostCopy copy_data(HostFile& from, HostFile& to) override {
+    auto* source = dynamic_cast<PosixFile*>(&from);
+    auto* target = dynamic_cast<PosixFile*>(&to);
+    if (source == nullptr || target == nullptr) return HostCopy{};
+    return copy_descriptors(*source, *target);
+  }
+
   HostError open(const std::string& path, HostOpenMode mode,
                  std::unique_ptr<HostFile>& out) override {
     int flags = O_CLOEXEC | O_NOCTTY;
@@ -199,6 +261,10 @@ class PosixFiles : public HostFiles {
 std::shared_ptr<HostFiles> posix_files() {
   static const std::shared_ptr<HostFiles> files = std::make_shared<PosixFiles>();
   return files;
+}
+
+HostCopy HostFiles::copy_data(HostFile&, HostFile&) {
+  return HostCopy{};
 }
 
 std::string host_error_text(HostError error) {

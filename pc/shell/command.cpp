@@ -451,7 +451,7 @@ class CommandInterpreter : public Program {
     return ext.empty() ? base : base + "." + ext;
   }
 
-  int copy_one(const std::string& from, const std::string& to) {
+  int copy_one(const std::string& from, const std::string& to, bool text) {
     auto t1 = dos_->truename(from), t2 = dos_->truename(to);
     if (t1.ok() && t2.ok() && t1.value == t2.value) {
       say("File cannot be copied onto itself");
@@ -469,47 +469,71 @@ class CommandInterpreter : public Program {
       say("Access denied - " + upper(to));
       return 1;
     }
-    std::vector<uint8_t> buffer(TRANSFER_BLOCK);
-    bool ok = true;
-    bool read_failed = false;
-    bool write_failed = false;
-    for (;;) {
-      auto r = dos_->read(in.value, buffer);
-      if (!r.ok()) {
-        ok = false;
-        read_failed = true;
-        break;
-      }
-      if (r.value == 0) break;
-      auto w = dos_->write(outh.value, std::span<const uint8_t>(buffer.data(), r.value));
-      if (!w.ok()) write_failed = true;
-      if (!w.ok() || w.value != r.value) {
-        ok = false;
-        break;
-      }
+    CopyOutcome outcome;
+    // A binary copy between two files is one host copy where the host has
+    // one; text copies and devices go block by block.
+    Dos::FileCopy whole;
+    if (!text) whole = dos_->copy_file_data(in.value, outh.value);
+    if (whole.done) {
+      outcome.read_failed = whole.read_failed;
+      outcome.write_failed = whole.write_failed;
+      outcome.ok = !whole.read_failed && !whole.write_failed && !whole.disk_full;
+    } else {
+      outcome = copy_blocks(in.value, outh.value);
     }
     // The copy keeps the date and time of its source, as DOS's COPY does.
     if (auto ft = dos_->get_file_time(in.value); ft.ok()) dos_->set_file_time(outh.value, ft.value);
     dos_->close(in.value);
     // A close that fails has not put the data on the disk either.
-    if (dos_->close(outh.value) != 0 && ok) {
-      ok = false;
-      write_failed = true;
+    if (dos_->close(outh.value) != 0 && outcome.ok) {
+      outcome.ok = false;
+      outcome.write_failed = true;
     }
-    if (!ok) {
+    if (!outcome.ok) {
       dos_->remove(to);
-      say(read_failed    ? read_fault(from)
-          : write_failed ? write_fault(to)
-                         : "Insufficient disk space");
+      say(outcome.read_failed    ? read_fault(from)
+          : outcome.write_failed ? write_fault(to)
+                                 : "Insufficient disk space");
       return 1;
     }
     return 0;
   }
 
+  struct CopyOutcome {
+    bool ok = true;
+    bool read_failed = false;
+    bool write_failed = false;
+  };
+
+  CopyOutcome copy_blocks(uint16_t in, uint16_t out) {
+    std::vector<uint8_t> buffer(TRANSFER_BLOCK);
+    CopyOutcome outcome;
+    for (;;) {
+      auto r = dos_->read(in, buffer);
+      if (!r.ok()) {
+        outcome.ok = false;
+        outcome.read_failed = true;
+        break;
+      }
+      if (r.value == 0) break;
+      auto w = dos_->write(out, std::span<const uint8_t>(buffer.data(), r.value));
+      if (!w.ok()) outcome.write_failed = true;
+      if (!w.ok() || w.value != r.value) {
+        outcome.ok = false;
+        break;
+      }
+    }
+    return outcome;
+  }
+
   int copy(const std::vector<std::string>& raw) {
     std::vector<std::string> args;
+    bool text = false;
     for (const auto& a : raw) {
-      if (a.size() >= 2 && a[0] == '/') continue;  // /A /B /V /Y
+      if (a.size() >= 2 && a[0] == '/') {  // /A /B /V /Y
+        if (upper(a) == "/A") text = true;
+        continue;
+      }
       args.push_back(a);
     }
     if (args.empty()) {
@@ -544,7 +568,7 @@ class CommandInterpreter : public Program {
         to = dir + apply_pattern(target.substr(dir.size()), name);
       }
       if (names.size() > 1 || has_wildcards(source)) say(upper(source_dir + name));
-      if (copy_one(source_dir + name, to) == 0)
+      if (copy_one(source_dir + name, to, text) == 0)
         ++copied;
       else
         ++failed;

@@ -321,6 +321,51 @@ TEST(Command, DirShowsTheTimesOfDotAndDotDot) {
             "       2 file(s)  0 bytes\r\n");
 }
 
+// Binary copies between files go through the host's copy call, text copies
+// and devices block by block: every way gives the same bytes (0x1A, CR LF
+// and all) and the source's date and time.
+TEST(Command, CopyKeepsEveryByteAndTheTimeWhicheverWayItGoes) {
+  qivo_test::Options o;
+  o.drives = {{'D', pc::DriveKind::fixed}};
+  TestMachine tm(o);
+  std::string data;
+  for (int i = 0; i < 300000; ++i) data += static_cast<char>((i * 7) % 256);
+  data += "\r\n\x1A tail after the text end";
+  tm.write_file("A.BIN", data);
+  set_local_time(tm.host_dir('C') + "/A.BIN", 1996, 7, 8, 9, 10);
+  struct Case {
+    std::string line;
+    std::string target;
+    char drive;
+  };
+  const std::vector<Case> cases = {
+      {"COPY A.BIN B.BIN", "B.BIN", 'C'},    {"COPY /B A.BIN C.BIN", "C.BIN", 'C'},
+      {"COPY A.BIN E.BIN /A", "E.BIN", 'C'}, {"COPY A.BIN D:\\", "A.BIN", 'D'},
+      {"COPY A.BIN NUL", "", 'C'},
+  };
+  for (const Case& c : cases) {
+    tm.clear_output();
+    EXPECT_EQ(command(tm, c.line), 0) << c.line;
+    EXPECT_NE(tm.out().find("1 file(s) copied"), std::string::npos) << c.line << tm.out();
+    if (c.target.empty()) continue;
+    EXPECT_EQ(tm.read_file(c.target, c.drive), data) << c.line;
+    tm.run([&](pc::Process& p) {
+      auto& dos = p.machine().dos();
+      const std::string copy = std::string(1, c.drive) + ":\\" + c.target;
+      auto source = dos.open("C:\\A.BIN", pc::OpenMode::read);
+      auto target = dos.open(copy, pc::OpenMode::read);
+      EXPECT_TRUE(source.ok() && target.ok()) << c.line;
+      const auto source_time = dos.get_file_time(source.value);
+      const auto target_time = dos.get_file_time(target.value);
+      EXPECT_EQ(target_time.value.date, source_time.value.date) << c.line;
+      EXPECT_EQ(target_time.value.time, source_time.value.time) << c.line;
+      dos.close(source.value);
+      dos.close(target.value);
+      return 0;
+    });
+  }
+}
+
 // Typed or piped UTF-8 reaches an interactive command interpreter as
 // GB2312, as it does through /C.
 TEST(Command, InteractiveInputFromAUtf8HostIsGb2312) {

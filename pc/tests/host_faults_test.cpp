@@ -2,10 +2,14 @@
 // file system every test machine runs on.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "pc/dos/dos.h"
 #include "pc/dos/stream.h"
+#include "pc/host/faulty_files.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -189,6 +193,65 @@ TEST(HostFaults, CopyThatCannotWriteOrCloseSaysSo) {
   EXPECT_EQ(tm.run_program("Q:\\COMMAND.COM", " /c COPY A.TXT OUT.TXT"), 1);
   EXPECT_NE(tm.out().find("Write fault error writing drive C"), std::string::npos) << tm.out();
   EXPECT_FALSE(tm.exists("OUT.TXT"));
+}
+
+// The host copy moves the rest of a file from its position and leaves both
+// positions after the bytes copied; the fault-injecting file system hands it
+// below only while no fault applies, else leaves it to reads and writes.
+TEST(HostFaults, AHostCopyGoesBelowOnlyWithoutFaults) {
+  TestMachine tm;
+  const std::string dir = tm.host_dir('C');
+  std::string data(3 * 1024 * 1024 + 17, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 % 251);
+  tm.write_file("SRC.BIN", data);
+  pc::FaultyFiles& files = tm.host_faults();
+  const auto open = [&](const std::string& name, bool write) {
+    std::unique_ptr<pc::HostFile> file;
+    pc::HostOpenMode mode;
+    if (write) {
+      mode.access = pc::HostAccess::read_write;
+      mode.create = true;
+      mode.truncate = true;
+    }
+    EXPECT_EQ(files.open(dir + "/" + name, mode, file), pc::HOST_OK) << name;
+    return file;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> fault;
+    bool done;
+  };
+  const std::vector<Case> cases = {
+      {"no fault", [] {}, true},
+      {"a full disk", [&] { files.disk_full_after(1000, dir); }, false},
+      {"short reads of the source", [&] { files.short_reads(10, dir + "/SRC.BIN"); }, false},
+      {"a failing close of the target", [&] { files.close_fails(dir + "/DST.BIN"); }, false},
+      {"a fault elsewhere", [&] { files.read_only(dir + "/OTHER"); }, true},
+  };
+  for (const Case& c : cases) {
+    files.clear();
+    auto source = open("SRC.BIN", false);
+    auto target = open("DST.BIN", true);
+    uint64_t at = 0;
+    ASSERT_EQ(source->seek(5, pc::HostSeek::start, at), pc::HOST_OK);
+    c.fault();
+    const uint64_t written_before = files.bytes_written();
+    const pc::HostCopy copy = files.copy_data(*source, *target);
+    EXPECT_EQ(copy.done, c.done) << c.name;
+    if (!copy.done) {
+      EXPECT_EQ(copy.copied, 0u) << c.name;
+      continue;
+    }
+    EXPECT_EQ(copy.copied, data.size() - 5) << c.name;
+    EXPECT_EQ(files.bytes_written(), written_before + copy.copied) << "the copy takes room";
+    EXPECT_EQ(copy.read_error, pc::HOST_OK) << c.name;
+    EXPECT_EQ(copy.write_error, pc::HOST_OK) << c.name;
+    ASSERT_EQ(target->write("!", 1).count, 1u) << "the target's position is after the copy";
+    char byte = 0;
+    EXPECT_EQ(source->read(&byte, 1).count, 0u) << "the source's position is at its end";
+    ASSERT_EQ(target->close(), pc::HOST_OK);
+    EXPECT_EQ(tm.read_file("DST.BIN"), data.substr(5) + "!") << c.name;
+  }
 }
 
 }  // namespace

@@ -205,6 +205,57 @@ TEST(VgaText, WithoutAChineseFontTheBytesShowAsTwoGlyphs) {
   EXPECT_EQ(tm.pixels(8, 16, 8, 16), right);
 }
 
+// The font is read when a Chinese character is first drawn, so that a
+// machine that never draws one never reads it: a missing font is said at
+// start, a font that cannot be read when it is first needed, once; the
+// characters then show as two single-byte glyphs.
+TEST(VgaText, TheChineseFontIsReadWhenFirstNeeded) {
+  struct Case {
+    const char* name;
+    bool missing;
+    bool unreadable;
+    bool draws;
+    bool warned;
+    bool font_glyph;
+  };
+  const std::vector<Case> cases = {
+      {"a missing font, nothing drawn", true, false, false, true, false},
+      {"an unreadable font, nothing drawn", false, true, false, false, false},
+      {"an unreadable font, a character drawn", false, true, true, true, false},
+      {"a good font, a character drawn", false, false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    TestMachine tm;
+    const std::string font = write_hzk16_fixture(tm);
+    const std::string font_bytes = tm.read_file("HZK16");
+    tm.set_variable("QIVO_HZK16", c.missing ? font + ".NONE" : font);
+    if (c.unreadable) tm.host_faults().read_errors_from(0, font);
+    tm.run([&](pc::Process& p) {
+      if (!c.draws) return 0;
+      pc::Bios& bios = p.machine().bios();
+      bios.set_video_mode(0x12);
+      for (int pass = 0; pass < 2; ++pass) {
+        bios.set_cursor(0, pass);
+        bios.write_text("\xB0\xA1");
+      }
+      return 0;
+    });
+    const size_t warnings = [&] {
+      size_t n = 0;
+      for (size_t at = 0; (at = tm.err().find("16 x 16 font", at)) != std::string::npos; ++at) ++n;
+      return n;
+    }();
+    EXPECT_EQ(warnings, c.warned ? 1u : 0u) << c.name << ": " << tm.err();
+    if (!c.draws) continue;
+    const uint8_t* glyph =
+        reinterpret_cast<const uint8_t*>(font_bytes.data()) + pc::hzk16_offset(0xB0, 0xA1);
+    const std::string drawn = c.font_glyph
+                                  ? glyph_as_pixels(glyph, 2, '7')
+                                  : glyph_as_pixels(pc::font8x16_glyph(0xB0).data(), 1, '7');
+    EXPECT_EQ(tm.pixels(0, 16, c.font_glyph ? 16 : 8, 16), drawn) << c.name;
+  }
+}
+
 TEST(VgaText, BackgroundColoursAndRedrawOnlyOfChangedCells) {
   TestMachine tm;
   pc::Bios& bios = tm.bios();

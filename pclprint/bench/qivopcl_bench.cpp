@@ -13,6 +13,7 @@
 #include "pc/machine/charset.h"
 #include "pc/machine/machine.h"
 #include "pclprint/qivopcl.h"
+#include "tests/harness/bench_machine.h"
 
 namespace {
 
@@ -68,17 +69,7 @@ void print_pages(benchmark::State& state, bool to_file) {
   std::ofstream(base / "q" / "QIVOPCL.EXE") << "QIVO program QIVOPCL.EXE\r\n";
 
   for (auto _ : state) {
-    pc::MachineConfig config;
-    for (const char letter : {'C', 'Q'}) {
-      pc::DriveMapping drive;
-      drive.letter = letter;
-      drive.host_root = (base / std::string(1, static_cast<char>(letter + 'a' - 'A'))).string();
-      config.drives.push_back(drive);
-    }
-    config.program_host_dir = (base / "q").string();
-    config.program_drive = 'Q';
-    config.console_utf8 = false;
-    config.variables = {{"QIVO_CLOCK", "virtual"}, {"QIVO_DISPLAY", "none"}};
+    pc::MachineConfig config = qivo_bench::machine_config(base);
     if (!to_file) config.variables["QIVO_LPT1"] = (base / "lpt1.out").string();
     pc::Machine machine(config, std::make_shared<pc::DiscardingHostIo>());
     qivopcl::register_qivopcl(machine.programs());

@@ -13,6 +13,7 @@
 #include "pc/machine/charset.h"
 #include "pc/machine/machine.h"
 #include "tabledbf/tbldbf.h"
+#include "tests/harness/bench_machine.h"
 
 namespace {
 
@@ -65,17 +66,7 @@ void BM_ConvertTable(benchmark::State& state) {
   std::ofstream(base / "q" / "TBLDBF.EXE") << "QIVO program TBLDBF.EXE\r\n";
 
   for (auto _ : state) {
-    pc::MachineConfig config;
-    for (const char letter : {'C', 'Q'}) {
-      pc::DriveMapping drive;
-      drive.letter = letter;
-      drive.host_root = (base / std::string(1, static_cast<char>(letter + 'a' - 'A'))).string();
-      config.drives.push_back(drive);
-    }
-    config.program_host_dir = (base / "q").string();
-    config.program_drive = 'Q';
-    config.console_utf8 = false;
-    config.variables = {{"QIVO_CLOCK", "virtual"}, {"QIVO_DISPLAY", "none"}};
+    pc::MachineConfig config = qivo_bench::machine_config(base);
     pc::Machine machine(config, std::make_shared<DiscardingHostIo>());
     tbldbf::register_tbldbf(machine.programs());
     const pc::ExecResult result = machine.run_first("Q:\\TBLDBF.EXE", "BIG.TXT BIG/D");

@@ -20,6 +20,7 @@
 #include "common/textline.h"
 #include "pc/host/hostio.h"
 #include "pc/machine/machine.h"
+#include "tests/harness/bench_machine.h"
 #include "textcmp/compare_engine.h"
 #include "textcmp/qivofc.h"
 
@@ -81,19 +82,9 @@ ChildRun in_child(Body body) {
 }
 
 int run_qivofc(const fs::path& base) {
-  pc::MachineConfig config;
-  for (const char letter : {'C', 'Q'}) {
-    pc::DriveMapping drive;
-    drive.letter = letter;
-    drive.host_root = (base / std::string(1, static_cast<char>(letter + 'a' - 'A'))).string();
-    config.drives.push_back(drive);
-  }
-  config.program_host_dir = (base / "q").string();
-  config.program_drive = 'Q';
-  config.console_utf8 = false;
+  pc::MachineConfig config = qivo_bench::machine_config(base);
   // A key for every page pause, Enter at the end.
-  config.variables = {
-      {"QIVO_CLOCK", "virtual"}, {"QIVO_DISPLAY", "none"}, {"QIVO_KEYS", "{Enter 200000}"}};
+  config.variables["QIVO_KEYS"] = "{Enter 200000}";
   pc::Machine machine(config, std::make_shared<DiscardingHostIo>());
   textcmp::register_qivofc(machine.programs());
   const pc::ExecResult r = machine.run_first("Q:\\QIVOFC.EXE", "A.TXT B.TXT");

@@ -17,6 +17,7 @@
 #include "pc/host/hostio.h"
 #include "pc/machine/config.h"
 #include "pc/machine/machine.h"
+#include "tests/harness/bench_machine.h"
 #include "toolbox/qivolt.h"
 
 namespace {
@@ -87,18 +88,7 @@ void BM_QivoltRotate(benchmark::State& state) {
     state.PauseTiming();
     write_source(images);  // the turn replaces its source
     state.ResumeTiming();
-    pc::MachineConfig config;
-    for (const char letter : {'C', 'Q'}) {
-      pc::DriveMapping drive;
-      drive.letter = letter;
-      drive.host_root =
-          (images.base / std::string(1, static_cast<char>(letter + 'a' - 'A'))).string();
-      config.drives.push_back(drive);
-    }
-    config.program_host_dir = (images.base / "q").string();
-    config.program_drive = 'Q';
-    config.console_utf8 = false;
-    config.variables = {{"QIVO_CLOCK", "virtual"}, {"QIVO_DISPLAY", "none"}};
+    pc::MachineConfig config = qivo_bench::machine_config(images.base);
     pc::Machine machine(config, std::make_shared<DiscardingHostIo>());
     toolbox::register_qivolt(machine.programs());
     const pc::ExecResult result =
