@@ -12,6 +12,7 @@
 #include "charmaker/hz_data.h"
 #include "charmaker/made_file.h"
 #include "charmaker/picker_screen.h"
+#include "charmaker/recipe.h"
 #include "common/console.h"
 #include "common/keys.h"
 #include "common/textline.h"
@@ -44,8 +45,6 @@ constexpr int SHAPE_BUDGET = 1480;  // bytes of candidates in shape mode
 constexpr int INFO_COLUMN = 15;     // the highlighted code's line on the top frame
 constexpr int INFO_WIDTH = 25;
 constexpr const char* FALLBACK_SYLLABLE = "pp";
-// The code a new made character starts with (an unassigned one of row 55).
-constexpr uint16_t NEW_CHARACTER_CODE = 0xD7FE;
 
 constexpr uint8_t PROMPT_ATTR = 0x2E;
 constexpr uint8_t BRACKET_ATTR = 0x2B;
@@ -193,7 +192,7 @@ class PickerSession {
     if (codes.size() < 2) return false;
     mode_ = Mode::pinyin;  // Space on a made code shows its shape relatives
     set_list(std::move(codes));
-    if (input_.size() >= 2 && code_word(input_) == NEW_CHARACTER_CODE) {
+    if (input_.size() >= 2 && code_word(input_) == DEFAULT_MADE_CODE) {
       input_ = list_.substr(list_.size() - 2);
     }
     input_.resize(std::min(input_.size(), first_unit_length()));
