@@ -88,11 +88,6 @@ bool is_gb_code(std::string_view code) {
          static_cast<uint8_t>(code[1]) >= 0xA1;
 }
 
-// The record of a character stands at its place in GB2312's rows 16 on.
-int character_index(std::string_view code) {
-  return (static_cast<uint8_t>(code[0]) - 0xB0) * 94 + (static_cast<uint8_t>(code[1]) - 0xA1);
-}
-
 bool is_letter_key(uint16_t key) {
   return std::isalpha(key & 0xFF) != 0 && (key & 0xFF) < 0x80;
 }
@@ -208,7 +203,7 @@ class PickerSession {
     input_.resize(2);
     mode_ = Mode::shape;
     const DecompositionRecord record =
-        data_.read_record(character_index(input_)).value_or(DecompositionRecord{"  ", "  "});
+        data_.read_record(char_index(input_)).value_or(DecompositionRecord{"  ", "  "});
     CandidateList list;
     list.budget = SHAPE_BUDGET;
     data_.leaf_components(list, 0, record);
