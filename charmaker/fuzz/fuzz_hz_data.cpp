@@ -13,6 +13,7 @@
 #include "charmaker/hz_data.h"
 #include "charmaker/hz_data_file.h"
 #include "pc/machine/machine.h"
+#include "tests/harness/fuzz_machine.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -54,19 +55,10 @@ void run_lookups(charmaker::HzData& hz, size_t size) {
   }
 }
 
-// A machine serves a few dozen runs, then a fresh one takes over (each run
-// takes entries of the system file table).
-qivo_test::TestMachine& machine() {
-  static std::unique_ptr<qivo_test::TestMachine> tm;
-  static int runs = 0;
-  if (!tm || ++runs % 32 == 0) tm = std::make_unique<qivo_test::TestMachine>();
-  return *tm;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  qivo_test::TestMachine& tm = machine();
+  qivo_test::TestMachine& tm = qivo_test::fuzz_machine();
   tm.write_file("QIVOHZ.DAT", std::string_view(reinterpret_cast<const char*>(data), size));
   tm.run([size](pc::Process& p) {
     std::string error;

@@ -12,6 +12,7 @@
 #include "common/textline.h"
 #include "pc/dos/stream.h"
 #include "pc/machine/machine.h"
+#include "tests/harness/fuzz_machine.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -53,20 +54,10 @@ void read_file(pc::Process& p, int reader, size_t size) {
   check(!stream->error());
 }
 
-// A machine serves a few dozen runs, then a fresh one takes over: each
-// first program of a machine adds its standard handles to the system file
-// table, which holds 255 entries.
-qivo_test::TestMachine& machine() {
-  static std::unique_ptr<qivo_test::TestMachine> tm;
-  static int runs = 0;
-  if (!tm || ++runs % 32 == 0) tm = std::make_unique<qivo_test::TestMachine>();
-  return *tm;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  qivo_test::TestMachine& tm = machine();
+  qivo_test::TestMachine& tm = qivo_test::fuzz_machine();
   tm.write_file("FUZZ.TXT", std::string_view(reinterpret_cast<const char*>(data), size));
   tm.run([size](pc::Process& p) {
     for (int reader = 0; reader < 3; ++reader) read_file(p, reader, size);

@@ -31,12 +31,9 @@ std::string repeat(std::string_view text, int times) {
   return out;
 }
 
-using qivo_test::run_command;
-using qivo_test::shell_quoted;
-
-const std::string& python_with_dbfread() {
-  static const std::string found = qivo_test::python_that_runs(TBLDBF_DBFREAD_SCRIPT);
-  return found;
+const qivo_test::CheckingScript& dbfread_script() {
+  static const qivo_test::CheckingScript script(TBLDBF_DBFREAD_SCRIPT);
+  return script;
 }
 
 std::string unhex(const std::string& hex) {
@@ -125,7 +122,7 @@ void PrintTo(const DbfReadField& field, std::ostream* out) {
 }
 
 bool dbfread_available(std::string& why) {
-  if (!python_with_dbfread().empty()) return true;
+  if (dbfread_script().available()) return true;
   why =
       "python3-dbfread is not installed (apt-get install python3-dbfread): "
       "the tables are not read back by an independent reader";
@@ -135,9 +132,7 @@ bool dbfread_available(std::string& why) {
 DbfReadTable read_with_dbfread(const std::string& host_path) {
   DbfReadTable table;
   std::string output;
-  const std::string command = python_with_dbfread() + " " + shell_quoted(TBLDBF_DBFREAD_SCRIPT) +
-                              " " + shell_quoted(host_path) + " 2>&1";
-  if (!run_command(command, output)) {
+  if (!dbfread_script().run(host_path, output)) {
     table.error = output.empty() ? "dbfread failed" : output;
     return table;
   }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace qivo_test {
 
@@ -43,5 +44,23 @@ inline std::string python_that_runs(const std::string& script) {
   }
   return "";
 }
+
+// A checking script and the python3 that runs it, found once.
+class CheckingScript {
+ public:
+  explicit CheckingScript(std::string script)
+      : script_(std::move(script)), python_(python_that_runs(script_)) {}
+
+  bool available() const { return !python_.empty(); }
+  // The script on one argument; its output and error in `output`.
+  bool run(const std::string& argument, std::string& output) const {
+    return run_command(
+        python_ + " " + shell_quoted(script_) + " " + shell_quoted(argument) + " 2>&1", output);
+  }
+
+ private:
+  std::string script_;
+  std::string python_;
+};
 
 }  // namespace qivo_test
