@@ -308,8 +308,11 @@ uint16_t Drives::canonicalize(std::string_view path, DosPath& out) const {
 }
 
 bool Drives::inside_root(const std::string& host_path, const DriveMapping& drive) const {
+  return inside_root_real(files_->real_path(host_path), drive);
+}
+
+bool Drives::inside_root_real(const std::string& real, const DriveMapping& drive) const {
   const std::string& root = real_roots_.at(drive.letter);
-  std::string real = files_->real_path(host_path);
   if (real.empty()) return false;
   if (root == "/") return true;
   return real == root || (real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
@@ -341,12 +344,12 @@ const Drives::CachedListing& Drives::listing_of(const std::string& host_dir,
   HostStatus dir_status = files_->status(host_dir);
   auto index = [](CachedListing& listing) -> CachedListing& {
     listing.by_dos_name.clear();
-    for (size_t i = 0; i < listing.entries.size(); ++i)
-      listing.by_dos_name.emplace(listing.entries[i].dos_name, i);
+    for (size_t i = 0; i < listing.entries->size(); ++i)
+      listing.by_dos_name.emplace((*listing.entries)[i].dos_name, i);
     return listing;
   };
   if (!dir_status.exists()) {
-    uncached_ = CachedListing{{}, {}, read_entries(host_dir, drive), {}};
+    uncached_ = CachedListing{{}, {}, shared_entries(host_dir, drive), {}};
     return index(uncached_);
   }
   std::string key = std::string(1, drive.letter) + host_dir;
@@ -358,44 +361,56 @@ const Drives::CachedListing& Drives::listing_of(const std::string& host_dir,
   if (listing_cache_.size() >= LISTING_CACHE_SIZE) listing_cache_.clear();
   CachedListing& listing = listing_cache_[key];
   listing =
-      CachedListing{dir_status.modified, dir_status.changed, read_entries(host_dir, drive), {}};
+      CachedListing{dir_status.modified, dir_status.changed, shared_entries(host_dir, drive), {}};
   return index(listing);
 }
 
 std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
                                            const DriveMapping& drive) const {
-  std::vector<std::string> names;
-  files_->list(host_dir, names);
-  std::erase_if(names, [](const std::string& name) { return !host_name_is_showable(name); });
-  std::sort(names.begin(), names.end());
+  std::vector<HostDirectoryEntry> listed;
+  std::unique_ptr<HostDirectory> directory;
+  if (files_->open_directory(host_dir, directory) == HOST_OK) directory->list(listed);
+  std::erase_if(listed, [](const HostDirectoryEntry& e) { return !host_name_is_showable(e.name); });
+  std::sort(
+      listed.begin(), listed.end(),
+      [](const HostDirectoryEntry& a, const HostDirectoryEntry& b) { return a.name < b.name; });
 
   // The directory is resolved once; an entry that is no link lies where its
-  // name says, so only links need a resolution of their own.
+  // name says, so only links need a resolution of their own. What kind of
+  // entry a name is the listing itself mostly tells.
   const std::string real_dir = drive.hidden.empty() ? std::string() : files_->real_path(host_dir);
   std::vector<DirEntry> entries;
   std::unordered_set<std::string> taken;
-  std::unordered_map<std::string, bool> directory_of;            // host name: is a directory
-  std::vector<std::pair<std::string, std::string>> needs_alias;  // host name, gb text
-  for (const auto& name : names) {
-    std::string full = host_join(host_dir, name);
-    HostStatus own = files_->link_status(full);
-    const bool is_link = own.kind == HostKind::link;
+  struct NeedsAlias {
+    std::string host_name;
+    std::string gb_text;
+    bool is_directory = false;
+    bool is_link = false;
+  };
+  std::vector<NeedsAlias> needs_alias;
+  entries.reserve(listed.size());
+  for (const auto& [name, listed_kind] : listed) {
+    HostKind kind = listed_kind;
+    if (kind == HostKind::missing) kind = directory->link_status(name).kind;
+    const bool is_link = kind == HostKind::link;
     if (!drive.hidden.empty()) {
+      const std::string full = host_join(host_dir, name);
       bool hidden = is_link || real_dir.empty() ? is_hidden(full, drive)
                                                 : is_hidden_real(host_join(real_dir, name), drive);
       if (hidden) continue;
     }
-    directory_of[name] = is_link ? files_->status(full).is_directory() : own.is_directory();
+    const bool is_directory =
+        is_link ? directory->status(name).is_directory() : kind == HostKind::directory;
     if (!is_gb2312_convertible(name)) {
-      needs_alias.emplace_back(name, gb(name));
+      needs_alias.push_back({name, gb(name), is_directory, is_link});
       continue;
     }
     std::string dos = dos_upper(gb(name));
     if (is_valid_dos_name(dos) && !taken.count(dos)) {
       taken.insert(dos);
-      entries.push_back(DirEntry{dos, name, directory_of[name]});
+      entries.push_back(DirEntry{dos, name, is_directory, is_link});
     } else {
-      needs_alias.emplace_back(name, gb(name));
+      needs_alias.push_back({name, gb(name), is_directory, is_link});
     }
   }
   // Names that are no DOS name get aliases derived from the names
@@ -403,7 +418,7 @@ std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
   // out in this run stays with its host name, and never goes to another
   // name, even after its file is gone.
   DirectoryAliases& given = aliases_[std::string(1, drive.letter) + host_dir];
-  for (const auto& [name, gb_text] : needs_alias) {
+  for (const auto& [name, gb_text, is_directory, is_link] : needs_alias) {
     std::string alias;
     auto kept = given.alias_of.find(name);
     if (kept != given.alias_of.end() && !taken.count(kept->second)) {
@@ -418,7 +433,7 @@ std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
       given.owner_of[alias] = name;
     }
     taken.insert(alias);
-    entries.push_back(DirEntry{alias, name, directory_of[name]});
+    entries.push_back(DirEntry{alias, name, is_directory, is_link});
   }
   return entries;
 }
@@ -427,39 +442,48 @@ uint16_t Drives::locate(const DosPath& path, Location& out) const {
   const DriveMapping* drive = mapping(path.drive);
   if (!drive) return dos_error::INVALID_DRIVE;
   std::string host = real_roots_.at(drive->letter);
+  // The path with every link resolved, kept step by step: a name that is no
+  // link stays inside the drive when its directory does, so only a link
+  // needs the whole path resolved (and checked against the root) again.
+  std::string real = host;
   if (!files_->status(host).is_directory()) return dos_error::PATH_NOT_FOUND;
   for (size_t i = 0; i < path.parts.size(); ++i) {
     const std::string& part = path.parts[i];
     bool last = i + 1 == path.parts.size();
     std::string found;
     bool found_dir = false;
+    bool found_link = false;
     // Fast path: the host name is the DOS name itself or its lower case.
     std::string as_is = utf8(part);
     std::string lower = as_is;
     for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const std::string& candidate : {as_is, lower}) {
       std::string full = host_join(host, candidate);
-      if (files_->link_status(full).exists() && host_name_is_showable(candidate) &&
-          dos_upper(gb(candidate)) == part) {
+      const HostStatus own = files_->link_status(full);
+      if (own.exists() && host_name_is_showable(candidate) && dos_upper(gb(candidate)) == part) {
         found = candidate;
-        found_dir = files_->status(full).is_directory();
+        found_link = own.kind == HostKind::link;
+        found_dir = found_link ? files_->status(full).is_directory() : own.is_directory();
         break;
       }
     }
     if (found.empty()) {
       const CachedListing& listing = listing_of(host, *drive);
       if (auto it = listing.by_dos_name.find(part); it != listing.by_dos_name.end()) {
-        const DirEntry& e = listing.entries[it->second];
+        const DirEntry& e = (*listing.entries)[it->second];
         found = e.host_name;
         found_dir = e.is_directory;
+        found_link = e.is_link;
       }
     }
     std::string next = found.empty() ? host_join(host, utf8(part)) : host_join(host, found);
     if (!found.empty()) {
-      if (is_hidden(next, *drive))
+      std::string real_next = found_link ? files_->real_path(next) : host_join(real, found);
+      if (!drive->hidden.empty() && is_hidden_real(real_next.empty() ? next : real_next, *drive))
         found.clear();
-      else if (!inside_root(next, *drive))
+      else if (found_link && !inside_root_real(real_next, *drive))
         return dos_error::ACCESS_DENIED;
+      real = std::move(real_next);
     }
     if (found.empty()) {
       if (!last) return dos_error::PATH_NOT_FOUND;
@@ -488,8 +512,18 @@ uint16_t Drives::list(const DosPath& directory, std::vector<DirEntry>& out,
   Location where;
   if (uint16_t e = locate(directory, where)) return e;
   if (!where.exists || !where.is_directory) return dos_error::PATH_NOT_FOUND;
-  out = entries_of(where.host_path, *mapping(directory.drive));
+  out = *listing_of(where.host_path, *mapping(directory.drive)).entries;
   if (host_dir) *host_dir = where.host_path;
+  return 0;
+}
+
+uint16_t Drives::list_shared(const DosPath& directory, SharedEntries& out,
+                             std::string& host_dir) const {
+  Location where;
+  if (uint16_t e = locate(directory, where)) return e;
+  if (!where.exists || !where.is_directory) return dos_error::PATH_NOT_FOUND;
+  out = listing_of(where.host_path, *mapping(directory.drive)).entries;
+  host_dir = where.host_path;
   return 0;
 }
 
@@ -545,7 +579,7 @@ std::optional<DosPath> Drives::dos_path_of_host(const std::string& host_path) co
     std::string name = rest.substr(pos, end - pos);
     std::string dos = plain_dos_name(host, name);
     if (dos.empty()) {
-      for (const auto& e : entries_of(host, *best)) {
+      for (const auto& e : *listing_of(host, *best).entries) {
         if (e.host_name == name) {
           dos = e.dos_name;
           break;

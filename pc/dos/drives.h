@@ -38,6 +38,7 @@ struct DirEntry {
   std::string dos_name;   // "REPORT.TXT" (GB2312)
   std::string host_name;  // the name on the host (UTF-8)
   bool is_directory = false;
+  bool is_link = false;  // a symbolic link on the host (its target decides is_directory)
 };
 
 // True for a valid DOS file name component (8.3, allowed characters, upper
@@ -95,6 +96,10 @@ class Drives {
   // `host_dir` (when given) receives the directory's host path.
   uint16_t list(const DosPath& directory, std::vector<DirEntry>& out,
                 std::string* host_dir = nullptr) const;
+  // The same listing without a copy: it stays as it is while the caller
+  // holds it, whatever the drives list later.
+  using SharedEntries = std::shared_ptr<const std::vector<DirEntry>>;
+  uint16_t list_shared(const DosPath& directory, SharedEntries& out, std::string& host_dir) const;
   // Forgets the directory listings kept for speed; DOS calls this whenever it
   // changes a directory itself.
   void forget_listings() const { listing_cache_.clear(); }
@@ -109,11 +114,13 @@ class Drives {
   // The listing of a directory, kept while its times stay; valid until the
   // next call.
   const CachedListing& listing_of(const std::string& host_dir, const DriveMapping& drive) const;
-  std::vector<DirEntry> entries_of(const std::string& host_dir, const DriveMapping& drive) const {
-    return listing_of(host_dir, drive).entries;
-  }
   std::vector<DirEntry> read_entries(const std::string& host_dir, const DriveMapping& drive) const;
+  SharedEntries shared_entries(const std::string& host_dir, const DriveMapping& drive) const {
+    return std::make_shared<const std::vector<DirEntry>>(read_entries(host_dir, drive));
+  }
   bool inside_root(const std::string& host_path, const DriveMapping& drive) const;
+  // The same for a path already resolved; false for the empty one.
+  bool inside_root_real(const std::string& real, const DriveMapping& drive) const;
   bool is_hidden(const std::string& host_path, const DriveMapping& drive) const;
   // The same for a path already resolved (no links in it).
   bool is_hidden_real(const std::string& real, const DriveMapping& drive) const;
@@ -131,8 +138,9 @@ class Drives {
   struct CachedListing {
     HostTime modified;
     HostTime changed;
-    std::vector<DirEntry> entries;
-    std::unordered_map<std::string, size_t> by_dos_name;  // index into entries
+    SharedEntries entries;
+    // Index into entries; the keys are the entries' own names.
+    std::unordered_map<std::string_view, size_t> by_dos_name;
   };
   mutable CachedListing uncached_;  // a directory whose times cannot be had
   static constexpr size_t LISTING_CACHE_SIZE = 32;

@@ -179,8 +179,71 @@ HostCopy copy_descriptors(PosixFile& from, PosixFile& to) {
   }
 }
 
+HostKind kind_of_entry(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return HostKind::regular;
+    case DT_DIR:
+      return HostKind::directory;
+    case DT_LNK:
+      return HostKind::link;
+    case DT_UNKNOWN:
+      return HostKind::missing;
+    default:
+      return HostKind::other;
+  }
+}
+
+class PosixDirectory : public HostDirectory {
+ public:
+  explicit PosixDirectory(int fd) : fd_(fd) {}
+  ~PosixDirectory() override { ::close(fd_); }
+  PosixDirectory(const PosixDirectory&) = delete;
+  PosixDirectory& operator=(const PosixDirectory&) = delete;
+
+  HostError list(std::vector<HostDirectoryEntry>& out) override {
+    // The stream gets a descriptor of its own, so the handle stays open for
+    // the statuses after it.
+    const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return last_error();
+    DIR* dir = ::fdopendir(copy);
+    if (!dir) {
+      const HostError e = last_error();
+      ::close(copy);
+      return e;
+    }
+    ::rewinddir(dir);
+    while (dirent* e = ::readdir(dir)) {
+      const std::string_view name = e->d_name;
+      if (name != "." && name != "..") out.push_back({std::string(name), kind_of_entry(e->d_type)});
+    }
+    ::closedir(dir);
+    return HOST_OK;
+  }
+
+  HostStatus status(const std::string& name) override { return status_at(name, 0); }
+  HostStatus link_status(const std::string& name) override {
+    return status_at(name, AT_SYMLINK_NOFOLLOW);
+  }
+
+ private:
+  HostStatus status_at(const std::string& name, int flags) const {
+    struct stat st;
+    return ::fstatat(fd_, name.c_str(), &st, flags) == 0 ? status_of(st) : HostStatus{};
+  }
+
+  int fd_;
+};
+
 class PosixFiles : public HostFiles {
  public:
+  HostError open_directory(const std::string& path, std::unique_ptr<HostDirectory>& out) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return last_error();
+    out = std::make_unique<PosixDirectory>(fd);
+    return HOST_OK;
+  }
+
   HostCopy copy_data(HostFile& from, HostFile& to) override {
     auto* source = dynamic_cast<PosixFile*>(&from);
     auto* target = dynamic_cast<PosixFile*>(&to);
@@ -265,6 +328,41 @@ std::shared_ptr<HostFiles> posix_files() {
 
 HostCopy HostFiles::copy_data(HostFile&, HostFile&) {
   return HostCopy{};
+}
+
+namespace {
+
+// A directory reached by its path on every call, for file systems that keep
+// no handles (a test's fault injector wraps every call this way).
+class DirectoryByPath : public HostDirectory {
+ public:
+  DirectoryByPath(HostFiles& files, std::string path) : files_(files), path_(std::move(path)) {
+    if (!path_.ends_with('/')) path_ += '/';
+  }
+  HostError list(std::vector<HostDirectoryEntry>& out) override {
+    std::vector<std::string> names;
+    const HostError e = files_.list(path_, names);
+    for (auto& name : names) out.push_back({std::move(name), HostKind::missing});
+    return e;
+  }
+  HostStatus status(const std::string& name) override { return files_.status(path_ + name); }
+  HostStatus link_status(const std::string& name) override {
+    return files_.link_status(path_ + name);
+  }
+
+ private:
+  HostFiles& files_;
+  std::string path_;
+};
+
+}  // namespace
+
+HostError HostFiles::open_directory(const std::string& path, std::unique_ptr<HostDirectory>& out) {
+  const HostStatus st = status(path);
+  if (!st.is_directory())
+    return st.exists() ? std::errc::not_a_directory : std::errc::no_such_file_or_directory;
+  out = std::make_unique<DirectoryByPath>(*this, path);
+  return HOST_OK;
 }
 
 std::string host_error_text(HostError error) {

@@ -69,8 +69,17 @@ TEST(Drives, LinksOutOfTheRootAreRefused) {
   ASSERT_EQ(::symlink((tm.host_dir('C')).c_str(), (tm.host_dir('C') + "/SELF").c_str()), 0);
   auto& dos = tm.machine().dos();
   EXPECT_EQ(dos.open("C:\\LINK.TXT", pc::OpenMode::read).error, pc::dos_error::ACCESS_DENIED);
+  ASSERT_EQ(::symlink(tm.host_dir('Q').c_str(), (tm.host_dir('C') + "/OUT").c_str()), 0);
   pc::FindData f;
-  EXPECT_EQ(dos.find_first("C:\\LINK.*", 0, f), pc::dos_error::FILE_NOT_FOUND);
+  // Searches that only want names refuse the same links as the full ones,
+  // and a link to a directory outside is no way into it.
+  for (auto detail : {pc::Dos::FindDetail::full, pc::Dos::FindDetail::names}) {
+    EXPECT_EQ(dos.find_first("C:\\LINK.*", 0, f, detail), pc::dos_error::FILE_NOT_FOUND);
+    EXPECT_EQ(dos.find_first("C:\\OUT.*", pc::attr::DIRECTORY, f, detail),
+              pc::dos_error::FILE_NOT_FOUND);
+    EXPECT_NE(dos.find_first("C:\\OUT\\*.*", 0, f, detail), 0);
+    EXPECT_NE(dos.find_first("C:\\SELF\\OUT\\*.*", 0, f, detail), 0);
+  }
   // A link that stays inside the drive works.
   tm.write_file("IN.TXT", "y");
   auto h = dos.open("C:\\SELF\\IN.TXT", pc::OpenMode::read);
