@@ -548,6 +548,34 @@ std::string Drives::plain_dos_name(const std::string& host_dir, const std::strin
   return {};
 }
 
+std::string Drives::alias_without_listing(const std::string& host_dir, const std::string& name,
+                                          const DriveMapping& drive) const {
+  // Only a name that can be no DOS name of its own: its alias comes from the
+  // hash of the name alone. A name of the directory that is that alias
+  // itself (as it is or in lower case) would take it first; any other name
+  // of the directory whose hash gives the same alias goes to its next
+  // attempt once the alias is given out here, as the listing keeps every
+  // alias given out. So the few candidates are looked up, not the siblings.
+  if (!host_name_is_showable(name)) return {};
+  const std::string gb_text = gb(name);
+  if (is_gb2312_convertible(name) && is_valid_dos_name(dos_upper(gb_text))) return {};
+  DirectoryAliases& given = aliases_[std::string(1, drive.letter) + host_dir];
+  if (auto kept = given.alias_of.find(name); kept != given.alias_of.end()) return kept->second;
+  for (uint32_t attempt = 0;; ++attempt) {
+    std::string alias = dos_alias(name, gb_text, attempt);
+    if (given.owner_of.count(alias)) continue;
+    std::string as_is = utf8(alias);
+    std::string lower = as_is;
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (files_->link_status(host_join(host_dir, as_is)).exists() ||
+        files_->link_status(host_join(host_dir, lower)).exists())
+      continue;
+    given.alias_of[name] = alias;
+    given.owner_of[alias] = name;
+    return alias;
+  }
+}
+
 std::optional<DosPath> Drives::dos_path_of_host(const std::string& host_path) const {
   std::string real = files_->real_path(host_path);
   if (real.empty()) return std::nullopt;
@@ -578,6 +606,7 @@ std::optional<DosPath> Drives::dos_path_of_host(const std::string& host_path) co
     if (end == pos) break;
     std::string name = rest.substr(pos, end - pos);
     std::string dos = plain_dos_name(host, name);
+    if (dos.empty()) dos = alias_without_listing(host, name, *best);
     if (dos.empty()) {
       for (const auto& e : *listing_of(host, *best).entries) {
         if (e.host_name == name) {

@@ -127,6 +127,10 @@ class Drives {
   // The DOS name of a host name that is its own DOS name (in either case),
   // found without listing the directory; empty for every other name.
   std::string plain_dos_name(const std::string& host_dir, const std::string& name) const;
+  // The alias of a host name that can be no DOS name, given out without
+  // listing its directory; empty for every other name.
+  std::string alias_without_listing(const std::string& host_dir, const std::string& name,
+                                    const DriveMapping& drive) const;
 
   std::shared_ptr<HostFiles> files_;
   std::vector<DriveMapping> mappings_;
