@@ -50,8 +50,8 @@ void print_help(HostIo& io, const ProgramRegistry& registry) {
     text += "  " + padded(name, 10) + " " + p.summary + "\n";
   }
   text +=
-      "\nOld files to today's formats, without a machine to set up:\n"
-      "  qivo export text|html DOC [OUT], qivo export font LIBRARY OUT (qivo export --help)\n"
+      "\nOld files to today's formats, with no machine to set up: qivo export text|html\n"
+      "DOC [OUT] and qivo export font LIBRARY OUT (qivo export --help tells more).\n"
       "\nThe machine is set up by environment variables (see README.md):\n"
       "  QIVO_DRIVES   drive mapping, e.g. C=/srv/dos;D=/mnt/cd:cdrom (default C=/)\n"
       "  QIVO_HOME     host directory of the program and data files\n"
