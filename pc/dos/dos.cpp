@@ -707,7 +707,9 @@ uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData&
     search->drive = dir.drive;
     if (!host_dir.ends_with('/')) host_dir += '/';
     search->host_dir = std::move(host_dir);
-    machine_.files().open_directory(search->host_dir, search->directory);
+    // A search for names looks at no file; only a full one needs the handle.
+    if (detail == FindDetail::full)
+      machine_.files().open_directory(search->host_dir, search->directory);
   }
   if (!next_match(*search, data)) return dos_error::FILE_NOT_FOUND;
   // Searches are never closed by DOS programs; keep only the newest ones.

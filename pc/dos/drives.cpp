@@ -380,7 +380,9 @@ std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
   // entry a name is the listing itself mostly tells.
   const std::string real_dir = drive.hidden.empty() ? std::string() : files_->real_path(host_dir);
   std::vector<DirEntry> entries;
-  std::unordered_set<std::string> taken;
+  // The DOS names given so far, as views of the entries' own (which stay
+  // where they are: the entries never outgrow what is reserved for them).
+  std::unordered_set<std::string_view> taken;
   struct NeedsAlias {
     std::string host_name;
     std::string gb_text;
@@ -389,7 +391,7 @@ std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
   };
   std::vector<NeedsAlias> needs_alias;
   entries.reserve(listed.size());
-  for (const auto& [name, listed_kind] : listed) {
+  for (auto& [name, listed_kind] : listed) {
     HostKind kind = listed_kind;
     if (kind == HostKind::missing) kind = directory->link_status(name).kind;
     const bool is_link = kind == HostKind::link;
@@ -402,15 +404,17 @@ std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
     const bool is_directory =
         is_link ? directory->status(name).is_directory() : kind == HostKind::directory;
     if (!is_gb2312_convertible(name)) {
-      needs_alias.push_back({name, gb(name), is_directory, is_link});
+      std::string gb_text = gb(name);
+      needs_alias.push_back({std::move(name), std::move(gb_text), is_directory, is_link});
       continue;
     }
-    std::string dos = dos_upper(gb(name));
+    std::string gb_text = gb(name);
+    std::string dos = dos_upper(gb_text);
     if (is_valid_dos_name(dos) && !taken.count(dos)) {
-      taken.insert(dos);
-      entries.push_back(DirEntry{dos, name, is_directory, is_link});
+      entries.push_back(DirEntry{std::move(dos), std::move(name), is_directory, is_link});
+      taken.insert(entries.back().dos_name);
     } else {
-      needs_alias.push_back({name, gb(name), is_directory, is_link});
+      needs_alias.push_back({std::move(name), std::move(gb_text), is_directory, is_link});
     }
   }
   // Names that are no DOS name get aliases derived from the names
@@ -418,7 +422,7 @@ std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
   // out in this run stays with its host name, and never goes to another
   // name, even after its file is gone.
   DirectoryAliases& given = aliases_[std::string(1, drive.letter) + host_dir];
-  for (const auto& [name, gb_text, is_directory, is_link] : needs_alias) {
+  for (auto& [name, gb_text, is_directory, is_link] : needs_alias) {
     std::string alias;
     auto kept = given.alias_of.find(name);
     if (kept != given.alias_of.end() && !taken.count(kept->second)) {
@@ -432,10 +436,17 @@ std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
       given.alias_of[name] = alias;
       given.owner_of[alias] = name;
     }
-    taken.insert(alias);
-    entries.push_back(DirEntry{alias, name, is_directory, is_link});
+    entries.push_back(DirEntry{std::move(alias), std::move(name), is_directory, is_link});
+    taken.insert(entries.back().dos_name);
   }
   return entries;
+}
+
+void Drives::remember_directory(const std::string& key, const std::string& host,
+                                const std::string& real, const HostStatus& status) const {
+  if (!status.is_directory()) return;
+  if (located_.size() >= LOCATED_CACHE_SIZE) located_.clear();
+  located_[key] = LocatedDirectory{host, real, status.device, status.inode};
 }
 
 uint16_t Drives::locate(const DosPath& path, Location& out) const {
@@ -446,13 +457,39 @@ uint16_t Drives::locate(const DosPath& path, Location& out) const {
   // link stays inside the drive when its directory does, so only a link
   // needs the whole path resolved (and checked against the root) again.
   std::string real = host;
-  if (!files_->status(host).is_directory()) return dos_error::PATH_NOT_FOUND;
-  for (size_t i = 0; i < path.parts.size(); ++i) {
+  // The walk starts at the deepest directory of the path found before that
+  // the path still leads to.
+  std::string key(1, drive->letter);
+  std::vector<std::string> keys{key};
+  for (const auto& part : path.parts) keys.push_back(keys.back() + '\\' + part);
+  size_t start = 0;
+  for (size_t k = path.parts.size(); k > 0; --k) {
+    auto it = located_.find(keys[k]);
+    if (it == located_.end()) continue;
+    const HostStatus now = files_->status(it->second.host);
+    if (now.is_directory() && now.device == it->second.device && now.inode == it->second.inode) {
+      host = it->second.host;
+      real = it->second.real;
+      start = k;
+    } else {
+      located_.erase(it);
+    }
+    break;
+  }
+  if (start == 0 && !files_->status(host).is_directory()) return dos_error::PATH_NOT_FOUND;
+  if (start == path.parts.size()) {
+    out.host_path = host;
+    out.exists = true;
+    out.is_directory = true;
+    return 0;
+  }
+  for (size_t i = start; i < path.parts.size(); ++i) {
     const std::string& part = path.parts[i];
     bool last = i + 1 == path.parts.size();
     std::string found;
     bool found_dir = false;
     bool found_link = false;
+    HostStatus found_status;  // when the fast path had it
     // Fast path: the host name is the DOS name itself or its lower case.
     std::string as_is = utf8(part);
     std::string lower = as_is;
@@ -463,7 +500,8 @@ uint16_t Drives::locate(const DosPath& path, Location& out) const {
       if (own.exists() && host_name_is_showable(candidate) && dos_upper(gb(candidate)) == part) {
         found = candidate;
         found_link = own.kind == HostKind::link;
-        found_dir = found_link ? files_->status(full).is_directory() : own.is_directory();
+        found_status = found_link ? files_->status(full) : own;
+        found_dir = found_status.is_directory();
         break;
       }
     }
@@ -493,6 +531,9 @@ uint16_t Drives::locate(const DosPath& path, Location& out) const {
       return 0;
     }
     if (!last && !found_dir) return dos_error::PATH_NOT_FOUND;
+    if (found_dir)
+      remember_directory(keys[i + 1], next, real,
+                         found_status.exists() ? found_status : files_->status(next));
     host = next;
     if (last) {
       out.host_path = host;

@@ -102,7 +102,10 @@ class Drives {
   uint16_t list_shared(const DosPath& directory, SharedEntries& out, std::string& host_dir) const;
   // Forgets the directory listings kept for speed; DOS calls this whenever it
   // changes a directory itself.
-  void forget_listings() const { listing_cache_.clear(); }
+  void forget_listings() const {
+    listing_cache_.clear();
+    located_.clear();
+  }
   // True when a host path (links resolved) lies inside the drive's root.
   bool contains(char drive, const std::string& host_path) const;
   // The DOS path of a host path, through the drive whose root holds it and is
@@ -146,6 +149,19 @@ class Drives {
     // Index into entries; the keys are the entries' own names.
     std::unordered_map<std::string_view, size_t> by_dos_name;
   };
+  // Directories found lately, by drive and DOS path, and the object each
+  // was: a path that still leads to that same directory needs no walk from
+  // the root again (it was inside the drive, and is).
+  struct LocatedDirectory {
+    std::string host;
+    std::string real;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+  };
+  static constexpr size_t LOCATED_CACHE_SIZE = 64;
+  mutable std::unordered_map<std::string, LocatedDirectory> located_;
+  void remember_directory(const std::string& key, const std::string& host, const std::string& real,
+                          const HostStatus& status) const;
   mutable CachedListing uncached_;  // a directory whose times cannot be had
   static constexpr size_t LISTING_CACHE_SIZE = 32;
   mutable std::map<std::string, CachedListing> listing_cache_;

@@ -31,6 +31,9 @@ struct HostStatus {
   HostTime modified;
   HostTime changed;          // the inode's change time
   uint32_t permissions = 0;  // the 07777 bits
+  // Which object it is: the same pair is the same file or directory.
+  uint64_t device = 0;
+  uint64_t inode = 0;
 
   bool exists() const { return kind != HostKind::missing; }
   bool is_directory() const { return kind == HostKind::directory; }

@@ -38,6 +38,8 @@ HostStatus status_of(const struct stat& st) {
   s.modified = HostTime{st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
   s.changed = HostTime{st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
   s.permissions = static_cast<uint32_t>(st.st_mode & 07777);
+  s.device = static_cast<uint64_t>(st.st_dev);
+  s.inode = static_cast<uint64_t>(st.st_ino);
   return s;
 }
 
