@@ -1,6 +1,7 @@
 #include "pc/dos/dos.h"
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 
 #include "pc/dos/console.h"
@@ -96,25 +97,23 @@ class NoPrinterDevice : public CharDevice {
   uint16_t info() const override { return 0x80A0; }
 };
 
-bool split_pattern(std::string_view pattern, std::string& base, std::string& ext) {
-  size_t dot = pattern.find('.');
-  base = std::string(pattern.substr(0, dot));
-  ext = dot == std::string_view::npos ? "" : std::string(pattern.substr(dot + 1));
-  return dot != std::string_view::npos;
-}
-
-// Expands one part of a DOS pattern to its fixed-width form (`*` fills with
-// `?`), as DOS does before comparing.
-std::string expand_part(std::string_view part, size_t width) {
-  std::string out;
-  for (size_t i = 0; i < part.size() && out.size() < width; ++i) {
-    if (part[i] == '*') {
-      while (out.size() < width) out.push_back('?');
-      break;
+// The fixed-width form DOS compares a name or pattern in: the base to 8
+// characters and the extension to 3, `*` filled with `?`, blanks after.
+std::array<char, 11> fixed_form(std::string_view text) {
+  std::array<char, 11> out;
+  out.fill(' ');
+  auto put = [&out](std::string_view part, size_t at, size_t width) {
+    for (size_t i = 0, n = 0; i < part.size() && n < width; ++i) {
+      if (part[i] == '*') {
+        while (n < width) out[at + n++] = '?';
+        break;
+      }
+      out[at + n++] = part[i];
     }
-    out.push_back(part[i]);
-  }
-  while (out.size() < width) out.push_back(' ');
+  };
+  const size_t dot = text.find('.');
+  put(text.substr(0, dot), 0, 8);
+  if (dot != std::string_view::npos) put(text.substr(dot + 1), 8, 3);
   return out;
 }
 
@@ -144,11 +143,8 @@ FileTime pack_file_time(const DosDate& date, const DosTime& time) {
 }
 
 bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
-  std::string pbase, pext, nbase, next;
-  split_pattern(pattern, pbase, pext);
-  split_pattern(name, nbase, next);
-  std::string p = expand_part(pbase, 8) + expand_part(pext, 3);
-  std::string n = expand_part(nbase, 8) + expand_part(next, 3);
+  const std::array<char, 11> p = fixed_form(pattern);
+  const std::array<char, 11> n = fixed_form(name);
   for (size_t i = 0; i < p.size(); ++i) {
     if (p[i] == '?') continue;
     char a = static_cast<char>(std::toupper(static_cast<unsigned char>(p[i])));
@@ -656,7 +652,9 @@ uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData&
                          FindDetail detail) {
   // The directory part is a path; the last part is the pattern.
   size_t cut = pattern.find_last_of("\\/:");
-  std::string dir_text(cut == std::string_view::npos ? "" : pattern.substr(0, cut + 1));
+  // No directory part is the current directory; a drive alone its current one.
+  std::string dir_text(cut == std::string_view::npos ? "." : pattern.substr(0, cut + 1));
+  if (dir_text.size() == 2 && dir_text[1] == ':') dir_text.push_back('.');
   std::string name_pattern =
       dos_upper(cut == std::string_view::npos ? pattern : pattern.substr(cut + 1));
   if (name_pattern.empty()) return dos_error::NO_MORE_FILES;
@@ -664,10 +662,6 @@ uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData&
   // cut: "A.TXT;B.TXT" does not find A.TXT.
   if (!is_valid_dos_pattern(name_pattern)) return dos_error::NO_MORE_FILES;
   DosPath dir;
-  if (dir_text.empty())
-    dir_text = ".";
-  else if (dir_text.size() == 2 && dir_text[1] == ':')
-    dir_text += ".";
   if (uint16_t e = machine_.drives().canonicalize(dir_text, dir)) {
     return e == dos_error::INVALID_DRIVE ? e : dos_error::PATH_NOT_FOUND;
   }

@@ -337,7 +337,8 @@ bool Drives::is_hidden_real(const std::string& real, const DriveMapping& drive) 
 }
 
 const Drives::CachedListing& Drives::listing_of(const std::string& host_dir,
-                                                const DriveMapping& drive) const {
+                                                const DriveMapping& drive,
+                                                const std::string* real_dir) const {
   // Programs open the files of a directory one after another, and every
   // truename walks the directories above it; the names of a directory whose
   // modification time has not moved are still the same.
@@ -349,7 +350,7 @@ const Drives::CachedListing& Drives::listing_of(const std::string& host_dir,
     return listing;
   };
   if (!dir_status.exists()) {
-    uncached_ = CachedListing{{}, {}, shared_entries(host_dir, drive), {}};
+    uncached_ = CachedListing{{}, {}, shared_entries(host_dir, drive, real_dir), {}};
     return index(uncached_);
   }
   std::string key = std::string(1, drive.letter) + host_dir;
@@ -360,13 +361,13 @@ const Drives::CachedListing& Drives::listing_of(const std::string& host_dir,
   }
   if (listing_cache_.size() >= LISTING_CACHE_SIZE) listing_cache_.clear();
   CachedListing& listing = listing_cache_[key];
-  listing =
-      CachedListing{dir_status.modified, dir_status.changed, shared_entries(host_dir, drive), {}};
+  listing = CachedListing{
+      dir_status.modified, dir_status.changed, shared_entries(host_dir, drive, real_dir), {}};
   return index(listing);
 }
 
-std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
-                                           const DriveMapping& drive) const {
+std::vector<DirEntry> Drives::read_entries(const std::string& host_dir, const DriveMapping& drive,
+                                           const std::string* known_real_dir) const {
   std::vector<HostDirectoryEntry> listed;
   std::unique_ptr<HostDirectory> directory;
   if (files_->open_directory(host_dir, directory) == HOST_OK) directory->list(listed);
@@ -378,7 +379,9 @@ std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
   // The directory is resolved once; an entry that is no link lies where its
   // name says, so only links need a resolution of their own. What kind of
   // entry a name is the listing itself mostly tells.
-  const std::string real_dir = drive.hidden.empty() ? std::string() : files_->real_path(host_dir);
+  const std::string real_dir = drive.hidden.empty() ? std::string()
+                               : known_real_dir     ? *known_real_dir
+                                                    : files_->real_path(host_dir);
   std::vector<DirEntry> entries;
   // The DOS names given so far, as views of the entries' own (which stay
   // where they are: the entries never outgrow what is reserved for them).
@@ -479,6 +482,7 @@ uint16_t Drives::locate(const DosPath& path, Location& out) const {
   if (start == 0 && !files_->status(host).is_directory()) return dos_error::PATH_NOT_FOUND;
   if (start == path.parts.size()) {
     out.host_path = host;
+    out.real_path = real;
     out.exists = true;
     out.is_directory = true;
     return 0;
@@ -506,7 +510,7 @@ uint16_t Drives::locate(const DosPath& path, Location& out) const {
       }
     }
     if (found.empty()) {
-      const CachedListing& listing = listing_of(host, *drive);
+      const CachedListing& listing = listing_of(host, *drive, &real);
       if (auto it = listing.by_dos_name.find(part); it != listing.by_dos_name.end()) {
         const DirEntry& e = (*listing.entries)[it->second];
         found = e.host_name;
@@ -537,12 +541,14 @@ uint16_t Drives::locate(const DosPath& path, Location& out) const {
     host = next;
     if (last) {
       out.host_path = host;
+      out.real_path = real;
       out.exists = true;
       out.is_directory = found_dir;
       return 0;
     }
   }
   out.host_path = host;
+  out.real_path = real;
   out.exists = true;
   out.is_directory = true;
   return 0;
@@ -553,7 +559,7 @@ uint16_t Drives::list(const DosPath& directory, std::vector<DirEntry>& out,
   Location where;
   if (uint16_t e = locate(directory, where)) return e;
   if (!where.exists || !where.is_directory) return dos_error::PATH_NOT_FOUND;
-  out = *listing_of(where.host_path, *mapping(directory.drive)).entries;
+  out = *listing_of(where.host_path, *mapping(directory.drive), &where.real_path).entries;
   if (host_dir) *host_dir = where.host_path;
   return 0;
 }
@@ -563,7 +569,7 @@ uint16_t Drives::list_shared(const DosPath& directory, SharedEntries& out,
   Location where;
   if (uint16_t e = locate(directory, where)) return e;
   if (!where.exists || !where.is_directory) return dos_error::PATH_NOT_FOUND;
-  out = listing_of(where.host_path, *mapping(directory.drive)).entries;
+  out = listing_of(where.host_path, *mapping(directory.drive), &where.real_path).entries;
   host_dir = where.host_path;
   return 0;
 }
@@ -649,7 +655,7 @@ std::optional<DosPath> Drives::dos_path_of_host(const std::string& host_path) co
     std::string dos = plain_dos_name(host, name);
     if (dos.empty()) dos = alias_without_listing(host, name, *best);
     if (dos.empty()) {
-      for (const auto& e : *listing_of(host, *best).entries) {
+      for (const auto& e : *listing_of(host, *best, &host).entries) {
         if (e.host_name == name) {
           dos = e.dos_name;
           break;

@@ -87,6 +87,7 @@ class Drives {
     std::string host_path;
     bool exists = false;
     bool is_directory = false;
+    std::string real_path;  // host_path with its links resolved, when it exists
   };
   // Finds the host object of a canonical path. Every directory on the way
   // must exist (else path not found); the last component may be missing, and
@@ -116,10 +117,15 @@ class Drives {
   struct CachedListing;
   // The listing of a directory, kept while its times stay; valid until the
   // next call.
-  const CachedListing& listing_of(const std::string& host_dir, const DriveMapping& drive) const;
-  std::vector<DirEntry> read_entries(const std::string& host_dir, const DriveMapping& drive) const;
-  SharedEntries shared_entries(const std::string& host_dir, const DriveMapping& drive) const {
-    return std::make_shared<const std::vector<DirEntry>>(read_entries(host_dir, drive));
+  // `real_dir`, when the caller knows it, is the directory with its links
+  // resolved (else it is resolved when the drive hides directories).
+  const CachedListing& listing_of(const std::string& host_dir, const DriveMapping& drive,
+                                  const std::string* real_dir = nullptr) const;
+  std::vector<DirEntry> read_entries(const std::string& host_dir, const DriveMapping& drive,
+                                     const std::string* real_dir) const;
+  SharedEntries shared_entries(const std::string& host_dir, const DriveMapping& drive,
+                               const std::string* real_dir) const {
+    return std::make_shared<const std::vector<DirEntry>>(read_entries(host_dir, drive, real_dir));
   }
   bool inside_root(const std::string& host_path, const DriveMapping& drive) const;
   // The same for a path already resolved; false for the empty one.

@@ -198,29 +198,20 @@ HostKind kind_of_entry(unsigned char type) {
 
 class PosixDirectory : public HostDirectory {
  public:
-  explicit PosixDirectory(int fd) : fd_(fd) {}
-  ~PosixDirectory() override { ::close(fd_); }
+  explicit PosixDirectory(DIR* dir) : dir_(dir) {}
+  ~PosixDirectory() override { ::closedir(dir_); }
   PosixDirectory(const PosixDirectory&) = delete;
   PosixDirectory& operator=(const PosixDirectory&) = delete;
 
   HostError list(std::vector<HostDirectoryEntry>& out) override {
-    // The stream gets a descriptor of its own, so the handle stays open for
-    // the statuses after it.
-    const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return last_error();
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-      const HostError e = last_error();
-      ::close(copy);
-      return e;
-    }
-    ::rewinddir(dir);
-    while (dirent* e = ::readdir(dir)) {
+    if (listed_) ::rewinddir(dir_);
+    listed_ = true;
+    errno = 0;
+    while (dirent* e = ::readdir(dir_)) {
       const std::string_view name = e->d_name;
       if (name != "." && name != "..") out.push_back({std::string(name), kind_of_entry(e->d_type)});
     }
-    ::closedir(dir);
-    return HOST_OK;
+    return errno == 0 ? HOST_OK : last_error();
   }
 
   HostStatus status(const std::string& name) override { return status_at(name, 0); }
@@ -231,10 +222,11 @@ class PosixDirectory : public HostDirectory {
  private:
   HostStatus status_at(const std::string& name, int flags) const {
     struct stat st;
-    return ::fstatat(fd_, name.c_str(), &st, flags) == 0 ? status_of(st) : HostStatus{};
+    return ::fstatat(::dirfd(dir_), name.c_str(), &st, flags) == 0 ? status_of(st) : HostStatus{};
   }
 
-  int fd_;
+  DIR* dir_;
+  bool listed_ = false;
 };
 
 class PosixFiles : public HostFiles {
@@ -242,7 +234,14 @@ class PosixFiles : public HostFiles {
   HostError open_directory(const std::string& path, std::unique_ptr<HostDirectory>& out) override {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return last_error();
-    out = std::make_unique<PosixDirectory>(fd);
+    // The stream owns the descriptor from here on; statuses go through it.
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+      const HostError e = last_error();
+      ::close(fd);
+      return e;
+    }
+    out = std::make_unique<PosixDirectory>(dir);
     return HOST_OK;
   }
 
