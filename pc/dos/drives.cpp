@@ -343,15 +343,9 @@ const Drives::CachedListing& Drives::listing_of(const std::string& host_dir,
   // truename walks the directories above it; the names of a directory whose
   // modification time has not moved are still the same.
   HostStatus dir_status = files_->status(host_dir);
-  auto index = [](CachedListing& listing) -> CachedListing& {
-    listing.by_dos_name.clear();
-    for (size_t i = 0; i < listing.entries->size(); ++i)
-      listing.by_dos_name.emplace((*listing.entries)[i].dos_name, i);
-    return listing;
-  };
   if (!dir_status.exists()) {
     uncached_ = CachedListing{{}, {}, shared_entries(host_dir, drive, real_dir), {}};
-    return index(uncached_);
+    return uncached_;
   }
   std::string key = std::string(1, drive.letter) + host_dir;
   auto it = listing_cache_.find(key);
@@ -363,7 +357,16 @@ const Drives::CachedListing& Drives::listing_of(const std::string& host_dir,
   CachedListing& listing = listing_cache_[key];
   listing = CachedListing{
       dir_status.modified, dir_status.changed, shared_entries(host_dir, drive, real_dir), {}};
-  return index(listing);
+  return listing;
+}
+
+const DirEntry* Drives::CachedListing::find(const std::string& dos_name) const {
+  // Made at the first look-up: most listings are only walked through.
+  if (by_dos_name.empty() && !entries->empty()) {
+    for (size_t i = 0; i < entries->size(); ++i) by_dos_name.emplace((*entries)[i].dos_name, i);
+  }
+  auto it = by_dos_name.find(dos_name);
+  return it == by_dos_name.end() ? nullptr : &(*entries)[it->second];
 }
 
 std::vector<DirEntry> Drives::read_entries(const std::string& host_dir, const DriveMapping& drive,
@@ -511,8 +514,8 @@ uint16_t Drives::locate(const DosPath& path, Location& out) const {
     }
     if (found.empty()) {
       const CachedListing& listing = listing_of(host, *drive, &real);
-      if (auto it = listing.by_dos_name.find(part); it != listing.by_dos_name.end()) {
-        const DirEntry& e = (*listing.entries)[it->second];
+      if (const DirEntry* found_entry = listing.find(part)) {
+        const DirEntry& e = *found_entry;
         found = e.host_name;
         found_dir = e.is_directory;
         found_link = e.is_link;

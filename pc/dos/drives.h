@@ -153,7 +153,9 @@ class Drives {
     HostTime changed;
     SharedEntries entries;
     // Index into entries; the keys are the entries' own names.
-    std::unordered_map<std::string_view, size_t> by_dos_name;
+    mutable std::unordered_map<std::string_view, size_t> by_dos_name;
+    // The entry of a DOS name, or none.
+    const DirEntry* find(const std::string& dos_name) const;
   };
   // Directories found lately, by drive and DOS path, and the object each
   // was: a path that still leads to that same directory needs no walk from
