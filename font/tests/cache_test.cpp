@@ -409,6 +409,46 @@ TEST_F(KeptCacheTest, ADamagedCacheIsNeverUsed) {
   }
 }
 
+// A 24 x 24 glyph has rows of three bytes: the check covers the last one
+// too, and two flips of one bit in one column of two rows do not cancel.
+TEST_F(KeptCacheTest, EveryByteOfARecordIsChecked) {
+  Session first = run_kept({Glyph{A, 24}});
+  const std::string good = read_memory();
+  const uint32_t slot_size = first.after_init.cache.slot_size;
+  int slot = -1;
+  for (int j = 0; j < font::CACHE_ENTRIES && slot < 0; ++j) {
+    std::size_t at = CACHE_START + static_cast<std::size_t>(j) * 12;
+    if (static_cast<uint8_t>(good[at]) == (A & 0xFF) &&
+        static_cast<uint8_t>(good[at + 1]) == A >> 8)
+      slot = j;
+  }
+  ASSERT_GE(slot, 0);
+  std::size_t rows =
+      CACHE_START + font::CACHE_DIRECTORY_BYTES + static_cast<std::size_t>(slot) * slot_size + 8;
+  constexpr std::size_t ROW = 3;
+  struct Damage {
+    const char* what;
+    std::vector<std::size_t> bytes;  // each XORed with 0x04
+  };
+  const Damage damages[] = {
+      {"the last byte of a row", {rows + 10 * ROW + 2}},
+      {"one bit in the first column of two rows", {rows + 5 * ROW, rows + 6 * ROW}},
+      {"one bit in the last column of two rows", {rows + 7 * ROW + 2, rows + 9 * ROW + 2}},
+      {"one bit of a row and the same bit of the check row",
+       {rows + 4 * ROW + 1, rows + 24 * ROW + 1}},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    std::string damaged = good;
+    for (std::size_t at : d.bytes) damaged[at] = static_cast<char>(damaged[at] ^ 0x04);
+    write_memory(damaged);
+    Session again = run_kept({Glyph{A, 24}, Glyph{A, 24}});
+    EXPECT_EQ(again.glyphs[0].route, RouteKind::dot_matrix);
+    EXPECT_EQ(again.glyphs[0].bitmap, first.glyphs[0].bitmap);
+    EXPECT_EQ(again.glyphs[1].route, RouteKind::cache_hit);
+  }
+}
+
 TEST_F(KeptCacheTest, AnotherConfigurationDoesNotTakeTheCacheForItsOwn) {
   Session first = run_kept(two);
   ASSERT_EQ(first.glyphs[0].cache, CacheLookup::store_slot);
