@@ -44,6 +44,7 @@ struct Glyph {
   uint16_t mirror = 0;
   uint16_t shift_x = 0;
   uint16_t typeface = 0;
+  uint16_t cache_report = 0;  // the reserved word before the request
 };
 
 // What one glyph request gave.
@@ -52,6 +53,7 @@ struct Drawn {
   RouteKind route = RouteKind::none;
   CacheLookup cache = CacheLookup::not_cacheable;
   uint16_t smooth = 0;
+  uint16_t cache_report = 0;  // after it
 };
 
 struct Session {
@@ -63,7 +65,7 @@ struct Session {
 class GlyphCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (built("HZK16").empty()) GTEST_SKIP() << "the font libraries are not built";
+    ASSERT_FALSE(built("HZK16").empty()) << "the font libraries are not built";
     tm = std::make_unique<qivo_test::TestMachine>();
     prepare(*tm);
   }
@@ -102,6 +104,7 @@ class GlyphCacheTest : public ::testing::Test {
         b.set(field::mirror, g.mirror);
         b.set(field::shift_x, g.shift_x);
         b.set(field::smooth, 0);
+        b.set(field::cache_report, g.cache_report);
         c.request_glyph(g.code, g.typeface, static_cast<uint16_t>(g.size),
                         static_cast<uint16_t>(g.size));
         Drawn d;
@@ -110,6 +113,7 @@ class GlyphCacheTest : public ::testing::Test {
         d.route = seen.last_route.kind;
         d.cache = seen.last_cache_result.kind;
         d.smooth = b.get(field::smooth);
+        d.cache_report = b.get(field::cache_report);
         r.glyphs.push_back(d);
       }
       c.call(font::REQ_CLOSE);
@@ -185,6 +189,21 @@ TEST_F(GlyphCacheTest, EachMemoryKindServesTheSecondRequest) {
       EXPECT_EQ(m.bios().ems()->free_pages(), 1024u);
     }
   }
+}
+
+// A client that asks learns where each glyph came from; one that does not
+// finds the reserved word as it left it.
+TEST_F(GlyphCacheTest, TheOutcomeIsReportedToAClientThatAsks) {
+  constexpr uint16_t ASK = font::CACHE_REPORT_ASK;
+  tm->set_variable("QIVO_XMS", "16M");
+  Session r = run({Glyph{A, 48, 0, 0, 0, ASK}, Glyph{A, 48, 0, 0, 0, ASK},
+                   Glyph{A, 48, 0, 3, 0, ASK}, Glyph{A, 48, 0, 0, 0, 0x1234}});
+  ASSERT_EQ(r.glyphs.size(), 4u);
+  EXPECT_EQ(r.glyphs[0].cache_report, font::CACHE_REPORT_DRAWN);
+  EXPECT_EQ(r.glyphs[1].cache_report, font::CACHE_REPORT_HIT);
+  EXPECT_EQ(r.glyphs[2].cache_report, font::CACHE_REPORT_NOT_CACHED);  // shifted
+  EXPECT_EQ(r.glyphs[3].route, RouteKind::cache_hit);
+  EXPECT_EQ(r.glyphs[3].cache_report, 0x1234);
 }
 
 TEST_F(GlyphCacheTest, TheModeChoosesTheMemory) {
