@@ -26,7 +26,8 @@ namespace {
 namespace field = font::field;
 
 constexpr std::string_view USAGE =
-    "QIVOFD                              在各个硬盘和光盘上搜索汉字库, 写出 QIVOFONT.CFG\n"
+    "QIVOFD                              在各个硬盘上搜索汉字库 (软盘和光盘不搜),\n"
+    "                                    写出 QIVOFONT.CFG\n"
     "QIVOFD 文本文件名 [模式] [延时]     逐字演示文本中的字形\n"
     "  模式 0 轮廓或曲线构造, 1 轮廓, 2 空心阴影, 3 实心, 4 花纹; 大于 4 时左右镜像\n"
     "  延时 每字停留的时间, 单位 1/100 秒 (缺省 15)\n"

@@ -110,6 +110,22 @@ TEST_F(SearchScreen, RemovableAndCdromDrivesAreLeftOut) {
   EXPECT_EQ(line(tm, 0).substr(0, 8), "C:\\HZK16");
 }
 
+// CD-ROMs at D: and G: with a fixed E: between them: the drives' kinds
+// come from the extension, not from a range of letters from the first.
+TEST_F(SearchScreen, CdromsThatAreNotOneRunOfLettersAreLeftOutExactly) {
+  qivo_test::Options o = with_keys(BEFORE_ANSWER);
+  o.drives = {
+      {'D', pc::DriveKind::cdrom}, {'E', pc::DriveKind::fixed}, {'G', pc::DriveKind::cdrom}};
+  qivo_test::TestMachine tm(o);
+  programs(tm);
+  tm.write_file("HZK16", "x", 'D');
+  tm.write_file("HZK24S", "x", 'E');
+  tm.write_file("HZK16", "x", 'G');
+  EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::KEYS_USED_UP_EXIT_CODE);
+  EXPECT_NE(tm.row_text(TOP_FRAME).find(gb("共列出 1 个字库文件")), std::string::npos);
+  EXPECT_EQ(line(tm, 0).substr(0, 9), "E:\\HZK24S");
+}
+
 TEST_F(SearchScreen, EscThenNGoesOnEscThenYEndsWithTheScreenRestored) {
   {
     qivo_test::TestMachine tm(with_keys("{Esc}N" + std::string(BEFORE_ANSWER)));
