@@ -2,8 +2,6 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_BBOX_H
-#include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "pc/machine/charset.h"
+#include "tools/outline/outline_source.h"
 
 namespace fontbuild {
 namespace {
@@ -20,30 +19,6 @@ namespace {
 // Hinting may round an ink edge outward; the fit gives up this much of the
 // size per try until every glyph fits.
 constexpr long SIZE_STEP_64 = 4;  // 1/16 pixel
-
-// A box in font units, y up.
-struct UnitBox {
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool holds(const UnitBox& b) const {
-    return b.x0 >= x0 && b.x1 <= x1 && b.y0 >= y0 && b.y1 <= y1;
-  }
-};
-
-// The em box: the advance of a full-width character wide, its baseline
-// where the face's ascent and descent divide it (the typographic ones of
-// the OS/2 table, which CJK faces keep to the em, else the hhea ones).
-UnitBox em_box(FT_Face face) {
-  double em = face->units_per_EM;
-  double ascent = face->ascender;
-  double descent = -static_cast<double>(face->descender);
-  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-  if (os2 && os2->version != 0xFFFF && os2->sTypoAscender - os2->sTypoDescender > 0) {
-    ascent = os2->sTypoAscender;
-    descent = -static_cast<double>(os2->sTypoDescender);
-  }
-  double top = ascent + descent > 0 ? em * ascent / (ascent + descent) : em;
-  return {0, top - em, em, top};
-}
 
 // A face's own hinting program makes its monochrome glyphs; a face without
 // one is drawn from its outline as it stands: rounding the points of an
@@ -112,32 +87,15 @@ void FreetypeFace::fit_to(const std::vector<char32_t>& characters) {
 }
 
 void FreetypeFace::fit_outlines(const std::vector<char32_t>& characters) {
-  FT_Face face = ft_->face;
-  UnitBox ink{1e9, 1e9, -1e9, -1e9};
-  for (char32_t c : characters) {
-    FT_UInt index = FT_Get_Char_Index(face, c);
-    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE) != 0) continue;
-    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->glyph->outline.n_points == 0)
-      continue;
-    FT_BBox b;
-    FT_Outline_Get_BBox(&face->glyph->outline, &b);
-    ink = {std::min(ink.x0, double(b.xMin)), std::min(ink.y0, double(b.yMin)),
-           std::max(ink.x1, double(b.xMax)), std::max(ink.y1, double(b.yMax))};
-  }
-  UnitBox frame = em_box(face);
-  fit_.by_ink_box = ink.x0 <= ink.x1 && !frame.holds(ink);
-  if (fit_.by_ink_box) {
-    double side = std::max(ink.x1 - ink.x0, ink.y1 - ink.y0);
-    double cx = (ink.x0 + ink.x1) / 2, cy = (ink.y0 + ink.y1) / 2;
-    frame = {cx - side / 2, cy - side / 2, cx + side / 2, cy + side / 2};
-  }
-  double em = face->units_per_EM;
-  long size_64 = std::lround(64.0 * pixels_ * em / (frame.x1 - frame.x0));
+  outline_build::CellFrame frame = outline_build::cell_frame(ft_->face, characters);
+  fit_.by_ink_box = frame.by_ink_box;
+  double em = ft_->face->units_per_EM;
+  long size_64 = std::lround(64.0 * pixels_ * em / frame.side);
   for (;; size_64 -= SIZE_STEP_64) {
     set_size(size_64);
     double scale = static_cast<double>(size_64) / 64 / em;
-    fit_.origin_x = static_cast<int>(std::lround(-frame.x0 * scale));
-    fit_.baseline = static_cast<int>(std::lround(frame.y1 * scale));
+    fit_.origin_x = static_cast<int>(std::lround(-frame.left * scale));
+    fit_.baseline = static_cast<int>(std::lround(frame.top * scale));
     bool all_fit = true;
     for (char32_t c : characters) {
       InkBox box = ink_box(place(c).bitmap);
