@@ -41,7 +41,7 @@ std::string host_file(const std::string& path) {
 class WithService : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (built("HZK16").empty()) GTEST_SKIP() << "the font libraries are not built";
+    ASSERT_FALSE(built("HZK16").empty()) << "the font libraries are not built";
     tm.add_programs([](pc::ProgramRegistry& r) {
       font::register_qivofont(r);
       fontfind::register_qivofd(r);
@@ -159,7 +159,7 @@ Png read_png(const std::string& bytes) {
 }
 
 TEST(Demo, EachCharacterOfTheTextIsOneScreen) {
-  if (built("HZK16").empty()) GTEST_SKIP() << "the font libraries are not built";
+  ASSERT_FALSE(built("HZK16").empty()) << "the font libraries are not built";
   qivo_test::Options o;
   o.screen_dumps = true;
   qivo_test::TestMachine tm(o);
@@ -253,7 +253,7 @@ TEST(Demo, AMirroredSingleByteGlyphIsPlacedAndHollowedByItsWidth) {
 // from the service's raw output: it must lie where the filled glyph of mode
 // 3 lies, scaled by the unit the service reported.
 TEST(Demo, ModeZeroDrawsTheCurveConstructionOverTheGlyph) {
-  if (built("UCDOS/HZKPSSTJ").empty()) GTEST_SKIP() << "the font libraries are not built";
+  ASSERT_FALSE(built("UCDOS/HZKPSSTJ").empty()) << "the font libraries are not built";
   const std::vector<std::string> files = {"QIVOFONT.DAT", "QIVOFONT.CFG", "HZK16", "UCDOS/HZKPSSTJ",
                                           "UCDOS/HZKPST"};
   const std::string text = "\x91\x80" + gb("永") + "\r\n";
@@ -270,7 +270,7 @@ TEST(Demo, ModeZeroDrawsTheCurveConstructionOverTheGlyph) {
 }
 
 TEST(Demo, ABadTextFileShowsTheBuiltInText) {
-  if (built("HZK16").empty()) GTEST_SKIP() << "the font libraries are not built";
+  ASSERT_FALSE(built("HZK16").empty()) << "the font libraries are not built";
   qivo_test::Options o;
   o.screen_dumps = true;
   qivo_test::TestMachine tm(o);
