@@ -35,6 +35,7 @@ constexpr ExitMessage EXIT_MESSAGES[] = {
     {EXIT_NO_PAPER, "参数文件中没有纸张参数"},
     {EXIT_OUTPUT_FAILED, "写输出文件QIVO.PCL时出错"},
     {EXIT_READ_FAILED, "读被打印的文件时出错"},
+    {EXIT_NO_ROOM, "纸上没有打印的地方"},
 };
 
 constexpr const char* USAGE_LINES[] = {
@@ -90,6 +91,10 @@ constexpr int PAGE_CHAR_SIZE = 22;
 constexpr int PAGE_SPACING = 1;
 constexpr int GAP_FIT_MAX = 4;
 constexpr int PROLOGUE_SIZE_UNITS = 6;
+constexpr int HALF_COLUMN_UNITS = 12;
+// Units to mm: u x 254 / 1800.
+constexpr int MM_PER_254_INCH = 254;
+constexpr int UNITS_PER_INCH_X10 = 1800;
 
 constexpr const char MIDDLE_DOT[] = "\xA1\xA4";
 
@@ -162,8 +167,9 @@ void Qivopcl::start(std::vector<std::string> arguments) {
   open_document(arguments[1]);
   scan_first_lines();
   read_paper(arguments[2]);
-  open_output();
   build_geometry();
+  check_room();
+  open_output();
   find_reference_end();
   send_prologue();
   print_document();
@@ -254,6 +260,40 @@ void Qivopcl::build_geometry() {
   }
 }
 
+// A job whose margins leave no room is refused before anything is sent:
+// laid out anyway it would send negative widths and positions off the
+// sheet, or drop every line and still call the job done.
+void Qivopcl::check_room() {
+  const PageGeometry& g = geometry_;
+  const Unprintable minimum = unprintable(options_.printer_type, g.portrait);
+  const int top = std::max(paper_.top, minimum.top);
+  const int left = std::max(paper_.left, minimum.left);
+  const std::string paper_code = "/PS=" + std::to_string(options_.paper_code);
+  const int column = dots(HALF_COLUMN_UNITS);
+  const int between_margins = mm_to_dots(options_.printer_type, paper_.width - paper_.right - left);
+  std::string problem;
+  if (between_margins <= 0) {
+    problem = paper_code + " 的纸宽 " + std::to_string(paper_.width) + " 毫米, 左右边距 " +
+              std::to_string(left) + "+" + std::to_string(paper_.right) + " 毫米: 没有剩下宽度";
+  } else if (paper_.height - top - paper_.bottom <= 0) {
+    problem = paper_code + " 的纸高 " + std::to_string(paper_.height) + " 毫米, 上下边距 " +
+              std::to_string(top) + "+" + std::to_string(paper_.bottom) + " 毫米: 没有剩下高度";
+  } else if (g.width <= 0) {
+    problem = "/LM=" + std::to_string(options_.left_margin) + " 太大: 左右边距之间只有 " +
+              std::to_string(between_margins / column) + " 个半角字宽";
+  } else if (g.middle > 0 && g.half_width <= 0) {
+    problem = "/MM=" + std::to_string(options_.middle_margin) + " 太大: 栏宽只有 " +
+              std::to_string(g.width / column) + " 个半角字宽, 中空要比它小";
+  } else if (g.budget <= qivo::DEFAULT_CHAR_HEIGHT + GAP_FIT_MAX) {
+    const int room_mm = std::max(g.budget, 0) * MM_PER_254_INCH / UNITS_PER_INCH_X10;
+    problem = paper_code + " 的上下边距之间除去页眉和页码只剩 " + std::to_string(room_mm) +
+              " 毫米: 放不下一行字";
+  }
+  if (problem.empty()) return;
+  say(problem);
+  print_exit(EXIT_NO_ROOM);
+}
+
 // The grid end of the first soft-ended line that ends in no punctuation is
 // the reference end the punctuation adjustment measures against.
 void Qivopcl::find_reference_end() {
@@ -308,6 +348,7 @@ void Qivopcl::send_prologue() {
 
 void Qivopcl::send(PclRecord& record) {
   if (!printing_) return;
+  sent_on_page_ = true;
   if (output_file_) {
     const std::string& bytes = record.bytes();
     if (output_file_->write(bytes.data(), bytes.size()) != bytes.size() ||
@@ -366,6 +407,7 @@ bool Qivopcl::read_line() {
 void Qivopcl::print_document() {
   page_ = options_.top_code;
   printing_ = options_.begin_line == 1 && page_ == options_.start_page;
+  sent_on_page_ = false;
   start_page();
   while (read_line()) body_line();
 }
@@ -528,7 +570,9 @@ void Qivopcl::end_page() {
     return;
   }
   half_ = 0;
-  if (printing_) {
+  // Printing that /BL switched on at a line that opens the next page has
+  // put nothing on this one: it is not ejected as a blank sheet.
+  if (printing_ && sent_on_page_) {
     PclRecord eject(options_.printer_type);
     eject.esc("&l0H");
     send(eject);
@@ -548,6 +592,7 @@ void Qivopcl::end_page() {
     }
     if (port_) port_->wait_printer_ready();
   }
+  sent_on_page_ = false;
   ++page_;
   if (!printing_ && options_.begin_line == 1 && page_ == options_.start_page) printing_ = true;
   start_page();

@@ -37,6 +37,7 @@ enum ExitCode : int {
   EXIT_NO_PAPER = 4,
   EXIT_OUTPUT_FAILED = 5,
   EXIT_READ_FAILED = 6,
+  EXIT_NO_ROOM = 7,
 };
 
 enum Rotation : int { ROTATE_NONE = 0, ROTATE_90 = 90, ROTATE_180 = 180, ROTATE_270 = 270 };
@@ -149,6 +150,7 @@ class Qivopcl : public pc::Program {
   void read_paper(const std::string& name);
   void open_output();
   void build_geometry();
+  void check_room();
   void send_prologue();
   void print_document();
   bool read_line();
@@ -241,6 +243,7 @@ class Qivopcl : public pc::Program {
   int page_ = 1;
   int half_ = 0;  // 0 first half (or unfolded), 1 second
   bool printing_ = false;
+  bool sent_on_page_ = false;  // a record went out since the page started
   bool page_break_pending_ = false;
   int y_ = 0;
   int used_ = 0;
