@@ -11,12 +11,14 @@
 #include "common/key_input.h"
 #include "common/keys.h"
 #include "common/textline.h"
+#include "drawing/pdf_writer.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/stream.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/memory.h"
 #include "pclprint/detail/qivopcl.h"
+#include "pclprint/detail/service_glyphs.h"
 #include "pclprint/printer_port.h"
 #include "pclprint/qivopcl.h"
 
@@ -59,25 +61,9 @@ constexpr const char* USAGE_LINES[] = {
 };
 
 constexpr const char* OUTPUT_FILE = "QIVO.PCL";
+constexpr const char* PDF_WRITE_FAILED = "写输出文件QIVO.PDF时出错";
 constexpr const char* PAUSE_HINT = "打印过程中可按任意键暂停.....";
 constexpr const char* PAGE_PROMPT = "请选择:  Esc----中止打印并返回   C----继续打印下页....";
-
-// The unprintable offsets of the printers, mm.
-struct Unprintable {
-  int top;
-  int left;
-};
-Unprintable unprintable(int type, bool portrait) {
-  switch (type) {
-    case PRINTER_HP:
-      return {13, 6};
-    case PRINTER_LX3A:
-    case PRINTER_LX6A:
-      return portrait ? Unprintable{4, 4} : Unprintable{5, 20};
-    default:
-      return portrait ? Unprintable{5, 6} : Unprintable{5, 11};
-  }
-}
 
 constexpr int HEADER_ROOM = 60;       // units above the body for a running header
 constexpr int NUMBER_ROOM = 48;       // units for a page-number line
@@ -136,6 +122,15 @@ void Qivopcl::say(std::string_view utf8) {
 }
 
 void Qivopcl::print_exit(int code) {
+  if (pdf_file_) {
+    // Stopped on the way (Esc, Q) the PDF keeps the pages so far; a failed
+    // write leaves nothing under the name.
+    if (code == EXIT_OUTPUT_FAILED) {
+      discard_pdf();
+    } else if (!commit_pdf()) {
+      code = EXIT_OUTPUT_FAILED;
+    }
+  }
   if (output_file_) {
     // The file keeps what was written, closed with its end byte.
     output_file_->putc(qivo::TEXT_END);
@@ -144,7 +139,8 @@ void Qivopcl::print_exit(int code) {
   }
   qivo::print_newline(*dos_);
   for (const ExitMessage& m : EXIT_MESSAGES) {
-    if (m.code == code) say(m.text);
+    if (m.code != code) continue;
+    say(code == EXIT_OUTPUT_FAILED && options_.to_pdf ? PDF_WRITE_FAILED : m.text);
   }
   process_->exit(code);
 }
@@ -223,6 +219,10 @@ void Qivopcl::read_paper(const std::string& name) {
 }
 
 void Qivopcl::open_output() {
+  if (options_.to_pdf) {
+    open_pdf();
+    return;
+  }
   if (options_.to_file) {
     output_file_ = pc::Stream::open(*dos_, OUTPUT_FILE, "wb");
     if (!output_file_) print_exit(EXIT_OUTPUT_FAILED);
@@ -347,8 +347,16 @@ void Qivopcl::send_prologue() {
 // Output
 
 void Qivopcl::send(PclRecord& record) {
-  if (!printing_) return;
+  if (!printing_) {
+    drawings_.clear();
+    return;
+  }
   sent_on_page_ = true;
+  if (pdf_on()) {
+    drawings_.replay(*pdf_);
+    drawings_.clear();
+    return;
+  }
   if (output_file_) {
     const std::string& bytes = record.bytes();
     if (output_file_->write(bytes.data(), bytes.size()) != bytes.size() ||
@@ -366,6 +374,7 @@ void Qivopcl::finish_job() {
   r.esc("E");
   printing_ = true;
   send(r);
+  if (pdf_file_ && !commit_pdf()) print_exit(EXIT_OUTPUT_FAILED);
   if (output_file_) {
     const bool ok = output_file_->putc(qivo::TEXT_END) != pc::Stream::END_OF_FILE;
     const bool closed = output_file_->close() == 0;
@@ -467,6 +476,7 @@ void Qivopcl::print_header_phase() {
   select_size(r, state_.height, state_.width, false);
   style_ = 0;
   select_glyph_pattern(r, PATTERN_SOLID, char_dots(), style_);
+  glyph_fill_ = drawing::Fill::black();
   send(r);
   size_dirty_ = false;
 
@@ -576,6 +586,7 @@ void Qivopcl::end_page() {
     PclRecord eject(options_.printer_type);
     eject.esc("&l0H");
     send(eject);
+    if (pdf_on()) pdf_->end_page();
     qivo::print_str(*dos_, pc::gb("第 " + std::to_string(page_) + " 页打印完毕!"));
     qivo::print_newline(*dos_);
     if (!options_.no_pause || console_->read_key(1) != 0) {
