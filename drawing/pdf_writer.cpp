@@ -19,7 +19,8 @@ namespace {
 constexpr double POINTS_PER_INCH = 72.0;
 constexpr double MM_PER_INCH = 25.4;
 // Glyphs are asked for at twice the size the printer would draw them, so
-// that they stay smooth on a screen, within these bounds.
+// that they stay smooth on a screen (and come from the outline libraries
+// where those are configured), within these bounds.
 constexpr int GLYPH_OVERSAMPLE = 2;
 constexpr int MIN_GLYPH_PIXELS = 64;
 constexpr int MAX_GLYPH_PIXELS = 256;

@@ -37,8 +37,10 @@ class ServiceGlyphs : public drawing::GlyphSource {
 
   bool chinese_glyph(uint16_t code, int face, int pixels, drawing::GlyphBitmap& out) override {
     pixels = std::clamp(pixels, 1, GLYPH_MAX);
-    const size_t size = static_cast<size_t>(GLYPH_ROW_BYTES) * GLYPH_ROWS;
-    machine_.memory().fill(client_.bitmap(), 0, size);
+    // The service sets only the glyph's bits; the rows it may draw are
+    // cleared first.
+    machine_.memory().fill(client_.bitmap(), 0,
+                           static_cast<size_t>(GLYPH_ROW_BYTES) * (pixels + 3));
     font::FontRequestBlock b = client_.block();
     b.set(font::field::rotation, 0);
     b.set(font::field::mirror, 0);
