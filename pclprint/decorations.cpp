@@ -36,20 +36,20 @@ constexpr DecorationStyle DECORATION_STYLES[] = {
 // Fills of the span backgrounds 0-6 (5 is drawn as two rules).
 constexpr const char* BACKGROUND_FILLS[] = {"*c35g2P", "*c5g3P", "*c4g3P", "*c3g3P",
                                             "*c6g3P",  "",       "*c0P"};
-constexpr drawing::Fill BACKGROUND_PDF_FILLS[] = {
-    drawing::Fill::shade(35), drawing::Fill::hatch(5), drawing::Fill::hatch(4),
-    drawing::Fill::hatch(3),  drawing::Fill::hatch(6), drawing::Fill::black(),
-    drawing::Fill::black()};
+constexpr drawing::Fill BACKGROUND_PDF_FILLS[] = {drawing::Fill::shade(35), drawing::Fill::hatch(5),
+                                                  drawing::Fill::hatch(4),  drawing::Fill::hatch(3),
+                                                  drawing::Fill::hatch(6),  drawing::Fill::black(),
+                                                  drawing::Fill::black()};
 constexpr int BACKGROUND_RULES = 5;
 constexpr int BACKGROUND_BLACK = 6;
 
 // Fills of the shaded rectangles, patterns 1-7.
 constexpr const char* FIGURE_FILLS[] = {"*c45g2P", "*c30g2P", "*c15g2P", "*c10g2P",
                                         "*c2g2P",  "*c4g3P",  "*c3g3P"};
-constexpr drawing::Fill FIGURE_PDF_FILLS[] = {
-    drawing::Fill::shade(45), drawing::Fill::shade(30), drawing::Fill::shade(15),
-    drawing::Fill::shade(10), drawing::Fill::shade(2),  drawing::Fill::hatch(4),
-    drawing::Fill::hatch(3)};
+constexpr drawing::Fill FIGURE_PDF_FILLS[] = {drawing::Fill::shade(45), drawing::Fill::shade(30),
+                                              drawing::Fill::shade(15), drawing::Fill::shade(10),
+                                              drawing::Fill::shade(2),  drawing::Fill::hatch(4),
+                                              drawing::Fill::hatch(3)};
 
 constexpr int HPGL_PER_100_DOTS = 339;  // plotter units per 100 dots at 300 dpi
 constexpr uint8_t RASTER_DOT = 0xE0;    // three dots wide
@@ -104,8 +104,8 @@ void Qivopcl::close_box(int end) {
       drawing::DisplayList frame;
       frame.rectangle(box_.start_x - BOX_FRAME, frame_.top - BOX_FRAME,
                       end - box_.start_x + 2 * BOX_FRAME, BOX_FRAME, drawing::Fill::black());
-      frame.rectangle(box_.start_x - BOX_FRAME, frame_.bottom + 1, end - box_.start_x + 2 * BOX_FRAME,
-                      BOX_FRAME, drawing::Fill::black());
+      frame.rectangle(box_.start_x - BOX_FRAME, frame_.bottom + 1,
+                      end - box_.start_x + 2 * BOX_FRAME, BOX_FRAME, drawing::Fill::black());
       frame.rectangle(box_.start_x - BOX_FRAME, frame_.top, BOX_FRAME,
                       frame_.bottom - frame_.top + 1, drawing::Fill::black());
       frame.rectangle(end, frame_.top, BOX_FRAME, frame_.bottom - frame_.top + 1,
@@ -175,7 +175,8 @@ void Qivopcl::draw_span_background(const OpenSpan& span, int end) {
     d.put_number(bottom - top + 1);
     d.put('B');
     d.esc(BACKGROUND_FILLS[style]);
-    if (pdf_on()) under.rectangle(span.start_x, top, w, bottom - top + 1, BACKGROUND_PDF_FILLS[style]);
+    if (pdf_on())
+      under.rectangle(span.start_x, top, w, bottom - top + 1, BACKGROUND_PDF_FILLS[style]);
   }
   d.forget_y();
   d.position(span.start_x, span.saved_y != Y_UNKNOWN ? span.saved_y : emit_y(char_y()));

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/document.h"
-#include "drawing/display_list.h"
 #include "common/textline.h"
+#include "drawing/display_list.h"
 #include "pc/machine/program.h"
 #include "pclprint/options.h"
 #include "pclprint/pcl_commands.h"
