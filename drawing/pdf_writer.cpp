@@ -18,11 +18,13 @@ namespace {
 
 constexpr double POINTS_PER_INCH = 72.0;
 constexpr double MM_PER_INCH = 25.4;
-// Glyphs are asked for at twice the size the printer would draw them, so
-// that they stay smooth on a screen (and come from the outline libraries
-// where those are configured), within these bounds.
-constexpr int GLYPH_OVERSAMPLE = 2;
-constexpr int MIN_GLYPH_PIXELS = 64;
+// Glyphs are asked for at one and a half times the size the printer would
+// draw them, so that they stay smooth on a screen (and come from the
+// outline libraries where those are configured), within these bounds.
+// Twice cost a fifth more time and a tenth more file; the printer's own
+// size leaves small marks of some dot-matrix libraries blank.
+constexpr double GLYPH_OVERSAMPLE = 1.5;
+constexpr int MIN_GLYPH_PIXELS = 56;
 constexpr int MAX_GLYPH_PIXELS = 256;
 constexpr double ITALIC_SHEAR = 0.2;
 // A Latin baseline stands this part of the em above the cell's bottom.
@@ -175,7 +177,7 @@ struct PdfWriter::Impl {
   // --- Chinese glyphs: a user font per typeface, its glyphs image masks ---
 
   static int glyph_pixels(double em_dots) {
-    return std::clamp(static_cast<int>(std::lround(em_dots)) * GLYPH_OVERSAMPLE, MIN_GLYPH_PIXELS,
+    return std::clamp(static_cast<int>(std::lround(em_dots * GLYPH_OVERSAMPLE)), MIN_GLYPH_PIXELS,
                       MAX_GLYPH_PIXELS);
   }
 
@@ -298,6 +300,16 @@ struct PdfWriter::Impl {
     cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
     cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
     return p;
+  }
+
+  // A printer's shading is a pattern of black dots whose gaps let through
+  // what lies under it: a shaded rectangle is black, partly transparent.
+  void set_area_fill(Fill fill) {
+    if (fill.kind == Fill::SHADE) {
+      cairo_set_source_rgba(cr, 0, 0, 0, std::clamp(fill.value, 0, 100) / 100.0);
+    } else {
+      set_fill(fill);
+    }
   }
 
   void set_fill(Fill fill) {
@@ -449,7 +461,7 @@ void PdfWriter::rectangle(int x, int y, int w, int h, Fill fill) {
   if (impl_->finished || w <= 0 || h <= 0) return;
   impl_->flush();
   cairo_t* cr = impl_->cr;
-  impl_->set_fill(fill);
+  impl_->set_area_fill(fill);
   cairo_rectangle(cr, x, y, w, h);
   cairo_fill(cr);
   impl_->drawn = true;
