@@ -87,6 +87,63 @@ bool same_matrix(const cairo_matrix_t& a, const cairo_matrix_t& b) {
 
 const cairo_user_data_key_t FACE_KEY{};
 
+// Outline points closer than this part of the em to the line through their
+// neighbours are left out: the flattened curves of outline libraries carry
+// many, and every point is text in the file.
+constexpr double OUTLINE_TOLERANCE = 2.0 / 512;
+
+double distance_to_line(const Point& p, const Point& a, const Point& b) {
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const double length = std::hypot(dx, dy);
+  if (length == 0) return std::hypot(p.x - a.x, p.y - a.y);
+  return std::fabs(dy * (p.x - a.x) - dx * (p.y - a.y)) / length;
+}
+
+// Douglas-Peucker on an open run of points: keeps the ends.
+void simplify(const std::vector<Point>& in, size_t first, size_t last, double tolerance,
+              std::vector<bool>& keep) {
+  std::vector<std::pair<size_t, size_t>> runs{{first, last}};
+  while (!runs.empty()) {
+    const auto [a, b] = runs.back();
+    runs.pop_back();
+    double farthest = 0;
+    size_t at = a;
+    for (size_t i = a + 1; i < b; ++i) {
+      const double d = distance_to_line(in[i], in[a], in[b]);
+      if (d > farthest) farthest = d, at = i;
+    }
+    if (farthest > tolerance) {
+      keep[at] = true;
+      runs.push_back({a, at});
+      runs.push_back({at, b});
+    }
+  }
+}
+
+std::vector<Point> simplified(const std::vector<Point>& contour, double tolerance) {
+  if (contour.size() <= 4) return contour;
+  // A closed contour as two runs between its first point and the point
+  // farthest from it.
+  size_t far = 0;
+  double best = -1;
+  for (size_t i = 1; i < contour.size(); ++i) {
+    const double d = std::hypot(contour[i].x - contour[0].x, contour[i].y - contour[0].y);
+    if (d > best) best = d, far = i;
+  }
+  std::vector<Point> ring(contour);
+  ring.push_back(contour[0]);
+  std::vector<bool> keep(ring.size(), false);
+  keep[0] = keep[far] = keep[ring.size() - 1] = true;
+  simplify(ring, 0, far, tolerance, keep);
+  simplify(ring, far, ring.size() - 1, tolerance, keep);
+  std::vector<Point> out;
+  for (size_t i = 0; i + 1 < ring.size(); ++i) {
+    if (keep[i]) out.push_back(ring[i]);
+  }
+  return out;
+}
+
 }  // namespace
 
 struct PdfWriter::Impl {
@@ -108,6 +165,7 @@ struct PdfWriter::Impl {
   std::array<cairo_font_face_t*, LATIN_FACES_COUNT> latin_faces{};
   std::array<std::array<int, 256>, LATIN_FACES_COUNT> latin_index{};
   std::map<std::tuple<int, int, int>, cairo_surface_t*> masks;  // face, code, pixels
+  std::map<std::pair<int, int>, GlyphOutline> outlines;         // face, code; size 0: none
   std::array<cairo_pattern_t*, HATCH_PATTERNS + 1> hatches{};
 
   // The characters waiting to go out in one text operation: same font,
@@ -198,6 +256,46 @@ struct PdfWriter::Impl {
     return mask;
   }
 
+  const GlyphOutline& outline_for(int face, uint16_t code) {
+    const auto key = std::make_pair(face, static_cast<int>(code));
+    if (const auto found = outlines.find(key); found != outlines.end()) return found->second;
+    GlyphOutline outline;
+    if (!glyphs.chinese_outline(code, face, outline) || outline.size <= 0) outline = {};
+    for (std::vector<Point>& contour : outline.contours) {
+      contour = simplified(contour, OUTLINE_TOLERANCE * outline.size);
+    }
+    return outlines.emplace(key, std::move(outline)).first->second;
+  }
+
+  // The glyph in the square (0, -1) .. (1, 0) of cr: its outline filled, or
+  // its bitmap as a mask, in the source cr has.
+  void draw_glyph(cairo_t* to, int face, uint16_t code, double em_dots) {
+    const GlyphOutline& outline = outline_for(face, code);
+    if (outline.size > 0) {
+      cairo_save(to);
+      cairo_translate(to, 0, -1);
+      cairo_scale(to, 1.0 / outline.size, 1.0 / outline.size);
+      cairo_new_path(to);
+      for (const std::vector<Point>& contour : outline.contours) {
+        if (contour.size() < 2) continue;
+        cairo_move_to(to, contour[0].x, contour[0].y);
+        for (size_t i = 1; i < contour.size(); ++i) cairo_line_to(to, contour[i].x, contour[i].y);
+        cairo_close_path(to);
+      }
+      cairo_restore(to);
+      cairo_set_fill_rule(to, CAIRO_FILL_RULE_WINDING);
+      cairo_fill(to);
+      return;
+    }
+    const int pixels = glyph_pixels(em_dots);
+    cairo_surface_t* mask = mask_for(face, code, pixels);
+    if (!mask) return;
+    cairo_save(to);
+    cairo_scale(to, 1.0 / pixels, 1.0 / pixels);
+    cairo_mask_surface(to, mask, 0, -pixels);
+    cairo_restore(to);
+  }
+
   static cairo_status_t init_chinese(cairo_scaled_font_t*, cairo_t*,
                                      cairo_font_extents_t* extents) {
     extents->ascent = 1;
@@ -222,11 +320,8 @@ struct PdfWriter::Impl {
     cairo_matrix_t m;
     cairo_scaled_font_get_scale_matrix(scaled, &m);
     const double em_points = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
-    const int pixels = glyph_pixels(em_points * data->impl->sheet.dpi / POINTS_PER_INCH);
-    cairo_surface_t* mask = data->impl->mask_for(data->face, static_cast<uint16_t>(glyph), pixels);
-    if (!mask) return CAIRO_STATUS_SUCCESS;
-    cairo_scale(cr, 1.0 / pixels, 1.0 / pixels);
-    cairo_mask_surface(cr, mask, 0, -pixels);
+    data->impl->draw_glyph(cr, data->face, static_cast<uint16_t>(glyph),
+                           em_points * data->impl->sheet.dpi / POINTS_PER_INCH);
     return CAIRO_STATUS_SUCCESS;
   }
 
@@ -392,19 +487,15 @@ struct PdfWriter::Impl {
     }
     if (run.decoration || run.bold) {
       flush();
-      cairo_surface_t* mask = mask_for(run.face, run.code, glyph_pixels(std::max(w, h)));
-      if (!mask) return;
       set_fill(run.fill);
       std::vector<double> offsets;
       if (run.decoration) offsets.push_back(0);
       if (run.bold) offsets.push_back(bold_dx);
-      const int pixels = cairo_image_surface_get_width(mask);
       for (const double dx : offsets) {
         cairo_save(cr);
         cairo_translate(cr, ox + dx, oy);
         cairo_transform(cr, &m);
-        cairo_scale(cr, 1.0 / pixels, 1.0 / pixels);
-        cairo_mask_surface(cr, mask, 0, -pixels);
+        draw_glyph(cr, run.face, run.code, std::max(w, h));
         cairo_restore(cr);
       }
       drawn = true;

@@ -1,7 +1,7 @@
 // The PDF output of the drawing interface, through cairo's PDF surface:
 // Chinese characters as glyphs of one Type 3 font per typeface and size,
-// each glyph the bitmap a glyph source gives, defined once and used as an
-// image mask; Latin characters in the free fonts that fontconfig finds
+// each glyph the outline a glyph source gives (as a path) or else its
+// bitmap (as an image mask), defined once; Latin characters in the free fonts that fontconfig finds
 // (Liberation, DejaVu), embedded as subsets; every character with its text,
 // so that a PDF reader finds and copies it.
 #pragma once
@@ -23,9 +23,21 @@ struct GlyphBitmap {
   std::vector<uint8_t> bits;  // rows top to bottom, most significant bit leftmost
 };
 
+// A glyph as closed polygons in a square of `size` units, y down; the
+// contours are filled by the non-zero rule (strokes may overlap).
+struct GlyphOutline {
+  int size = 0;
+  std::vector<std::vector<Point>> contours;
+};
+
 class GlyphSource {
  public:
   virtual ~GlyphSource() = default;
+  // The glyph as outlines, when the typeface has them (outline libraries);
+  // false: take the bitmap.
+  virtual bool chinese_outline(uint16_t /*code*/, int /*face*/, GlyphOutline& /*out*/) {
+    return false;
+  }
   // The glyph of a GB2312 double-byte code in a Chinese typeface, drawn in a
   // square of `pixels`; false when there is none.
   virtual bool chinese_glyph(uint16_t code, int face, int pixels, GlyphBitmap& out) = 0;

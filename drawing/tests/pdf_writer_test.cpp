@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "tests/harness/host_command.h"
@@ -132,6 +133,53 @@ TEST(PdfWriter, PagesFontsTextAndInk) {
   EXPECT_GT(at(320, 350), 192);  // between the lines
   EXPECT_LT(at(620, 280), 64);   // the piece
   EXPECT_LT(at(700, 421), 128);  // the rule
+}
+
+// A typeface with outlines: a frame of two squares, the inner one a hole
+// (drawn the other way round), as a path; no bitmap is asked for.
+class FrameOutlines : public SquareGlyphs {
+ public:
+  bool chinese_outline(uint16_t, int, drawing::GlyphOutline& out) override {
+    out.size = 100;
+    out.contours = {{{0, 0}, {100, 0}, {100, 100}, {0, 100}},
+                    {{25, 25}, {25, 75}, {75, 75}, {75, 25}}};
+    return true;
+  }
+};
+
+TEST(PdfWriter, OutlinesAreFilledPaths) {
+  std::string bytes;
+  FrameOutlines glyphs;
+  {
+    drawing::PdfWriter pdf(
+        drawing::PdfSheet{},
+        [&](const unsigned char* d, size_t n) {
+          bytes.append(reinterpret_cast<const char*>(d), n);
+          return true;
+        },
+        glyphs);
+    drawing::TextRun big = chinese(400, 800, 0xD6D0, "中");
+    big.width = big.height = 400;
+    pdf.text(big);
+    ASSERT_TRUE(pdf.finish());
+  }
+  EXPECT_TRUE(glyphs.asked.empty());
+  PdfFile file;
+  file.write(bytes);
+  EXPECT_NE(file.tool("pdftotext", " -").find("中"), std::string::npos);
+  std::string pgm;
+  ASSERT_TRUE(qivo_test::run_command(
+      "pdftoppm -gray -r 75 " + qivo_test::shell_quoted(file.path()) + " | pnmtopnm -plain", pgm));
+  int w = 0, h = 0, max = 0;
+  std::istringstream in(pgm.substr(2));
+  in >> w >> h >> max;
+  std::vector<int> grey(static_cast<size_t>(w) * h);
+  for (int& g : grey) in >> g;
+  auto at = [&](int x, int y) { return grey[static_cast<size_t>(y / 4 * w + x / 4)]; };
+  // The cell is (400, 401) .. (800, 801): the frame inked, its hole not.
+  EXPECT_LT(at(440, 440), 64);
+  EXPECT_GT(at(600, 600), 192);
+  EXPECT_LT(at(760, 760), 64);
 }
 
 TEST(PdfWriter, AFailedWriteIsReported) {
