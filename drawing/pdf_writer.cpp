@@ -607,3 +607,12 @@ int PdfWriter::pages() const {
 }
 
 }  // namespace drawing
+
+// cairo resolves its toy font faces through fontconfig, which keeps some of
+// the patterns it made for them unreachable to the end of the process: no
+// leak of ours, and not one a run grows with. The sanitizer builds are told.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
