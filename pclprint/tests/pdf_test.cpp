@@ -36,7 +36,9 @@ std::string sample(const std::string& name) {
 // QIVOPCL with the font service and the built libraries on the program drive.
 class PdfMachine : public Qivopcl {
  public:
-  PdfMachine() {
+  // Without the outline libraries the service draws every glyph from the
+  // dot-matrix ones.
+  explicit PdfMachine(bool outlines = true) {
     machine().add_programs([](pc::ProgramRegistry& r) { font::register_qivofont(r); });
     // The program drive as the build makes it: the service, its
     // configuration and the libraries it names.
@@ -44,6 +46,9 @@ class PdfMachine : public Qivopcl {
          std::filesystem::directory_iterator(std::string(QIVO_BINARY_DIR) + "/dos")) {
       if (!entry.is_regular_file()) continue;
       const std::string name = entry.path().filename().string();
+      if (!outlines && (name.rfind("HZKSL", 0) == 0 || name.find(".YS") != std::string::npos)) {
+        continue;
+      }
       machine().write_file(name, built(name), 'Q');
     }
     machine().write_file("QIVOPCL.PAR", sample("QIVOPCL.PAR"));
@@ -112,8 +117,11 @@ pcl_test::PclDocument pcl_of(PdfMachine& q, const std::string& document_options)
   return d;
 }
 
-TEST(QivopclPdf, TheSampleAsPdfAndAsPcl) {
-  PdfMachine q;
+class QivopclPdfSample : public ::testing::TestWithParam<bool> {};
+
+// With outline libraries (glyphs as paths) and without (as image masks).
+TEST_P(QivopclPdfSample, TheSampleAsPdfAndAsPcl) {
+  PdfMachine q(GetParam());
   q.machine().write_file("PCLDEMO.TXT", sample("PCLDEMO.TXT"));
   const pcl_test::PclDocument pcl = pcl_of(q, "PCLDEMO.TXT/NP/CP=4");
   ASSERT_EQ(q.run("PCLDEMO.TXT/PDF/NP/CP=4 QIVOPCL.PAR"), 0) << q.out();
@@ -162,6 +170,9 @@ TEST(QivopclPdf, TheSampleAsPdfAndAsPcl) {
     int checked = 0;
     for (const pcl_test::Glyph& g : pcl.pages[p].glyphs) {
       if (g.bytes == " ") continue;
+      // The dot-matrix libraries the build makes have no ・ (A1A4) at any
+      // size; the outline ones do.
+      if (!GetParam() && g.bytes == "\xA1\xA4") continue;
       // The HP cursor stands a sixth of the em above the cell bottom: the
       // cell of a 40-dot character is 40 dots right and 34 up from it.
       const int x = ORIGIN_X + g.x;
@@ -173,6 +184,9 @@ TEST(QivopclPdf, TheSampleAsPdfAndAsPcl) {
     EXPECT_GT(checked, 10);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Glyphs, QivopclPdfSample, ::testing::Values(true, false),
+                         [](const auto& run) { return run.param ? "Outlines" : "Bitmaps"; });
 
 // A table with letter spacing and a line gap: every table-line character
 // of the PCL, the rules carried over the gaps among them, has its centre
