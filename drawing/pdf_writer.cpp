@@ -18,11 +18,10 @@ namespace {
 
 constexpr double POINTS_PER_INCH = 72.0;
 constexpr double MM_PER_INCH = 25.4;
-// Glyphs are asked for at one and a half times the size the printer would
-// draw them, so that they stay smooth on a screen (and come from the
-// outline libraries where those are configured), within these bounds.
-// Twice cost a fifth more time and a tenth more file; the printer's own
-// size leaves small marks of some dot-matrix libraries blank.
+// Bitmap glyphs (typefaces without outlines) are asked for at one and a
+// half times the size the printer would draw them, at least 56 dots, so
+// that they stay smooth on a screen. Twice cost a fifth more time and a
+// tenth more file.
 constexpr double GLYPH_OVERSAMPLE = 1.5;
 constexpr int MIN_GLYPH_PIXELS = 56;
 constexpr int MAX_GLYPH_PIXELS = 256;
