@@ -79,9 +79,9 @@ constexpr int PAGE_SPACING = 1;
 constexpr int GAP_FIT_MAX = 4;
 constexpr int PROLOGUE_SIZE_UNITS = 6;
 constexpr int HALF_COLUMN_UNITS = 12;
-// Units to mm: u x 254 / 1800.
-constexpr int MM_PER_254_INCH = 254;
-constexpr int UNITS_PER_INCH_X10 = 1800;
+// Ten inches are 254 mm and 1800 layout units.
+constexpr int MM_PER_TEN_INCHES = 254;
+constexpr int UNITS_PER_TEN_INCHES = 1800;
 
 constexpr const char MIDDLE_DOT[] = "\xA1\xA4";
 
@@ -286,7 +286,7 @@ void Qivopcl::check_room() {
     problem = "/MM=" + std::to_string(options_.middle_margin) + " 太大: 栏宽只有 " +
               std::to_string(g.width / column) + " 个半角字宽, 中空要比它小";
   } else if (g.budget <= qivo::DEFAULT_CHAR_HEIGHT + GAP_FIT_MAX) {
-    const int room_mm = std::max(g.budget, 0) * MM_PER_254_INCH / UNITS_PER_INCH_X10;
+    const int room_mm = std::max(g.budget, 0) * MM_PER_TEN_INCHES / UNITS_PER_TEN_INCHES;
     problem = paper_code + " 的上下边距之间除去页眉和页码只剩 " + std::to_string(room_mm) +
               " 毫米: 放不下一行字";
   }
