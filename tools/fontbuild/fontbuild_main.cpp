@@ -127,7 +127,7 @@ std::map<uint16_t, char32_t> traditional_forms(const std::string& path) {
 
 // One dot-matrix library the builder writes: its face, cell and
 // characters, and how the service reads it back (for the self-check).
-struct LibrarySpec {
+struct PlannedLibrary {
   std::string name;  // the file, and a kind for the compressed library
   const std::string* face_path;
   int size_class;  // the cell: 16 + 8k pixels
@@ -141,10 +141,10 @@ struct LibrarySpec {
 // and the character each code shows in it.
 class LibraryFace {
  public:
-  LibraryFace(const LibrarySpec& spec, std::map<uint16_t, char32_t> forms)
-      : face_(*spec.face_path, 0, font::glyph_pixels(spec.size_class)), forms_(std::move(forms)) {
+  LibraryFace(const PlannedLibrary& plan, std::map<uint16_t, char32_t> forms)
+      : face_(*plan.face_path, 0, font::glyph_pixels(plan.size_class)), forms_(std::move(forms)) {
     std::vector<char32_t> characters;
-    for (uint16_t code : spec.codes)
+    for (uint16_t code : plan.codes)
       if (char32_t c = character(code)) characters.push_back(c);
     face_.fit_to(characters);
   }
@@ -179,21 +179,21 @@ std::vector<uint16_t> ucdos_codes(char kind) {
 }
 
 // Every dot-matrix library the build writes, in the order it writes them.
-std::vector<LibrarySpec> library_specs(const Fonts& fonts, bool traditional) {
-  std::vector<LibrarySpec> specs;
+std::vector<PlannedLibrary> planned_libraries(const Fonts& fonts, bool traditional) {
+  std::vector<PlannedLibrary> plans;
   std::vector<uint16_t> hzk16_codes =
       fontbuild::codes_of_rows(FIRST_SYMBOL_LEAD, LAST_CHINESE_LEAD);
-  specs.push_back({"HZK16", &fonts.bitmap_song, 0, hzk16_codes, font::HZK16_LIBRARY,
+  plans.push_back({"HZK16", &fonts.bitmap_song, 0, hzk16_codes, font::HZK16_LIBRARY,
                    font::DotFamily::plain, 0});
   if (traditional)
-    specs.push_back({"HZK16F", &fonts.bitmap_song, 0, hzk16_codes, font::HZK16F_LIBRARY,
+    plans.push_back({"HZK16F", &fonts.bitmap_song, 0, hzk16_codes, font::HZK16F_LIBRARY,
                      font::DotFamily::plain, 0});
   const std::pair<char, const std::string*> kinds[] = {
       {'T', &fonts.song}, {'S', &fonts.song}, {'K', &fonts.kai}, {'H', &fonts.hei}};
   for (int size_class = 1; size_class <= 4; ++size_class)
     for (const auto& [kind, path] : kinds) {
       int kind_number = static_cast<int>(std::string_view(UCDOS_KINDS).find(kind));
-      specs.push_back({"HZK" + std::to_string(font::glyph_pixels(size_class)) + kind, path,
+      plans.push_back({"HZK" + std::to_string(font::glyph_pixels(size_class)) + kind, path,
                        size_class, ucdos_codes(kind),
                        font::FIRST_UCDOS_LIBRARY + 5 * (size_class - 1) + kind_number,
                        font::DotFamily::ucdos, 0});
@@ -201,25 +201,25 @@ std::vector<LibrarySpec> library_specs(const Fonts& fonts, bool traditional) {
   // FangSong has no free face: its part of the compressed library stays empty.
   std::vector<uint16_t> symbols =
       fontbuild::codes_of_rows(FIRST_SYMBOL_LEAD, LAST_CLIB40_SYMBOL_LEAD);
-  specs.push_back({std::string(CLIB40_NAME) + " symbols", &fonts.song, 3, symbols, CLIB40_LIBRARY,
+  plans.push_back({std::string(CLIB40_NAME) + " symbols", &fonts.song, 3, symbols, CLIB40_LIBRARY,
                    font::DotFamily::plain, 0});
-  specs.push_back({std::string(CLIB40_NAME) + " Song", &fonts.song, 4, chinese_codes(),
+  plans.push_back({std::string(CLIB40_NAME) + " Song", &fonts.song, 4, chinese_codes(),
                    CLIB40_LIBRARY, font::DotFamily::plain, 0});
-  specs.push_back({std::string(CLIB40_NAME) + " Kai", &fonts.kai, 3, chinese_codes(),
+  plans.push_back({std::string(CLIB40_NAME) + " Kai", &fonts.kai, 3, chinese_codes(),
                    CLIB40_LIBRARY, font::DotFamily::plain, 2});
-  specs.push_back({std::string(CLIB40_NAME) + " Hei", &fonts.hei, 3, chinese_codes(),
+  plans.push_back({std::string(CLIB40_NAME) + " Hei", &fonts.hei, 3, chinese_codes(),
                    CLIB40_LIBRARY, font::DotFamily::plain, 3});
-  return specs;
+  return plans;
 }
 
-// The compressed library's kind of a spec: 1 symbols, 2 Song, 4 Kai, 5 Hei.
-int clib40_kind(const LibrarySpec& spec) {
-  if (spec.codes.front() < FIRST_CHINESE_LEAD << 8) return 1;
-  return spec.typeface == 0 ? 2 : spec.typeface + 2;
+// The compressed library's kind of a plan: 1 symbols, 2 Song, 4 Kai, 5 Hei.
+int clib40_kind(const PlannedLibrary& plan) {
+  if (plan.codes.front() < FIRST_CHINESE_LEAD << 8) return 1;
+  return plan.typeface == 0 ? 2 : plan.typeface + 2;
 }
 
-std::map<uint16_t, char32_t> forms_of(const LibrarySpec& spec, const std::string& traditional) {
-  return spec.library == font::HZK16F_LIBRARY ? traditional_forms(traditional)
+std::map<uint16_t, char32_t> forms_of(const PlannedLibrary& plan, const std::string& traditional) {
+  return plan.library == font::HZK16F_LIBRARY ? traditional_forms(traditional)
                                               : std::map<uint16_t, char32_t>{};
 }
 
@@ -227,18 +227,18 @@ void build(const std::string& dir, const Fonts& fonts, const std::string& tradit
   std::map<int, std::string> config;
   std::vector<fontbuild::KindSource> clib40;
   std::vector<std::unique_ptr<LibraryFace>> clib40_faces;
-  for (const LibrarySpec& spec : library_specs(fonts, !traditional.empty())) {
-    auto face = std::make_unique<LibraryFace>(spec, forms_of(spec, traditional));
-    if (spec.library == CLIB40_LIBRARY) {
-      clib40.push_back({clib40_kind(spec), spec.size_class, face->source()});
+  for (const PlannedLibrary& plan : planned_libraries(fonts, !traditional.empty())) {
+    auto face = std::make_unique<LibraryFace>(plan, forms_of(plan, traditional));
+    if (plan.library == CLIB40_LIBRARY) {
+      clib40.push_back({clib40_kind(plan), plan.size_class, face->source()});
       clib40_faces.push_back(std::move(face));
       continue;
     }
-    if (spec.size_class == 0) {
-      write_file(dir + "/" + spec.name, fontbuild::write_hzk16(face->source()));
+    if (plan.size_class == 0) {
+      write_file(dir + "/" + plan.name, fontbuild::write_hzk16(face->source()));
     } else {
-      write_file(dir + "/" + spec.name,
-                 fontbuild::write_ucdos_library(spec.name.back(), spec.size_class, face->source()));
+      write_file(dir + "/" + plan.name,
+                 fontbuild::write_ucdos_library(plan.name.back(), plan.size_class, face->source()));
     }
   }
   config[12] = "Q:\\HZK16";
@@ -279,21 +279,21 @@ std::vector<uint8_t> read_file(const std::string& path) {
 // FreeType. Prints a line per library; false when one does not hold.
 bool check(const std::string& dir, const Fonts& fonts, const std::string& traditional) {
   bool all_hold = true;
-  for (const LibrarySpec& spec : library_specs(fonts, !traditional.empty())) {
-    LibraryFace face(spec, forms_of(spec, traditional));
-    std::string file = spec.name.substr(0, spec.name.find(' '));
-    fontbuild::LibraryUnderCheck library{spec.name,
-                                         spec.library,
-                                         spec.family,
-                                         spec.size_class,
-                                         spec.typeface,
-                                         spec.codes,
+  for (const PlannedLibrary& plan : planned_libraries(fonts, !traditional.empty())) {
+    LibraryFace face(plan, forms_of(plan, traditional));
+    std::string file = plan.name.substr(0, plan.name.find(' '));
+    fontbuild::LibraryUnderCheck library{plan.name,
+                                         plan.library,
+                                         plan.family,
+                                         plan.size_class,
+                                         plan.typeface,
+                                         plan.codes,
                                          [&face](uint16_t code) { return face.reference(code); }};
     fontbuild::CheckReport r = fontbuild::check_library(read_file(dir + "/" + file), library);
     std::printf(
         "%-20s %s: %d glyphs, %d do not hold, %ld pixels of ink lost, at most %d from "
         "the fit's place\n",
-        spec.name.c_str(), r.ok() ? "holds" : "FAILS", r.glyphs, r.failed, r.lost_pixels,
+        plan.name.c_str(), r.ok() ? "holds" : "FAILS", r.glyphs, r.failed, r.lost_pixels,
         r.worst_offset);
     for (const std::string& e : r.examples) std::printf("    %s\n", e.c_str());
     all_hold = all_hold && r.ok();
