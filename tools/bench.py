@@ -58,6 +58,7 @@ for row, line in enumerate(lines):
         draw.text((column * size, row * size), ch, font=font, fill=0)
 page.save(out)
 '''
+DOCUMENT_MB = 1
 
 
 def run_once(argv, cwd, env, stdout=subprocess.DEVNULL, accepted=(0,)):
@@ -217,6 +218,23 @@ def write_table(text_path, csv_path, rows):
         text.write(rule("└", "┴", "┘"))
 
 
+def write_document(gb_path, utf8_path, size_mb):
+    """A QIVO document of paragraphs (soft line ends, a hard one every eighth
+    line), Chinese with some Latin; the same text in UTF-8 for paps."""
+    chars = [bytes([0xB0 + i // 94, 0xA1 + i % 94]).decode("gb2312") for i in range(39 * 94)]
+    gb, plain, size, n = [], [], 0, 0
+    while size < size_mb * 1_000_000:
+        body = "".join(chars[(n * 37 + k * 11) % len(chars)] for k in range(36))
+        line = body[:20] + " QIVO Linux " + body[20:]
+        encoded = line.encode("gb2312") + (b"\r\n" if n % 8 == 7 else b"\x8d\n")
+        gb.append(encoded)
+        plain.append(line + "\n")
+        size += len(encoded)
+        n += 1
+    gb_path.write_bytes(b"".join(gb))
+    utf8_path.write_text("".join(plain), encoding="utf-8")
+
+
 def make_fixtures(root, quick):
     scale = 10 if quick else 1
     (root / "small").mkdir()
@@ -266,6 +284,8 @@ def make_fixtures(root, quick):
     (data / "glyphs.txt").write_text("\n".join(lines) + "\n", encoding="utf-8")
     (data / "pil_grid.py").write_text(PIL_GRID)
     write_table(data / "TABLE.TXT", data / "table.csv", TABLE_ROWS // scale)
+    write_document(data / "DOC.TXT", data / "doc.txt", DOCUMENT_MB)
+    shutil.copy(HERE / "data" / "samples" / "QIVOPCL.PAR", data / "QIVOPCL.PAR")
     return scale
 
 
@@ -389,6 +409,14 @@ def main():
             result = {side: (t / glyphs, peak) for side, (t, peak) in result.items()}
             row(f"GLYPHVW, {glyphs} glyphs at {size} (a glyph)", "<= 0.5x FreeType + PIL",
                 result, "FreeType+PIL", 0.5)
+        if shutil.which("paps"):
+            row(f"QIVOPCL /PDF of {DOCUMENT_MB} MB of document", "<= 1x paps (PostScript)",
+                compare(([qivo, "qivopcl", "DOC.TXT/PDF/NP", "QIVOPCL.PAR"], data, gb_env),
+                        (["sh", "-c", "paps --font='WenQuanYi Zen Hei 10' doc.txt > doc.ps"], data,
+                         env), runs),
+                "paps", 1.0)
+        else:
+            print("bench: paps not found; the QIVOPCL /PDF comparison is left out")
 
         def remove_dbf():
             for name in ("TABLE.DBF", "table.dbf"):
