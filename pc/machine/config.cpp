@@ -5,6 +5,7 @@
 
 #include "pc/bios/keyboard.h"
 #include "pc/bios/printer.h"
+#include "pc/display/terminal_graphics.h"
 #include "pc/host/host_files.h"
 #include "pc/xmem/xmem.h"
 
@@ -37,8 +38,10 @@ void check_device_settings(const MachineConfig& c, std::vector<std::string>& err
     errors.push_back("QIVO_DISPLAY: expected none or terminal, got '" + v + "'");
   if (std::string v = c.get("QIVO_TERMINAL_AMBIGUOUS"); !v.empty() && v != "narrow" && v != "wide")
     errors.push_back("QIVO_TERMINAL_AMBIGUOUS: expected narrow or wide, got '" + v + "'");
-  if (std::string v = c.get("QIVO_TERMINAL_GRAPHICS"); !v.empty() && v != "text" && v != "sixel")
-    errors.push_back("QIVO_TERMINAL_GRAPHICS: expected text or sixel, got '" + v + "'");
+  if (std::string v = c.get("QIVO_TERMINAL_GRAPHICS"); !terminal_graphics_of(v))
+    errors.push_back(
+        "QIVO_TERMINAL_GRAPHICS: expected auto, blocks, braille, sixel, kitty, iterm or text, got '" +
+        v + "'");
   std::vector<KeyScriptItem> keys;
   std::string error;
   if (!parse_key_script(c.get("QIVO_KEYS"), keys, error)) errors.push_back("QIVO_KEYS: " + error);

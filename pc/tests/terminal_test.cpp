@@ -211,7 +211,7 @@ TEST(TerminalNotice, TooSmallATerminalGetsTheNoticeInItsRoom) {
   const struct {
     int columns, rows;
     size_t lines;  // lines the notice takes there
-  } cases[] = {{79, 25, 2}, {60, 20, 2}, {20, 24, 6}, {20, 3, 3}, {5, 1, 1}};
+  } cases[] = {{79, 25, 2}, {60, 20, 3}, {20, 24, 9}, {20, 3, 3}, {5, 1, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
     const std::string out = pc::too_small_notice(c.columns, c.rows);
@@ -226,6 +226,10 @@ TEST(TerminalNotice, TooSmallATerminalGetsTheNoticeInItsRoom) {
     if (c.rows > 2) {
       EXPECT_NE(out.find(std::to_string(c.columns) + " x " + std::to_string(c.rows)),
                 std::string::npos);
+    }
+    // The way out that always works, wherever the notice is whole.
+    if (c.rows >= 9) {
+      EXPECT_NE(out.find("Ctrl+\\"), std::string::npos);
     }
   }
 }
