@@ -120,7 +120,8 @@ bool TerminalSession::enable_raw_input() {
   raw.c_cc[VSUSP] = _POSIX_VDISABLE;
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  if (::tcsetattr(0, TCSAFLUSH, &raw) != 0) return false;
+  // TCSANOW: keys typed ahead (at the prompt, between two lines) stay.
+  if (::tcsetattr(0, TCSANOW, &raw) != 0) return false;
   g_terminal.raw = true;
   return true;
 }
@@ -191,6 +192,12 @@ bool keep_hidden_message(std::string_view bytes) {
   if (taken < bytes.size()) g_kept_cut = true;
   g_hidden_messages = g_hidden_messages + 1;
   return true;
+}
+
+void give_back_line_input() {
+  if (!g_terminal.raw || g_terminal.screen) return;
+  ::tcsetattr(0, TCSANOW, &g_terminal.original);
+  g_terminal.raw = false;
 }
 
 void note_message_before_screen() {

@@ -63,6 +63,9 @@ class TerminalSession {
 // into the screen where the next redraw wipes it. False when it should be
 // written now.
 bool keep_hidden_message(std::string_view bytes);
+// Gives a line-mode program the terminal as it was (echo, line editing)
+// after the prompt read keys in raw mode; nothing while the screen is shown.
+void give_back_line_input();
 // A message written to the terminal's standard error before the screen came
 // up: the screen will cover it.
 void note_message_before_screen();
