@@ -70,7 +70,9 @@ void print_help(HostIo& io, const ProgramRegistry& registry) {
   for (const auto& p : registry.all()) {
     std::string name = p.file_name.substr(0, p.file_name.find('.'));
     for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    text += "  " + padded(link_of_program(name), 10) + " " + p.summary + "\n";
+    const std::string link = link_of_program(name);
+    text += "  " + padded(name, 10) + " " + p.summary +
+            (link != name ? " (in a shell: " + link + ")" : "") + "\n";
   }
   text +=
       "\nThe machine is set up by environment variables (see README.md):\n"
@@ -183,6 +185,7 @@ int boot_from_command_line(int argc, char** argv,
   if (errors.empty()) check_screen_directory(config, *posix_files(), errors);
   for (const auto& e : errors) io->write_err("qivo: " + e + "\n");
   if (!errors.empty()) return BOOT_USAGE_ERROR;
+  if (!config.locale_hint.empty() && io->out_is_terminal()) io->write_err(config.locale_hint);
 
   std::string tail = command_tail(args, first_arg);
   if (tail.size() > MAX_COMMAND_TAIL) {
