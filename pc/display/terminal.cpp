@@ -199,19 +199,40 @@ std::string utf8_of_code_point(char32_t cp) {
   return out;
 }
 
+// What completes a one-column glyph to two columns: its right arm (so table
+// lines stay joined) or a blank.
+std::string_view completion_of(uint32_t cp) {
+  if (cp >= 0x2500 && cp <= 0x254B) {
+    uint8_t arm = RIGHT_ARM[cp - 0x2500];
+    if (arm == 1) return "\xE2\x94\x80";  // ─
+    if (arm == 2) return "\xE2\x94\x81";  // ━
+  }
+  return " ";
+}
+
 std::string text_of_double_byte(uint8_t lead, uint8_t trail, AmbiguousWidth ambiguous) {
   char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
   std::string text = utf8(std::string_view(pair, 2));
   uint32_t cp = decode_utf8(text);
   if (cp == 0 || cp == 0xFFFD) return "  ";
   if (is_wide(cp) || ambiguous == AmbiguousWidth::wide) return text;
-  // A one-column glyph: complete it with its right arm or a blank.
-  if (cp >= 0x2500 && cp <= 0x254B) {
-    uint8_t arm = RIGHT_ARM[cp - 0x2500];
-    if (arm == 1) return text + "\xE2\x94\x80";  // ─
-    if (arm == 2) return text + "\xE2\x94\x81";  // ━
+  return text + std::string(completion_of(cp));
+}
+
+std::string pad_to_double_width(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  for (size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<uint8_t>(text[at]);
+    const size_t n = lead < 0x80 ? 1 : std::max(utf8_sequence_length(lead), 1);
+    const std::string_view character = text.substr(at, n);
+    out += character;
+    at += n;
+    if (lead < 0x80 || character.size() < 2) continue;
+    const uint32_t cp = decode_utf8(character);
+    if (!is_wide(cp)) out += completion_of(cp);
   }
-  return text + " ";
+  return out;
 }
 
 std::vector<TerminalRenderer::Unit> TerminalRenderer::units_of_row(const TextFrame& frame,

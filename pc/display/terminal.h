@@ -81,6 +81,11 @@ std::string text_of_single_byte(uint8_t byte);
 // bytes GB2312 lacks become ASCII look-alikes).
 std::string gb2312_text_of_single_byte(uint8_t byte);
 std::string utf8_of_code_point(char32_t code_point);
+// Line-mode output for a terminal that draws characters of ambiguous width
+// in one column: every character of the UTF-8 text that came from a
+// double-byte GB2312 one (all but ASCII) and is not wide already is
+// completed to two columns, as the full screen completes it.
+std::string pad_to_double_width(std::string_view utf8);
 
 // Terminal input bytes to BIOS key words (scan code high, character low).
 // Typed UTF-8 Chinese becomes the two GB2312 bytes of the character as two
