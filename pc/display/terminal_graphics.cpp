@@ -162,6 +162,36 @@ bool holds_text(const ScreenCell& cell) {
   return cell.character != ' ' && cell.character != 0;
 }
 
+// Two cells of a GB2312 character, paired as the graphics text pairs them.
+bool is_double_byte(const ScreenCell& cell, const ScreenCell& next) {
+  return cell.character >= 0xA1 && cell.character <= 0xFE && next.character >= 0xA1 &&
+         next.character <= 0xFE;
+}
+
+bool drawn_in_colours_of(const Vga& vga, int cell_x, int cell_y, uint8_t attribute) {
+  const uint8_t foreground = attribute & 0x0F, background = attribute >> 4;
+  for (int y = 0; y < CELL_HEIGHT_PX; ++y)
+    for (int x = 0; x < CELL_WIDTH_PX; ++x) {
+      const uint8_t c = vga.pixel(cell_x * CELL_WIDTH_PX + x, cell_y * CELL_HEIGHT_PX + y);
+      if (c != foreground && c != background) return false;
+    }
+  return true;
+}
+
+// The ink of a cell white on black in the picture chafa chooses shapes from.
+void mark_ink(const Vga& vga, int cell_x, int cell_y, uint8_t paper,
+              std::vector<uint8_t>& picture) {
+  for (int py = 0; py < CELL_HEIGHT_PX; ++py) {
+    for (int px = 0; px < CELL_WIDTH_PX; ++px) {
+      const int sx = cell_x * CELL_WIDTH_PX + px, sy = cell_y * CELL_HEIGHT_PX + py;
+      uint8_t* p = &picture[(static_cast<size_t>(sy) * SCREEN_WIDTH + sx) * 4];
+      const uint8_t level = vga.pixel(sx, sy) == paper ? 0 : 0xFF;
+      p[0] = p[1] = p[2] = level;
+      p[3] = 0xFF;
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<TerminalGraphics> terminal_graphics_of(std::string_view setting) {
@@ -301,30 +331,32 @@ void fill_symbol_frame(const Video& video, TerminalGraphics symbols, int rows, T
   std::vector<uint8_t> ink_picture;
   bool any_symbol = false;
   for (int y = 0; y < rows; ++y) {
-    for (int x = 0; x < TEXT_COLUMNS; ++x) {
-      const size_t at = static_cast<size_t>(y * TEXT_COLUMNS + x);
+    for (int x = 0; x < TEXT_COLUMNS;) {
       const ScreenCell cell = video.cell(page, x, y);
-      frame.symbols[at] = 0;
-      if (holds_text(cell)) {
-        frame.cells[at] = static_cast<uint16_t>(cell.character | cell.attribute << 8);
-        continue;
-      }
-      uint8_t ink = 0, paper = 0;
-      main_colours(vga, x, y, ink, paper);
-      frame.cells[at] = static_cast<uint16_t>(' ' | (paper << 4 | ink) << 8);
-      if (ink == paper) continue;
-      if (ink_picture.empty())
-        ink_picture.assign(static_cast<size_t>(SCREEN_WIDTH) * rows * CELL_HEIGHT_PX * 4, 0);
-      any_symbol = true;
-      frame.symbols[at] = U' ';  // chosen below
-      for (int py = 0; py < CELL_HEIGHT_PX; ++py) {
-        for (int px = 0; px < CELL_WIDTH_PX; ++px) {
-          const int sx = x * CELL_WIDTH_PX + px, sy = y * CELL_HEIGHT_PX + py;
-          uint8_t* p = &ink_picture[(static_cast<size_t>(sy) * SCREEN_WIDTH + sx) * 4];
-          const uint8_t level = vga.pixel(sx, sy) == paper ? 0 : 0xFF;
-          p[0] = p[1] = p[2] = level;
-          p[3] = 0xFF;
+      const ScreenCell next = x + 1 < TEXT_COLUMNS ? video.cell(page, x + 1, y) : ScreenCell{};
+      const int width = is_double_byte(cell, next) ? 2 : 1;
+      // Text the program wrote shows as text while its pixels are still
+      // the text's own; a picture drawn over it since wins, as on the screen.
+      bool text = holds_text(cell);
+      for (int k = 0; k < width && text; ++k)
+        text = drawn_in_colours_of(vga, x + k, y, cell.attribute);
+      for (int k = 0; k < width; ++k, ++x) {
+        const size_t at = static_cast<size_t>(y * TEXT_COLUMNS + x);
+        frame.symbols[at] = 0;
+        if (text) {
+          const ScreenCell c = k == 0 ? cell : next;
+          frame.cells[at] = static_cast<uint16_t>(c.character | c.attribute << 8);
+          continue;
         }
+        uint8_t ink = 0, paper = 0;
+        main_colours(vga, x, y, ink, paper);
+        frame.cells[at] = static_cast<uint16_t>(' ' | (paper << 4 | ink) << 8);
+        if (ink == paper) continue;
+        if (ink_picture.empty())
+          ink_picture.assign(static_cast<size_t>(SCREEN_WIDTH) * rows * CELL_HEIGHT_PX * 4, 0);
+        any_symbol = true;
+        frame.symbols[at] = U' ';  // chosen below
+        mark_ink(vga, x, y, paper, ink_picture);
       }
     }
   }
