@@ -71,13 +71,16 @@ void watch_resizes() {
 constexpr char LEAVE_SCREEN[] = "\x1B[0m\x1B[?25h\x1B[?1049l";
 
 void restore_terminal() {
+  // Keys pressed at a full screen are the program's, never the shell's; a
+  // line typed ahead at the prompt is the shell's next line.
+  const int when = g_terminal.screen ? TCSAFLUSH : TCSANOW;
   if (g_terminal.screen) {
     ssize_t ignored = ::write(1, LEAVE_SCREEN, sizeof LEAVE_SCREEN - 1);
     (void)ignored;
     g_terminal.screen = false;
   }
   if (g_terminal.raw) {
-    ::tcsetattr(0, TCSAFLUSH, &g_terminal.original);
+    ::tcsetattr(0, when, &g_terminal.original);
     g_terminal.raw = false;
   }
   print_kept_messages();
