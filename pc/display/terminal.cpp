@@ -242,8 +242,8 @@ std::vector<TerminalRenderer::Unit> TerminalRenderer::units_of_row(const TextFra
   for (int x = 0; x < TEXT_COLUMNS;) {
     uint8_t c = static_cast<uint8_t>(frame.cells[row + x]);
     uint8_t next = x + 1 < TEXT_COLUMNS ? static_cast<uint8_t>(frame.cells[row + x + 1]) : 0;
-    const bool text_pair = x + 1 < TEXT_COLUMNS && frame.symbols[row + x] == 0 &&
-                           frame.symbols[row + x + 1] == 0;
+    const bool text_pair =
+        x + 1 < TEXT_COLUMNS && frame.symbols[row + x] == 0 && frame.symbols[row + x + 1] == 0;
     if (text_pair && c >= 0xA1 && c <= 0xFE && next >= 0xA1 && next <= 0xFE) {
       units.push_back(Unit{x, 2});
       x += 2;

@@ -56,10 +56,10 @@ void check_device_settings(const MachineConfig& c, std::vector<std::string>& err
     errors.push_back("QIVO_DISPLAY: expected none or terminal, got '" + v + "'");
   if (std::string v = c.get("QIVO_TERMINAL_AMBIGUOUS"); !v.empty() && v != "narrow" && v != "wide")
     errors.push_back("QIVO_TERMINAL_AMBIGUOUS: expected narrow or wide, got '" + v + "'");
-  if (std::string v = c.get("QIVO_TERMINAL_GRAPHICS"); !terminal_graphics_of(v))
-    errors.push_back(
-        "QIVO_TERMINAL_GRAPHICS: expected auto, blocks, braille, sixel, kitty, iterm or text, got '" +
-        v + "'");
+  if (std::string v = c.get("QIVO_TERMINAL_GRAPHICS"); !terminal_graphics_of(v)) {
+    const std::string ways = "auto, blocks, braille, sixel, kitty, iterm or text";
+    errors.push_back("QIVO_TERMINAL_GRAPHICS: expected " + ways + ", got '" + v + "'");
+  }
   std::vector<KeyScriptItem> keys;
   std::string error;
   if (!parse_key_script(c.get("QIVO_KEYS"), keys, error)) errors.push_back("QIVO_KEYS: " + error);
@@ -306,8 +306,8 @@ MachineConfig MachineConfig::from_environment(const std::map<std::string, std::s
   // says otherwise or the locale is a GB2312 one.
   c.console_utf8 = !locale_is_gb2312(env);
   if (!locale_is_utf8(env) && !locale_is_gb2312(env) && c.get("QIVO_CONSOLE").empty())
-    c.locale_hint = "qivo: the locale (" + (ctype_locale(env).empty() ? std::string("unset")
-                                                                        : ctype_locale(env)) +
+    c.locale_hint = "qivo: the locale (" +
+                    (ctype_locale(env).empty() ? std::string("unset") : ctype_locale(env)) +
                     ") is not UTF-8; Chinese is written as UTF-8 all the same "
                     "(QIVO_CONSOLE=gb2312 writes GB2312)\n";
 

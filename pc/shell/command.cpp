@@ -12,8 +12,8 @@
 #include "pc/dos/dos.h"
 #include "pc/dos/drives.h"
 #include "pc/host/host_process.h"
-#include "pc/host/terminal_session.h"
 #include "pc/host/hostio.h"
+#include "pc/host/terminal_session.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/machine.h"
 #include "pc/shell/line_editor.h"
@@ -259,7 +259,8 @@ class CommandInterpreter : public Program {
   // program took. Lines from a pipe or a file are read as they come.
   bool prompt_reads_keys() {
     const auto info = dos_->device_info(0);
-    if (!info.ok() || !(info.value & DEVICE_BIT) || !(info.value & STANDARD_INPUT_BIT)) return false;
+    if (!info.ok() || !(info.value & DEVICE_BIT) || !(info.value & STANDARD_INPUT_BIT))
+      return false;
     if (machine_->bios().screen_taken()) return true;
     return wants_terminal_display(machine_->config(), machine_->host()) &&
            machine_->config().get("QIVO_KEYS").empty();
