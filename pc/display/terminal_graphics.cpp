@@ -143,13 +143,26 @@ std::string print_canvas(ChafaCanvas* canvas) {
   return out;
 }
 
+// The pixels a terminal cell stands for: the 8 x 16 of a text cell, or, with
+// the picture scaled to fewer rows, a band of its height.
+struct PixelBox {
+  int left, top, right, bottom;  // right and bottom exclusive
+};
+
+PixelBox box_of(int cell_x, int cell_y, int rows, bool scaled) {
+  const int left = cell_x * CELL_WIDTH_PX;
+  if (!scaled)
+    return {left, cell_y * CELL_HEIGHT_PX, left + CELL_WIDTH_PX, (cell_y + 1) * CELL_HEIGHT_PX};
+  return {left, cell_y * SCREEN_HEIGHT / rows, left + CELL_WIDTH_PX,
+          (cell_y + 1) * SCREEN_HEIGHT / rows};
+}
+
 // The two colours of a cell: the most frequent is the paper, the next the
 // ink; a cell of one colour has ink == paper.
-void main_colours(const Vga& vga, int cell_x, int cell_y, uint8_t& ink, uint8_t& paper) {
+void main_colours(const Vga& vga, const PixelBox& box, uint8_t& ink, uint8_t& paper) {
   std::array<int, 16> count{};
-  for (int y = 0; y < CELL_HEIGHT_PX; ++y)
-    for (int x = 0; x < CELL_WIDTH_PX; ++x)
-      ++count[vga.pixel(cell_x * CELL_WIDTH_PX + x, cell_y * CELL_HEIGHT_PX + y)];
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x) ++count[vga.pixel(x, y)];
   paper = static_cast<uint8_t>(std::max_element(count.begin(), count.end()) - count.begin());
   ink = paper;
   for (int c = 0; c < 16; ++c)
@@ -179,11 +192,9 @@ bool drawn_in_colours_of(const Vga& vga, int cell_x, int cell_y, uint8_t attribu
 }
 
 // The ink of a cell white on black in the picture chafa chooses shapes from.
-void mark_ink(const Vga& vga, int cell_x, int cell_y, uint8_t paper,
-              std::vector<uint8_t>& picture) {
-  for (int py = 0; py < CELL_HEIGHT_PX; ++py) {
-    for (int px = 0; px < CELL_WIDTH_PX; ++px) {
-      const int sx = cell_x * CELL_WIDTH_PX + px, sy = cell_y * CELL_HEIGHT_PX + py;
+void mark_ink(const Vga& vga, const PixelBox& box, uint8_t paper, std::vector<uint8_t>& picture) {
+  for (int sy = box.top; sy < box.bottom; ++sy) {
+    for (int sx = box.left; sx < box.right; ++sx) {
       uint8_t* p = &picture[(static_cast<size_t>(sy) * SCREEN_WIDTH + sx) * 4];
       const uint8_t level = vga.pixel(sx, sy) == paper ? 0 : 0xFF;
       p[0] = p[1] = p[2] = level;
@@ -325,6 +336,15 @@ void fill_symbol_frame(const Video& video, TerminalGraphics symbols, int rows, T
   frame.cursor_visible = false;
   const Vga& vga = video.vga();
   const int page = video.active_page();
+  // A terminal of fewer rows than the screen's 30 shows a screen without
+  // text whole, scaled into its rows; one with text keeps the text's cells
+  // and shows the rows from the top.
+  bool has_text = false;
+  for (int y = 0; y < SCREEN_CELL_ROWS && !has_text; ++y)
+    for (int x = 0; x < TEXT_COLUMNS && !has_text; ++x)
+      has_text = holds_text(video.cell(page, x, y));
+  const bool scaled = rows < SCREEN_CELL_ROWS && !has_text;
+  const int picture_height = scaled ? SCREEN_HEIGHT : rows * CELL_HEIGHT_PX;
   // Cells drawn as symbols get their ink white on black in a picture of
   // their own, so that chafa only chooses shapes; the colours are the
   // screen's own.
@@ -348,15 +368,16 @@ void fill_symbol_frame(const Video& video, TerminalGraphics symbols, int rows, T
           frame.cells[at] = static_cast<uint16_t>(c.character | c.attribute << 8);
           continue;
         }
+        const PixelBox box = box_of(x, y, rows, scaled);
         uint8_t ink = 0, paper = 0;
-        main_colours(vga, x, y, ink, paper);
+        main_colours(vga, box, ink, paper);
         frame.cells[at] = static_cast<uint16_t>(' ' | (paper << 4 | ink) << 8);
         if (ink == paper) continue;
         if (ink_picture.empty())
-          ink_picture.assign(static_cast<size_t>(SCREEN_WIDTH) * rows * CELL_HEIGHT_PX * 4, 0);
+          ink_picture.assign(static_cast<size_t>(SCREEN_WIDTH) * picture_height * 4, 0);
         any_symbol = true;
         frame.symbols[at] = U' ';  // chosen below
-        mark_ink(vga, x, y, paper, ink_picture);
+        mark_ink(vga, box, paper, ink_picture);
       }
     }
   }
@@ -371,13 +392,13 @@ void fill_symbol_frame(const Video& video, TerminalGraphics symbols, int rows, T
   ChafaPtr<ChafaCanvasConfig> config(chafa_canvas_config_new());
   chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_FGBG);
   chafa_canvas_config_set_geometry(config.get(), TEXT_COLUMNS, rows);
-  chafa_canvas_config_set_cell_geometry(config.get(), CELL_WIDTH_PX, CELL_HEIGHT_PX);
+  chafa_canvas_config_set_cell_geometry(config.get(), CELL_WIDTH_PX, picture_height / rows);
   chafa_canvas_config_set_symbol_map(config.get(), map.get());
   chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
   chafa_canvas_config_set_preprocessing_enabled(config.get(), FALSE);
   ChafaPtr<ChafaCanvas> canvas(chafa_canvas_new(config.get()));
   chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, ink_picture.data(),
-                               SCREEN_WIDTH, rows * CELL_HEIGHT_PX, SCREEN_WIDTH * 4);
+                               SCREEN_WIDTH, picture_height, SCREEN_WIDTH * 4);
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < TEXT_COLUMNS; ++x) {
       const size_t at = static_cast<size_t>(y * TEXT_COLUMNS + x);

@@ -333,6 +333,30 @@ TEST(SymbolFrame, TextStaysTextAndPicturesBecomeBlocks) {
   EXPECT_NE(renderer.render(frame).find("\u2580"), std::string::npos);
 }
 
+// A terminal of fewer than 30 rows shows a screen without text whole,
+// scaled into its rows; with text on it, the text's cells from the top.
+TEST(SymbolFrame, AScreenWithoutTextIsScaledIntoFewerRows) {
+  qivo_test::TestMachine tm;
+  tm.bios().set_video_mode(0x12);
+  pc::Video& video = tm.bios().video();
+  pc::Vga& vga = video.vga();
+  for (int y = 460; y < 480; ++y)  // a bar along the bottom of the screen
+    for (int x = 0; x < 640; ++x) vga.put_pixel(x, y, 15);
+  pc::TextFrame frame;
+  pc::fill_symbol_frame(video, pc::TerminalGraphics::blocks, 25, frame);
+  EXPECT_EQ(frame.rows, 25);
+  const auto shows_bar = [&](int row) {
+    const uint16_t cell = frame.cells[static_cast<size_t>(row * 80 + 40)];
+    return (cell >> 8 & 0x0F) == 15 || (cell >> 12) == 15;
+  };
+  EXPECT_TRUE(shows_bar(24)) << "the bottom of the screen is in the last row";
+  tm.bios().set_cursor(0, 0);
+  tm.bios().write_cell('A', 0x07);
+  pc::fill_symbol_frame(video, pc::TerminalGraphics::blocks, 25, frame);
+  EXPECT_FALSE(shows_bar(24)) << "with text, rows keep their cells: the bar is below";
+  EXPECT_EQ(frame.cells[0], 0x0741);
+}
+
 // The status row goes below the screen where the terminal has a row more,
 // else over the right end of the screen's last row.
 TEST(StatusRow, BelowTheScreenOrAtTheEndOfItsLastRow) {
