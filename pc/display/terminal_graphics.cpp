@@ -135,8 +135,8 @@ std::vector<uint8_t> rgba_of(const Vga& vga) {
 }
 
 std::string print_canvas(ChafaCanvas* canvas) {
-  ChafaPtr<ChafaTermInfo> info(
-      chafa_term_info_copy(chafa_term_db_get_fallback_info(chafa_term_db_get_default())));
+  // The default database is chafa's own; the fallback info is ours to free.
+  ChafaPtr<ChafaTermInfo> info(chafa_term_db_get_fallback_info(chafa_term_db_get_default()));
   GString* printed = chafa_canvas_print(canvas, info.get());
   std::string out(printed->str, printed->len);
   g_string_free(printed, TRUE);
