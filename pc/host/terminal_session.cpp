@@ -198,6 +198,8 @@ bool keep_hidden_message(std::string_view bytes) {
 }
 
 void give_back_line_input() {
+  // What was written before a line was typed has been seen.
+  if (!g_terminal.screen) g_messages_before_screen = 0;
   if (!g_terminal.raw || g_terminal.screen) return;
   ::tcsetattr(0, TCSANOW, &g_terminal.original);
   g_terminal.raw = false;
