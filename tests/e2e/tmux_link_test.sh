@@ -9,7 +9,7 @@ printf 'typed through qivocmd\r\n' > "$work/A.TXT"
 tmux -L "$socket" -f /dev/null new-session -d -s "$session" -x 100 -y 30 \
   "cd '$work' && env -i PATH='$bin:/usr/bin:/bin' LANG=C.UTF-8 HOME='$work' TERM=\$TERM QIVO_DRIVES='C=$work' bash --norc --noprofile"
 tmux -L "$socket" send-keys -t "$session" 'qivocmd /c "TYPE A.TXT"; echo "ONE=$?"' Enter
-wait_for 'ONE='
+wait_for '^ONE=[0-9]'
 tmux -L "$socket" send-keys -t "$session" 'qivocmd' Enter
 wait_for 'C:\\>'
 tmux -L "$socket" send-keys -t "$session" 'VER' Enter
@@ -21,7 +21,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 tmux -L "$socket" send-keys -t "$session" 'echo "TWO=$?"' Enter
-wait_for 'TWO='
+wait_for '^TWO=[0-9]'
 tmux -L "$socket" capture-pane -p -t "$session" > "$work/pane.txt"
 
 failures=()
