@@ -32,9 +32,9 @@ tmux -L "$socket" send-keys -t "$session" 'ECHO mark' Enter
 wait_for '^mark'
 tmux -L "$socket" send-keys -t "$session" 'junk'
 wait_for 'junk'
-sleep 0.2  # a lone Esc: a pause tells it from the start of a key sequence
+sleep 0.5  # a lone Esc: a pause tells it from the start of a key sequence
 tmux -L "$socket" send-keys -t "$session" Escape
-sleep 0.2
+sleep 0.5
 tmux -L "$socket" send-keys -t "$session" 'ECHO clean' Enter
 wait_for '^clean'
 tmux -L "$socket" capture-pane -p -J -S - -t "$session" > "$work/edited.txt"
