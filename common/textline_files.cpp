@@ -71,6 +71,14 @@ int copy_file_blocks(pc::Dos& dos, const char* destination, const char* source, 
     return COPY_DESTINATION_FAILED;
   }
 
+  // The host's own copy call where it serves, blocks where it does not.
+  const pc::Dos::FileCopy whole = dos.copy_file_data(in->handle(), out->handle());
+  if (whole.done) {
+    const bool failed = whole.read_failed || whole.write_failed || whole.disk_full;
+    in->close();
+    return out->close() != 0 || failed ? COPY_SHORT : COPY_OK;
+  }
+
   bool short_copy = false;
   long remaining = 0;
   if (in->seek(0, pc::SeekFrom::end) == 0) remaining = in->tell();

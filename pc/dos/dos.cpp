@@ -585,20 +585,31 @@ uint16_t Dos::remove(std::string_view path) {
 }
 
 uint16_t Dos::rename(std::string_view from, std::string_view to) {
+  return rename_to(from, to, false);
+}
+
+uint16_t Dos::rename_over(std::string_view from, std::string_view to) {
+  return rename_to(from, to, true);
+}
+
+uint16_t Dos::rename_to(std::string_view from, std::string_view to, bool replace) {
   DosPath a, b;
   Drives::Location wa, wb;
   if (uint16_t e = resolve(from, a, wa)) return e;
   if (!wa.exists) return dos_error::FILE_NOT_FOUND;
+  if (wa.is_directory && replace) return dos_error::ACCESS_DENIED;
   uint16_t e = resolve(to, b, wb);
   if (e == dos_error::INVALID_DRIVE) return dos_error::NOT_SAME_DEVICE;
   if (e) return e;
   if (a.drive != b.drive) return dos_error::NOT_SAME_DEVICE;
-  if (wb.exists) return dos_error::ACCESS_DENIED;
+  if (wb.exists && (!replace || wb.is_directory)) return dos_error::ACCESS_DENIED;
+  if (wb.exists && wa.host_path == wb.host_path) return 0;
   const DriveMapping* drive = machine_.drives().mapping(a.drive);
   if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::ACCESS_DENIED;
   machine_.drives().forget_listings();
   if (HostError failed = machine_.files().rename(wa.host_path, wb.host_path); failed != HOST_OK)
     return host_error_to_dos(failed);
+  extra_attributes_.erase(wb.host_path);
   auto it = extra_attributes_.find(wa.host_path);
   if (it != extra_attributes_.end()) {
     extra_attributes_[wb.host_path] = it->second;
