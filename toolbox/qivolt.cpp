@@ -39,6 +39,7 @@ constexpr ExitMessage EXIT_MESSAGES[] = {
     {EXIT_NO_MEMORY, "表格太大,内存不够! "},
     {EXIT_WRITE_FAILED, "写文件失败,原文件未改动,"},
     {EXIT_DAMAGED, "图象文件不完整,原文件未改动,"},
+    {EXIT_NOT_MONOCHROME, "图象文件不是单色(每象素1位)图象,原文件未改动,"},
 };
 
 constexpr int KEY_ESC = 27;
@@ -87,11 +88,6 @@ void register_qivolt(pc::ProgramRegistry& registry) {
 // ---------------------------------------------------------------------------
 // Files
 
-bool remove_file(pc::Dos& dos, const std::string& name) {
-  dos.set_attributes(name, pc::attr::ARCHIVE);
-  return dos.remove(name) == 0;
-}
-
 OutputFile::OutputFile(pc::Dos& dos, std::string final_name)
     : dos_(dos), final_name_(std::move(final_name)) {
   temporary_name_ = qivo::set_extension(final_name_, "$$$", qivo::DotRule::last);
@@ -124,9 +120,9 @@ bool OutputFile::commit() {
     dos_.remove(temporary_name_);
     return false;
   }
-  // DOS renames only onto a free name: the old file goes first.
-  if (dos_.get_attributes(final_name_).ok()) remove_file(dos_, final_name_);
-  if (dos_.rename(temporary_name_, final_name_) == 0) return true;
+  // In one step: a stop between removing the old file and renaming the
+  // new one would leave neither under the name.
+  if (dos_.rename_over(temporary_name_, final_name_) == 0) return true;
   // The name is taken by what cannot go (a directory): the sources are all
   // still there, the new file is not wanted under another name.
   dos_.remove(temporary_name_);

@@ -31,6 +31,7 @@ enum ExitCode : int {
   EXIT_WRITE_FAILED = 5,  // a file could not be written whole; nothing was replaced
   EXIT_DAMAGED = 6,       // an image whose data end or break off early; left as it was
   EXIT_NO_KEY_NAMES = 7,
+  EXIT_NOT_MONOCHROME = 8,  // a PCX of more than one bit a pixel; left as it was
 };
 
 // A name buffer of the tools holds 40 bytes: 39 characters and the NUL.
@@ -70,10 +71,6 @@ class OutputFile {
   std::string temporary_name_;
   std::unique_ptr<pc::Stream> stream_;
 };
-
-// Sets a file's attributes to archive only (so that a read-only, hidden or
-// system file can go) and deletes it; false when it could not be removed.
-bool remove_file(pc::Dos& dos, const std::string& name);
 
 // Reads one line without its line end (at most TOOLBOX_LINE_MAX bytes):
 // TOOLBOX_LINE_HARD or TOOLBOX_LINE_SOFT, TOOLBOX_LINE_END at the end of the
