@@ -94,6 +94,16 @@ int copy_file_blocks(pc::Dos& dos, const char* destination, const char* source, 
   return short_copy ? COPY_SHORT : COPY_OK;
 }
 
+int copy_file_beside(pc::Dos& dos, const std::string& destination, const std::string& source,
+                     const std::string& work) {
+  char buffer[COPY_BLOCK_SIZE];
+  int copied = copy_file_blocks(dos, work.c_str(), source.c_str(), buffer, false);
+  if (copied == COPY_OK && dos.rename_over(work, destination) != 0)
+    copied = COPY_DESTINATION_FAILED;
+  if (copied != COPY_OK && dos.get_attributes(work).ok()) dos.remove(work);
+  return copied;
+}
+
 // ---------------------------------------------------------------------------
 // Command lines
 

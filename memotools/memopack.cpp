@@ -292,14 +292,9 @@ int MemoPack::pack() {
 // left as .D_N for the next run to put in place.
 bool MemoPack::put_in_place() {
   pc::Dos& d = dos();
-  if (keep_backup_) {
-    std::array<char, qivo::COPY_BLOCK_SIZE> buffer{};
-    if (qivo::copy_file_blocks(d, backup_work_name_.c_str(), dbt_name_.c_str(), buffer.data(),
-                               false) != qivo::COPY_OK ||
-        d.rename_over(backup_work_name_, backup_name_) != 0) {
-      d.remove(backup_work_name_);
-      return false;
-    }
+  if (keep_backup_ &&
+      qivo::copy_file_beside(d, backup_name_, dbt_name_, backup_work_name_) != qivo::COPY_OK) {
+    return false;
   }
   if (d.rename_over(new_dbt_name_, dbt_name_) != 0) return false;
   if (d.rename_over(new_dbf_name_, dbf_name_) != 0) {

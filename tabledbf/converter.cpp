@@ -469,10 +469,8 @@ void Converter::make_backup() {
   // name: the original keeps its own name until the new database replaces
   // it in one step at the end, so no stop or failure on the way costs it.
   if (backup_name_ != database_name_) {
-    const int backed_up = qivo::copy_file_blocks(
-        *dos_, backup_work_name_.c_str(), database_name_.c_str(), copy_buffer_.data(), false);
-    if (backed_up != qivo::COPY_OK || dos_->rename_over(backup_work_name_, backup_name_) != 0) {
-      if (dos_->get_attributes(backup_work_name_).ok()) dos_->remove(backup_work_name_);
+    if (qivo::copy_file_beside(*dos_, backup_name_, database_name_, backup_work_name_) !=
+        qivo::COPY_OK) {
       exit_with_code(EXIT_CANNOT_CREATE);
     }
   }
