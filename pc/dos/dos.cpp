@@ -592,7 +592,13 @@ uint16_t Dos::rename_over(std::string_view from, std::string_view to) {
   return rename_to(from, to, true);
 }
 
-uint16_t Dos::rename_to(std::string_view from, std::string_view to, bool replace) {
+uint16_t Dos::rename_over_as_copy_of(std::string_view from, std::string_view to,
+                                     std::string_view source) {
+  return rename_to(from, to, true, source);
+}
+
+uint16_t Dos::rename_to(std::string_view from, std::string_view to, bool replace,
+                        std::string_view copy_of) {
   DosPath a, b;
   Drives::Location wa, wb;
   if (uint16_t e = resolve(from, a, wa)) return e;
@@ -604,6 +610,15 @@ uint16_t Dos::rename_to(std::string_view from, std::string_view to, bool replace
   if (a.drive != b.drive) return dos_error::NOT_SAME_DEVICE;
   if (wb.exists && (!replace || wb.is_directory)) return dos_error::ACCESS_DENIED;
   if (wb.exists && wa.host_path == wb.host_path) return 0;
+  if (!wb.exists && !copy_of.empty() && !b.is_root()) {
+    const std::string host_name = aliased_host_name(copy_of, b.parts.back());
+    const std::string candidate =
+        wb.host_path.substr(0, wb.host_path.rfind('/') + 1) + host_name;
+    if (!host_name.empty() && candidate != wb.host_path &&
+        !machine_.files().link_status(candidate).exists()) {
+      wb.host_path = candidate;
+    }
+  }
   const DriveMapping* drive = machine_.drives().mapping(a.drive);
   if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::ACCESS_DENIED;
   machine_.drives().forget_listings();
