@@ -226,6 +226,31 @@ TEST(MemoInTest, AMemoAnotherRecordPointsIntoIsNotOverwritten) {
   EXPECT_EQ(next_free_of(after.dbt), 7u);
 }
 
+// Record 2's memo starts at block 1 without an end mark and runs on to the
+// end of the file, through block 2, the last and partial block, where record
+// 1's memo starts. Rewriting record 1's memo in place (the last memo of the
+// file) made record 2's memo run on into the new text (514 bytes before,
+// 1213 after): a memo that runs into the blocks shares them too.
+TEST(MemoInTest, AMemoAnotherMemoRunsIntoIsNotOverwritten) {
+  MemoMachine m;
+  formats::MemoFiles table = memo_table({{"x"}, {"y"}});
+  table.dbf.replace(97 + 0 * 19 + 9, 10, "         2");
+  table.dbf.replace(97 + 1 * 19 + 9, 10, "         1");
+  const auto header = formats::encode_dbt_header({3, 0});
+  table.dbt = std::string(header.begin(), header.end()) + std::string(512, 'B') + "CC";
+  m.write_table("T", table);
+  ASSERT_EQ(memo_at(table.dbt, 1).size(), 514u);
+  m.write("A.TXT", letters(700));
+  ASSERT_EQ(m.run("MEMOIN", "T/1 A.TXT"), 0) << m.out();
+  const Files after = files_of(m);
+  EXPECT_EQ(memo_at(after.dbt, 1), std::string(512, 'B') + "CC") << "record 2 keeps its text";
+  const uint32_t moved = pointer_of(after.dbf, 1);
+  EXPECT_GE(moved, 3u) << "appended";
+  EXPECT_EQ(memo_at(after.dbt, moved), letters(700));
+  EXPECT_EQ(pointer_of(after.dbf, 2), 1u);
+  EXPECT_EQ(dead_blocks_of(after.dbt), 0u) << "the old blocks are still in use";
+}
+
 // ---------------------------------------------------------------------------
 // MEMOOUT
 

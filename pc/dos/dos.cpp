@@ -612,8 +612,7 @@ uint16_t Dos::rename_to(std::string_view from, std::string_view to, bool replace
   if (wb.exists && wa.host_path == wb.host_path) return 0;
   if (!wb.exists && !copy_of.empty() && !b.is_root()) {
     const std::string host_name = aliased_host_name(copy_of, b.parts.back());
-    const std::string candidate =
-        wb.host_path.substr(0, wb.host_path.rfind('/') + 1) + host_name;
+    const std::string candidate = wb.host_path.substr(0, wb.host_path.rfind('/') + 1) + host_name;
     if (!host_name.empty() && candidate != wb.host_path &&
         !machine_.files().link_status(candidate).exists()) {
       wb.host_path = candidate;

@@ -21,8 +21,8 @@
 #include "formats/tests/netpbm_check.h"
 #include "pc/dos/stream.h"
 #include "pc/machine/machine.h"
-#include "tests/harness/file_size_limit.h"
 #include "tests/harness/crash.h"
+#include "tests/harness/file_size_limit.h"
 #include "tests/harness/harness.h"
 
 namespace pcxmono {
