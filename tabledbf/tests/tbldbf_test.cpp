@@ -678,10 +678,26 @@ TEST(TbldbfBadInputTest, AReadOnlyDrive) {
   t.machine().write_file("OUT.DBF", original, 'D');
   for (const char* choice : {"/A", "/R", "/D"}) {
     SCOPED_TRACE(choice);
+    t.machine().clear_output();
     EXPECT_EQ(t.run(std::string("D:T.TXT D:OUT") + choice), 13) << t.out();
     EXPECT_EQ(t.machine().read_file("OUT.DBF", 'D'), original);
     EXPECT_FALSE(t.machine().exists("OUT.BAK", 'D'));
+    // Nothing was renamed or added, and nothing says so.
+    EXPECT_EQ(t.out().find("改名为"), std::string::npos) << t.out();
+    EXPECT_EQ(t.out().find("记录添加"), std::string::npos) << t.out();
   }
+}
+
+// A directory of the database's name: the run ends before any record is
+// reported added (it reported them all and failed at the end).
+TEST(TbldbfBadInputTest, ADirectoryAsTheDatabaseName) {
+  Tbldbf t;
+  t.write_text("T.TXT", people_table());
+  t.machine().make_dir("OUT.DBF");
+  EXPECT_EQ(t.run("T.TXT OUT"), 13) << t.out();
+  EXPECT_EQ(t.out().find("记录添加"), std::string::npos) << t.out();
+  EXPECT_EQ(t.out().find("改名为"), std::string::npos) << t.out();
+  EXPECT_FALSE(t.machine().exists("OUT.$$$"));
 }
 
 // A full disk at any point of a run leaves the database exactly as it was
