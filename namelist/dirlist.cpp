@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/output_file.h"
 #include "common/textline.h"
 #include "namelist/dir_tree.h"
 #include "namelist/programs.h"
@@ -32,11 +33,6 @@ constexpr std::array<std::string_view, 8> USAGE = {
 // and directories are not.
 constexpr uint8_t LISTED_FILES = pc::attr::READ_ONLY | pc::attr::SYSTEM | pc::attr::ARCHIVE;
 
-// The list is written under this name beside EACHDO.NAM and replaces it when
-// whole: a list cut short ends in a name cut short, which EACHDO would run
-// its command on.
-constexpr char LIST_WORK_FILE[] = "EACHDO.$$$";
-
 // The list could not be written (the listing on the screen is whole; the
 // list EACHDO reads is the one there was before, if any).
 constexpr int EXIT_LIST_NOT_WRITTEN = 2;
@@ -58,8 +54,11 @@ class DirList : public pc::Program {
 
     const std::string directory = program_directory(process.program_path());
     const std::string list_path = directory + NAME_LIST_FILE;
-    const std::string work_path = directory + LIST_WORK_FILE;
-    list_ = pc::Stream::open(*dos_, work_path, "wb");
+    // Written as EACHDO.$$$ beside the list and renamed over it when whole:
+    // a list cut short ends in a name cut short, which EACHDO would run its
+    // command on.
+    qivo::OutputFile list(*dos_, list_path);
+    if (list.create()) list_ = &list.stream();
     std::string spec = args[1];
     std::string pattern;
     if (qivo::normalize_dir_spec(*dos_, spec, pattern, true) == 0) {
@@ -76,9 +75,7 @@ class DirList : public pc::Program {
       say(pc::gb("不能建立名单文件 ") + list_path);
       return EXIT_LIST_NOT_WRITTEN;
     }
-    if (qivo::close_text_file(*list_) != 0 || list_failed_ ||
-        dos_->rename_over(work_path, list_path) != 0) {
-      dos_->remove(work_path);
+    if (qivo::close_text_file(*list_) != 0 || list_failed_ || !list.commit()) {
       say(pc::gb("无法写完名单文件 ") + list_path);
       return EXIT_LIST_NOT_WRITTEN;
     }
@@ -128,7 +125,7 @@ class DirList : public pc::Program {
   }
 
   pc::Dos* dos_ = nullptr;
-  std::unique_ptr<pc::Stream> list_;
+  pc::Stream* list_ = nullptr;
   bool list_failed_ = false;
   bool bare_names_ = false;
   std::string common_part_;

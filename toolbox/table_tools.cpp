@@ -163,7 +163,7 @@ void Qivolt::overlay_one(const std::string& result, const std::string& table, in
   std::unique_ptr<pc::Stream> accumulated = pc::Stream::open(*dos_, result, "rb");
   std::unique_ptr<pc::Stream> t = pc::Stream::open(*dos_, table, "rb");
   OutputFile output(*dos_, result);
-  if (!accumulated || !t || !output.create()) {
+  if (!accumulated || !t || !output.create(REPLACE_READ_ONLY)) {
     newline();
     say_line("无法打开临时文件");
     newline();
@@ -238,7 +238,7 @@ void Qivolt::overlay_tables() {
   }
   if (answer == '2') {
     OutputFile probe(*dos_, result);
-    if (!probe.create()) toolbox_exit(EXIT_BAD_NAME);
+    if (!probe.create(REPLACE_READ_ONLY)) toolbox_exit(EXIT_BAD_NAME);
   }
 
   bool asking = arguments_.size() <= TABLE_FILES_GIVEN;
@@ -285,7 +285,7 @@ void Qivolt::overlay_tables() {
       // The first table file becomes the accumulated table.
       OutputFile copy(*dos_, result);
       std::unique_ptr<pc::Stream> from = pc::Stream::open(*dos_, name, "rb");
-      if (!copy.create()) toolbox_exit(EXIT_BAD_NAME);
+      if (!copy.create(REPLACE_READ_ONLY)) toolbox_exit(EXIT_BAD_NAME);
       char block[qivo::COPY_BLOCK_SIZE];
       size_t got = 0;
       while ((got = from->read(block, sizeof block)) > 0) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/key_input.h"
+#include "common/output_file.h"
 
 #include <cstdint>
 #include <memory>
@@ -46,31 +47,10 @@ inline constexpr size_t TOOLBOX_LINE_MAX = 1499;
 
 using qivo::KeyInput;
 
-// A file written under a temporary name beside its final name and renamed
-// into place only when whole, so a failure never costs the old file (nor the
-// source, when both names are one file). Removed when never committed.
-class OutputFile {
- public:
-  OutputFile(pc::Dos& dos, std::string final_name);
-  ~OutputFile();
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  // Creates the temporary file; false when it cannot be created.
-  bool create();
-  pc::Stream& stream() { return *stream_; }
-  // Closes and puts the file in place; false when any write failed or the
-  // rename did not happen (the old file then stays as it was).
-  bool commit();
-  void discard();
-  const std::string& name() const { return final_name_; }
-
- private:
-  pc::Dos& dos_;
-  std::string final_name_;
-  std::string temporary_name_;
-  std::unique_ptr<pc::Stream> stream_;
-};
+using qivo::OutputFile;
+// The toolbox replaces a read-only output like any other (its files were
+// removed after their attributes were cleared).
+inline constexpr bool REPLACE_READ_ONLY = true;
 
 // Reads one line without its line end (at most TOOLBOX_LINE_MAX bytes):
 // TOOLBOX_LINE_HARD or TOOLBOX_LINE_SOFT, TOOLBOX_LINE_END at the end of the
