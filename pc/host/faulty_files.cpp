@@ -92,7 +92,7 @@ class FaultyFile : public HostFile {
   HostError close() override {
     if (writing_) {
       // After a stop the file is let go of as a killed process lets go.
-      if (HostError stop = owner_.before_change(path_); stop != HOST_OK) {
+      if (const HostError stop = owner_.before_change(path_); stop != HOST_OK) {
         below_->close();
         return stop;
       }
@@ -181,7 +181,7 @@ HostError FaultyFiles::before_change(const std::string& path) {
   ++changes_;
   if (changes_ != stop_at_) return HOST_OK;
   stopped_ = true;
-  throw HostStopped{changes_};
+  return std::errc::io_error;
 }
 
 bool FaultyFiles::applies(const Rule& rule, const std::string& path) {

@@ -117,14 +117,6 @@ class HostFiles {
   virtual HostCopy copy_data(HostFile& from, HostFile& to);
 };
 
-// Thrown by a file system that stops the machine dead, as a kill would
-// (`FaultyFiles::stop_at_change`): nothing of the run that follows reaches
-// the disk. Not a std::exception, so no program or runner takes it for a
-// failure of its own; the machine ends every running program with it.
-struct HostStopped {
-  uint64_t change = 0;  // the call (from 1) it stopped at
-};
-
 // The host's own file system. One object serves every machine.
 std::shared_ptr<HostFiles> posix_files();
 

@@ -75,8 +75,6 @@ Machine::~Machine() {
       hook();
     } catch (const MachineStop&) {
       // The machine is going away anyway.
-    } catch (const HostStopped&) {
-      // Stopped dead: what the hook would have written never reaches the disk.
     }
   }
   console_->flush();
@@ -326,11 +324,6 @@ ExecResult Machine::run_first(std::string_view dos_path, std::string_view comman
     ExecResult r;
     r.exit_code = stop.code;
     return r;
-  } catch (const HostStopped&) {
-    console_->flush();
-    ExecResult r;
-    r.exit_code = STOPPED_DEAD_EXIT_CODE;
-    return r;
   }
 }
 
@@ -402,9 +395,6 @@ ExecResult Machine::start(std::string_view dos_path, std::string_view command_ta
     code = exit.code & 0xFF;
     resident = exit.stay_resident;
   } catch (const MachineStop&) {
-    finish();
-    throw;
-  } catch (const HostStopped&) {
     finish();
     throw;
   } catch (const std::exception& e) {

@@ -72,10 +72,6 @@ struct MachineStop {
   std::string reason;
 };
 
-// The exit status of a machine whose file system stopped it dead
-// (HostStopped, pc/host/host_files.h): that of a process killed by SIGKILL.
-constexpr int STOPPED_DEAD_EXIT_CODE = 137;
-
 // The number of entries of a process's handle table.
 constexpr int HANDLE_COUNT = 20;
 constexpr uint8_t NO_HANDLE = 0xFF;

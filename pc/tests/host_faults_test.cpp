@@ -275,10 +275,10 @@ int six_changes(pc::Process& p) {
 
 }  // namespace
 
-// Stopped dead at a change, a program goes no further: the change does not
-// happen, nor does any the unwinding would make, and the machine ends with
-// the code of a killed process. Counting without a stop tells the stop
-// points of a run.
+// Stopped dead at a change, the disk takes nothing more: that change does
+// not happen, nor does any the program tries after it, and the program
+// meets the failures. Counting without a stop tells the stop points of a
+// run.
 TEST(HostFaults, AStopAtTheNthChangeEndsTheMachineThere) {
   const struct {
     uint64_t stop_at;
@@ -297,7 +297,7 @@ TEST(HostFaults, AStopAtTheNthChangeEndsTheMachineThere) {
     tm.write_file("A.TXT", "old");
     tm.write_file("OLD.TXT", "x");
     tm.host_faults().stop_at_change(c.stop_at);
-    EXPECT_EQ(tm.run(six_changes), pc::STOPPED_DEAD_EXIT_CODE);
+    EXPECT_NE(tm.run(six_changes), 0);
     EXPECT_TRUE(tm.host_faults().stopped());
     EXPECT_EQ(tm.host_faults().changes(), c.stop_at);
     tm.host_faults().clear();

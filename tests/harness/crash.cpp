@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -65,15 +66,19 @@ int run_crash_case(const CrashCase& c) {
   int code = 0;
   uint64_t stop_points = 0;
   std::set<std::string> names_after;
+  std::string state_before, state_after;
   {
     TestMachine tm(c.options);
     c.prepare(tm);
     for (const Watched& w : files) before.push_back(contents(tm, w));
+    if (c.state) state_before = c.state(tm);
+    tm.reboot();
     tm.host_faults().stop_at_change(0);
     code = c.run(tm);
     stop_points = tm.host_faults().changes();
     tm.host_faults().clear();
     for (const Watched& w : files) after.push_back(contents(tm, w));
+    if (c.state) state_after = c.state(tm);
     names_after = names_on(tm);
   }
 
@@ -93,10 +98,25 @@ int run_crash_case(const CrashCase& c) {
           << ", neither the old one (" << describe(before[i]) << ") nor the new one ("
           << describe(after[i]) << ")";
     }
+    if (c.state) {
+      const std::string now = c.state(tm);
+      EXPECT_TRUE(now == state_before || now == state_after)
+          << "what a reader finds is neither the old nor the new:\n"
+          << now << "old:\n"
+          << state_before << "new:\n"
+          << state_after;
+    }
     tm.reboot();
     EXPECT_EQ(c.run(tm), code) << "the run after the stop\n" << tm.out();
     if (c.rerun_gives_new) {
+      if (c.state) {
+        EXPECT_EQ(c.state(tm), state_after) << "after the run that followed";
+      }
       for (size_t i = 0; i < files.size(); ++i) {
+        if (std::find(c.remade_by_rerun.begin(), c.remade_by_rerun.end(), c.files[i]) !=
+            c.remade_by_rerun.end()) {
+          continue;
+        }
         EXPECT_TRUE(contents(tm, files[i]) == after[i])
             << files[i].drive << ":" << files[i].name << " after the run that followed is "
             << describe(contents(tm, files[i])) << ", not " << describe(after[i]);

@@ -37,10 +37,19 @@ struct CrashCase {
   // drive): each must be old or new, whole, after every stop. A file that
   // is missing before or after the undisturbed run counts as missing then.
   std::vector<std::string> files;
-  // After the run that follows a stop: every file of `files` as the
+  // For files changed in place, where old-or-new holds for what a reader
+  // finds rather than for the bytes: the user's data as text (it may
+  // reboot and run a program to read them). Taken before and after the
+  // undisturbed run and after every stop; it must be one of the two.
+  std::function<std::string(TestMachine&)> state;
+  // After the run that follows a stop: every file of `files` (and the
+  // state) as the
   // undisturbed run left it. Off for runs that do not repeat to the same
   // result (appending).
   bool rerun_gives_new = true;
+  // Files of `files` that run makes anew from what it finds (a backup of
+  // the file the stopped run had already changed).
+  std::vector<std::string> remade_by_rerun;
   // After that run, no file on C: or Q: that the undisturbed run did not
   // leave (a temporary file forgotten).
   bool rerun_leaves_no_extra = true;

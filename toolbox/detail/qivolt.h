@@ -130,7 +130,11 @@ class Qivolt : public pc::Program {
   // Helpers of the tools.
   int ask_pattern(std::string& pattern, std::string_view label, size_t index);
   int ask_rows(int proposal, size_t index);
-  void overlay_one(const std::string& result, const std::string& table, int sign_kind);
+  // Overlays one table file onto the accumulated table `from`, the new
+  // accumulated table going to `to`.
+  void overlay_one(const std::string& from, const std::string& to, const std::string& table,
+                   int sign_kind);
+  void finish_overlay(const std::string& result, const std::string& work, bool started);
 
   pc::Process* process_ = nullptr;
   pc::Dos* dos_ = nullptr;
