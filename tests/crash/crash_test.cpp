@@ -235,6 +235,19 @@ std::vector<Writer> all_cases() {
   cases.push_back({"TBLDBF_D", tbldbf_case("/D")});
   cases.push_back({"TBLDBF_A", tbldbf_case("/A")});
   cases.push_back({"MEMOIN", memoin_case()});
+  {
+    CrashCase c;
+    c.prepare = [](TestMachine& tm) {
+      prepare_memo_table(tm);
+      tm.write_file("OUT.TXT", "an old output");
+      tm.write_file("OUT.BAK", "an old backup");
+    };
+    c.run = [](TestMachine& tm) { return tm.run_program("MEMOOUT.EXE", " T/2 OUT.TXT"); };
+    c.files = {"OUT.TXT", "OUT.BAK"};
+    // Copying out again keeps the copy of the first run as the backup.
+    c.remade_by_rerun = {"OUT.BAK"};
+    cases.push_back({"MEMOOUT", c});
+  }
   cases.push_back({"MEMOPACK", memopack_case("T")});
   cases.push_back({"MEMOPACK_TBK", memopack_case("T TBK")});
 
