@@ -261,6 +261,16 @@ std::vector<Writer> all_cases() {
            "1 A", [](TestMachine& tm) { tm.write_file("QIVO60.DAT", std::string(4000, 'q'), 'Q'); },
            {"Q:QIVO60.DAT"})});
   cases.push_back({"QIVOLT_2", qivolt_case("2 3 2 IN.TXT OUT.TXT Y", with_table, {"OUT.TXT"})});
+  {
+    CrashCase c = qivolt_case("3 IN.TXT",
+                              [](TestMachine& tm) {
+                                tm.write_file("IN.TXT", small_table());
+                                tm.write_file("P1.TXT", "an old piece");
+                              },
+                              {"P1.TXT"});
+    c.options.keys = "P1.TXT{Enter}Y";
+    cases.push_back({"QIVOLT_3", c});
+  }
   cases.push_back(
       {"QIVOLT_4", qivolt_case("4 IN.TXT OUT.TXT Y 12 ^(42)", with_table, {"OUT.TXT"})});
   cases.push_back({"QIVOLT_5", qivolt_case("5 IN.TXT OUT.TXT Y", with_table, {"OUT.TXT"})});
