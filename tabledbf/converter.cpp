@@ -464,15 +464,12 @@ void Converter::make_backup() {
   // A directory of that name would refuse the database only at the end,
   // after every record had been reported added.
   if ((attributes.value & pc::attr::DIRECTORY) != 0) exit_with_code(EXIT_CANNOT_CREATE);
-  original_exists_ = true;
   // The backup is a copy, whole beside it before it takes the backup's
   // name: the original keeps its own name until the new database replaces
   // it in one step at the end, so no stop or failure on the way costs it.
-  if (backup_name_ != database_name_) {
-    if (qivo::copy_file_beside(*dos_, backup_name_, database_name_, backup_work_name_) !=
-        qivo::COPY_OK) {
-      exit_with_code(EXIT_CANNOT_CREATE);
-    }
+  if (qivo::copy_file_beside(*dos_, backup_name_, database_name_, backup_work_name_) !=
+      qivo::COPY_OK) {
+    exit_with_code(EXIT_CANNOT_CREATE);
   }
   say("原数据库文件 ");
   print(database_name_);

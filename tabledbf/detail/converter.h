@@ -163,7 +163,6 @@ class Converter : public pc::Program {
   std::string work_name_;
   // The backup's copy while it is made.
   std::string backup_work_name_;
-  bool original_exists_ = false;
   bool new_database_ = true;
   DbfHeader header_;
   std::vector<DbfField> fields_;
