@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "charmaker/made_file.h"
 #include "dirmove/dirmove.h"
+#include "font/qivofont.h"
 #include "fontfind/font_config_writer.h"
 #include "formats/dbf.h"
 #include "formats/dbt.h"
@@ -390,6 +392,32 @@ std::vector<Writer> all_cases() {
     };
     c.files = {"QIVO.PCL"};
     cases.push_back({"QIVOPCL_F", c});
+  }
+  {
+    CrashCase c;
+    c.prepare = [](TestMachine& tm) {
+      tm.add_programs(qivopcl::register_qivopcl);
+      tm.add_programs([](pc::ProgramRegistry& r) { font::register_qivofont(r); });
+      // The program drive as the build makes it (the service, its
+      // configuration, the libraries), linked rather than copied.
+      for (const auto& entry :
+           std::filesystem::directory_iterator(std::string(QIVO_BINARY_DIR) + "/dos")) {
+        const std::filesystem::path link =
+            std::filesystem::path(tm.host_dir('Q')) / entry.path().filename();
+        if (!entry.is_regular_file() || std::filesystem::exists(link)) continue;
+        std::error_code linked;
+        std::filesystem::create_hard_link(entry.path(), link, linked);
+        if (linked) std::filesystem::copy_file(entry.path(), link);
+      }
+      tm.write_file("PAPER.PAR", pcl_parameters());
+      tm.write_file("DOC.TXT", gb_lines({"文字", "又一行文字"}));
+      tm.write_file("QIVO.PDF", "the old document");
+    };
+    c.run = [](TestMachine& tm) {
+      return tm.run_program("QIVOPCL.EXE", " DOC.TXT/PDF/NP PAPER.PAR");
+    };
+    c.files = {"QIVO.PDF"};
+    cases.push_back({"QIVOPCL_PDF", c});
   }
   {
     CrashCase c;

@@ -35,7 +35,14 @@ std::string describe(const std::optional<std::string>& bytes) {
 std::set<std::string> names_on(const TestMachine& tm) {
   std::set<std::string> names;
   for (char drive : {'C', 'Q'}) {
-    for (const auto& [name, bytes] : files_on(tm, drive)) names.insert(drive + (":" + name));
+    const fs::path root = tm.host_dir(drive);
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->is_regular_file(ec)) {
+        names.insert(drive + (":" + fs::relative(it->path(), root).generic_string()));
+      }
+    }
   }
   return names;
 }
