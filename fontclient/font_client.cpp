@@ -9,8 +9,8 @@
 
 namespace fontclient {
 
-using font::FontRequestBlock;
-namespace field = font::field;
+using fontproto::FontRequestBlock;
+namespace field = fontproto::field;
 
 FontClient::FontClient(pc::Process& client, uint16_t row_bytes, uint16_t rows)
     : machine_(client.machine()), client_(client), row_bytes_(row_bytes), rows_(rows) {
@@ -18,7 +18,7 @@ FontClient::FontClient(pc::Process& client, uint16_t row_bytes, uint16_t rows)
   block_ = pc::FarPtr{dos.allocate(8).segment, 0x10};
   uint32_t bitmap_bytes = uint32_t{row_bytes} * rows;
   bitmap_ = pc::FarPtr{dos.allocate(static_cast<uint16_t>((bitmap_bytes + 15) / 16)).segment, 0};
-  machine_.memory().fill(block_, 0, font::FONT_REQUEST_BLOCK_SIZE);
+  machine_.memory().fill(block_, 0, fontproto::FONT_REQUEST_BLOCK_SIZE);
   machine_.memory().fill(bitmap_, 0, bitmap_bytes);
   FontRequestBlock b = block();
   b.set(field::out_offset, bitmap_.offset);
@@ -62,8 +62,8 @@ void FontClient::request_glyph(uint16_t char_code, uint16_t typeface, uint16_t w
   b.set(field::typeface, typeface);
   b.set(field::width, width);
   b.set(field::height, height);
-  b.set(field::draw_key, font::DRAW_KEY_VALUE);
-  call(font::REQ_GLYPH);
+  b.set(field::draw_key, fontproto::DRAW_KEY_VALUE);
+  call(fontproto::REQ_GLYPH);
 }
 
 namespace {
@@ -110,8 +110,8 @@ bool may_rotate(uint16_t char_code) {
 int FontClient::start_font_service(const ClientProfile& profile) {
   profile_ = profile;
   FontRequestBlock b = block();
-  machine_.memory().fill(block_, 0, font::FONT_REQUEST_PROPER_SIZE);
-  b.set(field::request, font::REQ_INIT);
+  machine_.memory().fill(block_, 0, fontproto::FONT_REQUEST_PROPER_SIZE);
+  b.set(field::request, fontproto::REQ_INIT);
   b.set(field::char_code, CLIENT_FIRST_CHAR);
   b.set(field::typeface, profile.typeface);
   b.set(field::out_offset, bitmap_.offset);
@@ -120,11 +120,11 @@ int FontClient::start_font_service(const ClientProfile& profile) {
   b.set(field::out_rows, std::min(profile.out_rows, rows_));
   b.set(field::width, profile.width);
   b.set(field::height, profile.height);
-  b.set(effect::hollow, profile.hollow);
-  b.set(effect::thickness, profile.thickness);
-  b.set(effect::spare_1e, profile.spare_1e);
+  b.set(field::hollow, profile.hollow);
+  b.set(field::thickness, profile.thickness);
+  b.set(field::spare_1e, profile.spare_1e);
   b.set(field::flags, CLIENT_FLAGS);
-  b.set(effect::style, profile.style);
+  b.set(field::style, profile.style);
   b.set(field::smooth, profile.smooth);
   b.set(field::entry_offset, 0);
   b.set(field::entry_segment, 0);
@@ -133,15 +133,15 @@ int FontClient::start_font_service(const ClientProfile& profile) {
   machine_.exec(font_service_path(client_.program_path()),
                 far_address_digits(block_.segment, block_.offset));
   if (b.entry().is_null()) return -1;
-  b.set(field::request, font::REQ_INIT);
+  b.set(field::request, fontproto::REQ_INIT);
   int16_t kind = 0;
   if (request_glyph(kind) != 0) return -1;
-  b.set(field::request, font::REQ_GLYPH);
+  b.set(field::request, fontproto::REQ_GLYPH);
   return 0;
 }
 
 void FontClient::release_font_service() {
-  block().set(field::request, font::REQ_CLOSE);
+  block().set(field::request, fontproto::REQ_CLOSE);
   int16_t kind = 0;
   request_glyph(kind);
 }
@@ -159,16 +159,16 @@ int16_t FontClient::request_glyph(int16_t& kind) {
   };
   b.set(field::shift_x, 0);
   b.set(field::shift_y, 0);
-  b.set(effect::hollow, 0);
-  b.set(effect::bold, 0);
-  b.set(effect::style, 0);
-  b.set(field::draw_key, font::DRAW_KEY_VALUE);
+  b.set(field::hollow, 0);
+  b.set(field::bold, 0);
+  b.set(field::style, 0);
+  b.set(field::draw_key, fontproto::DRAW_KEY_VALUE);
   if (!profile_.applies_effects) kind = KIND_BITMAP;
 
   if (!may_rotate(char_code)) b.set(field::rotation, 0);
-  int thickness = std::min<int>(saved_word(effect::thickness), MAX_SHADOW_THICKNESS);
+  int thickness = std::min<int>(saved_word(field::thickness), MAX_SHADOW_THICKNESS);
   if (hi == TABLE_LINE_LEAD) thickness = 0;
-  bool hollow = saved_word(effect::hollow) != 0;
+  bool hollow = saved_word(field::hollow) != 0;
   if (hollow) {
     if (width < 24 || height < 24) thickness = 0;
     width -= thickness;
@@ -183,7 +183,7 @@ int16_t FontClient::request_glyph(int16_t& kind) {
   machine_.far_call(b.entry(), regs, arguments);
 
   int16_t result = 0;
-  if (saved_word(field::request) != font::REQ_GLYPH) {
+  if (saved_word(field::request) != fontproto::REQ_GLYPH) {
     result = static_cast<int16_t>(b.get(field::status));
     if (profile_.applies_effects) kind = KIND_NOT_A_GLYPH;
   } else {
@@ -202,8 +202,8 @@ int16_t FontClient::request_glyph(int16_t& kind) {
     } else {
       kind = KIND_BITMAP;
       if (profile_.applies_effects)
-        apply_effects(width, height, hi, thickness, saved_word(effect::bold),
-                      saved_word(effect::style), hollow);
+        apply_effects(width, height, hi, thickness, saved_word(field::bold),
+                      saved_word(field::style), hollow);
     }
     result = static_cast<int16_t>(width);
   }

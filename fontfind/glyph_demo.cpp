@@ -7,7 +7,7 @@
 
 #include "common/keys.h"
 #include "common/textline.h"
-#include "font/fontreq.h"
+#include "fontproto/font_request.h"
 #include "pc/dos/stream.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/machine.h"
@@ -15,8 +15,7 @@
 namespace fontfind {
 namespace {
 
-namespace field = font::field;
-namespace effect = fontclient::effect;
+namespace field = fontproto::field;
 
 constexpr uint16_t GRAPHICS_INDEX = 0x3CE;
 constexpr uint8_t SET_RESET = 0;
@@ -406,19 +405,19 @@ void GlyphDemo::walk_cursor() {
 
 bool GlyphDemo::show_char(uint16_t char_code, uint16_t face, bool half_width,
                           const DemoSettings& settings) {
-  font::FontRequestBlock b = client_.block();
+  fontproto::FontRequestBlock b = client_.block();
   b.set(field::char_code, char_code);
   b.set(field::typeface, face);
   b.set(field::flags, settings.mode == 0   ? RAW_OUTLINE_DATA
                       : settings.mode == 1 ? RAW_CONTOURS
                                            : 0);
   if (settings.mode >= 3) {
-    b.set(effect::hollow, 0);
-    b.set(effect::style, 0);
+    b.set(field::hollow, 0);
+    b.set(field::style, 0);
   }
   if (settings.mode == 4) {
     b.set(field::smooth, 0);
-    b.set(effect::style, 8);
+    b.set(field::style, 8);
   }
   machine_.memory().fill(client_.bitmap(), 0, CLEARED_BUFFER_BYTES);
   int16_t kind = 0;

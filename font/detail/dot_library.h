@@ -12,7 +12,7 @@
 #include "font/detail/service_state.h"
 #include "font/dot/dot_reader.h"
 #include "font/fontdata.h"
-#include "font/fontreq.h"
+#include "fontproto/font_request.h"
 
 namespace font {
 
@@ -85,6 +85,6 @@ std::optional<DotGlyph> read_dot_glyph(ServiceState& state, uint16_t char_code, 
 std::optional<DotGlyph> capture_screen_glyph(ServiceState& state, uint16_t char_code);
 // Draws a single-byte character: 0 when QIVOFONT.DAT is not open or nothing
 // was drawn, 1 after a dot-matrix glyph, 2 after an outline glyph.
-int read_single_byte_glyph(ServiceState& state, FontRequestBlock& block);
+int read_single_byte_glyph(ServiceState& state, fontproto::FontRequestBlock& block);
 
 }  // namespace font

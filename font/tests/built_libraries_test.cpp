@@ -10,16 +10,16 @@
 
 #include "font/detail/dot_library.h"
 #include "font/detail/service_state.h"
-#include "font/fontreq.h"
 #include "font/qivofont.h"
 #include "font/tests/config_text.h"
 #include "fontclient/font_client.h"
+#include "fontproto/font_request.h"
 #include "pc/machine/machine.h"
 #include "tests/harness/harness.h"
 
 namespace {
 
-namespace field = font::field;
+namespace field = fontproto::field;
 using font::FontSettings;
 using font::ServiceState;
 using fontclient::FontClient;
@@ -63,7 +63,7 @@ class BuiltLibrariesTest : public ::testing::Test {
     int code = tm.run([&](pc::Process& p) {
       FontClient c(p, 80, 120);
       if (!c.start()) return 1;
-      c.call(font::REQ_INIT);
+      c.call(fontproto::REQ_INIT);
       if (c.block().get(field::status) != 0) return 2;
       for (const Request& r : requests) {
         p.machine().memory().fill(c.bitmap(), 0, 80 * 120);
@@ -83,7 +83,7 @@ class BuiltLibrariesTest : public ::testing::Test {
         }
         pictures.push_back(pic);
       }
-      c.call(font::REQ_CLOSE);
+      c.call(fontproto::REQ_CLOSE);
       return 0;
     });
     EXPECT_EQ(code, 0) << "the service did not start or had no QIVOFONT.DAT";
@@ -242,10 +242,10 @@ TEST_F(BuiltLibrariesTest, ABitmapRunningPastTheEndOfMemoryIsRefused) {
   int code = tm.run([&](pc::Process& p) {
     FontClient c(p, 80, 120);
     if (!c.start()) return 1;
-    c.call(font::REQ_INIT);
+    c.call(fontproto::REQ_INIT);
     pc::Memory& m = p.machine().memory();
     m.read({0x0FFF, 0}, low_before);
-    font::FontRequestBlock b = c.block();
+    fontproto::FontRequestBlock b = c.block();
     // 16 rows of 80 bytes from FFFF:FF00 would end past FFFF:FFFF.
     b.set(field::out_segment, 0xFFFF);
     b.set(field::out_offset, 0xFF00);
@@ -258,7 +258,7 @@ TEST_F(BuiltLibrariesTest, ABitmapRunningPastTheEndOfMemoryIsRefused) {
     c.request_glyph(A, 0, 16, 16);
     std::vector<uint8_t> fitted(0x1000);
     m.read({0xFFFF, 0xF000}, fitted);
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
     return std::count(fitted.begin(), fitted.end(), 0) < 0x1000 ? 0 : 3;
   });
   EXPECT_EQ(code, 0);
@@ -307,25 +307,25 @@ TEST_F(BuiltLibrariesTest, DrawKeyAndOutRowsBoundTheDrawing) {
   int code = tm.run([&](pc::Process& p) {
     FontClient c(p, 80, 120);
     if (!c.start()) return 1;
-    c.call(font::REQ_INIT);
+    c.call(fontproto::REQ_INIT);
     pc::Memory& m = p.machine().memory();
-    font::FontRequestBlock b = c.block();
+    fontproto::FontRequestBlock b = c.block();
     // Without the draw key nothing is drawn.
     b.set(field::char_code, A);
     b.set(field::width, 16);
     b.set(field::height, 16);
     b.set(field::draw_key, 0);
-    c.call(font::REQ_GLYPH);
+    c.call(fontproto::REQ_GLYPH);
     std::vector<uint8_t> bitmap(80 * 120);
     m.read(c.bitmap(), bitmap);
     if (std::count(bitmap.begin(), bitmap.end(), 0) != 80 * 120) return 2;
     // Taken as given, a height above out_rows draws out_rows rows, scaled
     // to them: the glyph squeezed into 20 rows.
     b.set(field::out_rows, 20);
-    b.set(field::flags, font::FLAG_EXACT_SIZE);
+    b.set(field::flags, fontproto::FLAG_EXACT_SIZE);
     c.request_glyph(YONG, 0, 48, 96);
     m.read(c.bitmap(), bitmap);
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
     bool below = std::count(bitmap.begin() + 80 * 20, bitmap.end(), 0) == 80 * 100;
     bool inked = std::count(bitmap.begin(), bitmap.begin() + 80 * 20, 0) < 80 * 20;
     return below && inked ? 0 : 3;

@@ -11,10 +11,10 @@
 
 #include "font/detail/glyph_cache.h"
 #include "font/detail/service_state.h"
-#include "font/fontreq.h"
 #include "font/qivofont.h"
 #include "font/tests/config_text.h"
 #include "fontclient/font_client.h"
+#include "fontproto/font_request.h"
 #include "pc/bios/bios.h"
 #include "pc/machine/machine.h"
 #include "pc/xmem/xmem.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-namespace field = font::field;
+namespace field = fontproto::field;
 using font::CacheLookup;
 using font::RouteKind;
 using font::ServiceState;
@@ -88,7 +88,7 @@ class GlyphCacheTest : public ::testing::Test {
   }
 
   Session run(qivo_test::TestMachine& m, const std::vector<Glyph>& glyphs,
-              uint16_t init = font::REQ_INIT) {
+              uint16_t init = fontproto::REQ_INIT) {
     Session r;
     int code = m.run([&](pc::Process& p) {
       FontClient c(p, ROW_BYTES, ROWS);
@@ -98,7 +98,7 @@ class GlyphCacheTest : public ::testing::Test {
       r.after_init = seen;
       for (const Glyph& g : glyphs) {
         p.machine().memory().fill(c.bitmap(), 0, ROW_BYTES * ROWS);
-        font::FontRequestBlock b = c.block();
+        fontproto::FontRequestBlock b = c.block();
         b.set(field::mirror, g.mirror);
         b.set(field::shift_x, g.shift_x);
         b.set(field::smooth, 0);
@@ -112,7 +112,7 @@ class GlyphCacheTest : public ::testing::Test {
         d.smooth = b.get(field::smooth);
         r.glyphs.push_back(d);
       }
-      c.call(font::REQ_CLOSE);
+      c.call(fontproto::REQ_CLOSE);
       r.after_close = seen;
       return 0;
     });
@@ -120,7 +120,7 @@ class GlyphCacheTest : public ::testing::Test {
     return r;
   }
 
-  Session run(const std::vector<Glyph>& glyphs, uint16_t init = font::REQ_INIT) {
+  Session run(const std::vector<Glyph>& glyphs, uint16_t init = fontproto::REQ_INIT) {
     return run(*tm, glyphs, init);
   }
 
@@ -314,7 +314,7 @@ class KeptCacheTest : public GlyphCacheTest {
 
   std::string file() const { return files.host_dir('C') + "/XMEM.RAM"; }
 
-  Session run_kept(const std::vector<Glyph>& glyphs, uint16_t init = font::REQ_INIT) {
+  Session run_kept(const std::vector<Glyph>& glyphs, uint16_t init = fontproto::REQ_INIT) {
     qivo_test::TestMachine m;
     prepare(m);
     m.set_variable("QIVO_EXTENDED", "15M");
@@ -344,7 +344,7 @@ TEST_F(KeptCacheTest, ASecondRunFindsTheGlyphsOfTheFirst) {
     EXPECT_EQ(second.glyphs[i].bitmap, first.glyphs[i].bitmap) << i;
   }
   // Request 89 empties it.
-  Session third = run_kept(two, font::REQ_INIT_RESET);
+  Session third = run_kept(two, fontproto::REQ_INIT_RESET);
   EXPECT_EQ(third.glyphs[0].route, RouteKind::dot_matrix);
   EXPECT_EQ(third.glyphs[0].bitmap, first.glyphs[0].bitmap);
 }

@@ -12,17 +12,17 @@
 
 #include "font/detail/service_state.h"
 #include "font/detail/string_glyph.h"
-#include "font/fontreq.h"
 #include "font/qivofont.h"
 #include "font/tests/config_text.h"
 #include "fontclient/font_client.h"
+#include "fontproto/font_request.h"
 #include "pc/dos/dos.h"
 #include "pc/machine/machine.h"
 #include "tests/harness/harness.h"
 
 namespace {
 
-namespace field = font::field;
+namespace field = fontproto::field;
 using font::ServiceState;
 using fontclient::FontClient;
 
@@ -84,12 +84,12 @@ class StringGlyphTest : public ::testing::Test {
       pc::FarPtr text{dos.allocate(16).segment, 0};
       FontClient c(p, ROW_BYTES, ROWS);
       if (!c.start()) return 1;
-      c.call(font::REQ_INIT);
+      c.call(fontproto::REQ_INIT);
       if (c.block().get(field::status) != 0) return 2;
       for (const Request& r : requests) {
         m.memory().fill(area, GUARD_BYTE, total);
         m.memory().fill(bitmap, 0, ROW_BYTES * ROWS);
-        font::FontRequestBlock b = c.block();
+        fontproto::FontRequestBlock b = c.block();
         b.set(field::out_segment, bitmap.segment);
         b.set(field::out_offset, bitmap.offset);
         b.set(field::rotation, r.rotation);
@@ -125,7 +125,7 @@ class StringGlyphTest : public ::testing::Test {
         }
         pictures.push_back(pic);
       }
-      c.call(font::REQ_CLOSE);
+      c.call(fontproto::REQ_CLOSE);
       return 0;
     });
     EXPECT_EQ(code, 0) << "the service did not start";

@@ -9,11 +9,12 @@
    getenv, tmpfile, tmpnam; HOST_CALLS below) are refused there too: they
    need no header of the list.
 2. A directory includes only the directories below it: pc/ only pc/;
-   common/ pc/ and itself; formats/ and fontclient/ the shared libraries;
-   a program directory the shared libraries and itself (and font/fontreq.h,
-   the request block that the font service shares with its clients), never
-   another program's headers. Tests may include another program's public
-   header (never its internals) to put that program into their machine.
+   common/ pc/ and itself; formats/, fontproto/ and fontclient/ the shared
+   libraries below them; a program directory the shared libraries and
+   itself, never another program's headers (the font request block that the
+   service shares with its clients is the library fontproto/). Tests may
+   include another program's public header (never its internals) to put that
+   program into their machine. There are no exemptions.
 
 Usage: check_layering.py SOURCE_DIR   (prints every crossing, exit 1 if any)
 """
@@ -35,15 +36,15 @@ DECLARATION_BEFORE = re.compile(r"[A-Za-z_][\w:<>,&*]*[\w>&*]\s+$")
 PROGRAMS = {"font", "fontfind", "charmaker", "pclprint", "gridpaper", "toolbox", "tabledbf",
             "textcmp", "dirmove", "memotools", "namelist", "selfcheck", "foxpatch", "pcxmono",
             "calendar", "glyphview", "cnsys"}
-SHARED = ["pc", "common", "formats", "fontclient"]
-SHARED_FROM_PROGRAMS = {"font/fontreq.h"}
+SHARED = ["pc", "common", "formats", "fontproto", "fontclient"]
 
 # What each directory of the tree may include besides itself.
 ALLOWED = {
     "pc": [],
     "common": ["pc"],
     "formats": ["pc", "common"],
-    "fontclient": ["pc", "common", "formats"],
+    "fontproto": ["pc"],
+    "fontclient": ["pc", "common", "formats", "fontproto"],
 }
 for program in PROGRAMS:
     ALLOWED[program] = SHARED
@@ -81,7 +82,7 @@ def crossings(root, relative):
                 found.append(f"{where}: host header outside pc/host (go through pc/host)")
             if kind == '"' and "/" in name and top in ALLOWED:
                 target = name.split("/")[0]
-                if target == top or target in ALLOWED[top] or name in SHARED_FROM_PROGRAMS:
+                if target == top or target in ALLOWED[top]:
                     continue
                 if target == "tests" and is_host_side(parts):
                     continue  # the test harness

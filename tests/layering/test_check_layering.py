@@ -9,6 +9,8 @@ here = os.path.dirname(os.path.abspath(__file__))
 run = subprocess.run([sys.executable, os.path.join(here, "check_layering.py"),
                       os.path.join(here, "fixture")], capture_output=True, text=True)
 expected = [
+    # The request block is a library of its own: no program includes it from font/.
+    "charmaker/request_block.cpp:1: #include \"font/fontreq.h\": charmaker/ may not include font/",
     "common/host_call.cpp:1: #include <unistd.h>: host header outside pc/host",
     "common/host_calls.cpp:2: const char* v = std::getenv(\"HOME\");: getenv() outside pc/host",
     "common/host_calls.cpp:3: auto* f = fopen(\"x\", \"r\");: fopen() outside pc/host",

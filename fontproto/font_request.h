@@ -1,4 +1,5 @@
-// The request block of the font service, shared by QIVOFONT and its clients.
+// The request block of the font service: the contract between QIVOFONT and
+// its clients, defined here once for both sides.
 //
 // The block is 70 bytes of 16-bit little-endian words in the client's own
 // memory; the service touches it only while a request runs. It is therefore
@@ -12,7 +13,7 @@
 
 #include "pc/machine/memory.h"
 
-namespace font {
+namespace fontproto {
 
 // Request codes (the word at offset 0).
 constexpr uint16_t REQ_GLYPH = 8;        // draw one glyph (or a component string)
@@ -25,8 +26,8 @@ constexpr uint16_t REQ_INIT_RESET = 89;  // this and every higher code: also emp
 // client that forgets to set it anew for a request gets no drawing.
 constexpr uint16_t DRAW_KEY_VALUE = 0x5146;
 
-// Field offsets. The words without a name in the interface carry the
-// clients' own effect settings; the service only clears some of them.
+// Field offsets. The words 0x1A to 0x22 and 0x30 carry the clients' own glyph
+// effect settings: the service never reads them and only clears some of them.
 namespace field {
 constexpr uint16_t request = 0x00;
 constexpr uint16_t char_code = 0x02;  // lead byte high, trail byte low; 0xFFFF = string mode
@@ -41,15 +42,20 @@ constexpr uint16_t width = 0x12;
 constexpr uint16_t height = 0x14;
 constexpr uint16_t rotation = 0x16;
 constexpr uint16_t client_word_18 = 0x18;   // never read by the service
-constexpr uint16_t effect_word_1a = 0x1A;   // cleared after every glyph request
-constexpr uint16_t effect_words_1c = 0x1C;  // 0x1C to 0x22, never read by the service
+constexpr uint16_t hollow = 0x1A;           // nonzero: hollow glyph with a shadow; cleared
+                                            // after every glyph request
+constexpr uint16_t thickness = 0x1C;        // shadow thickness, at most 7
+constexpr uint16_t spare_1e = 0x1E;         // set at the start, read by nobody
+constexpr uint16_t bold = 0x20;             // bold passes
+constexpr uint16_t effect_word_22 = 0x22;   // never read by the service
 constexpr uint16_t service_word_24 = 0x24;  // cleared after every glyph request
 constexpr uint16_t flags = 0x26;
 constexpr uint16_t mirror = 0x28;
 constexpr uint16_t status = 0x2A;  // string mode: segment of the text
 constexpr uint16_t draw_key = 0x2C;
-constexpr uint16_t advance = 0x2E;         // string mode: offset of the text
-constexpr uint16_t effect_word_30 = 0x30;  // cleared after every glyph request
+constexpr uint16_t advance = 0x2E;  // string mode: offset of the text
+constexpr uint16_t style = 0x30;    // texture with hollow, fill pattern without;
+                                    // cleared after every glyph request
 constexpr uint16_t smooth = 0x32;
 constexpr uint16_t reserved_34 = 0x34;  // neither read nor written by the service
 constexpr uint16_t caller_sp = 0x36;
@@ -107,4 +113,4 @@ class FontRequestBlock {
   pc::FarPtr address_;
 };
 
-}  // namespace font
+}  // namespace fontproto
