@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pc/bios/cmos.h"
+#include "pc/bios/display_port.h"
 #include "pc/bios/fixed_disks.h"
 #include "pc/bios/keyboard.h"
 #include "pc/bios/printer.h"
@@ -10,11 +11,8 @@
 #include "pc/bios/speaker.h"
 #include "pc/bios/timer.h"
 #include "pc/bios/vga.h"
-#include "pc/display/display.h"
-#include "pc/display/screendump.h"
-#include "pc/display/terminal_display.h"
-#include "pc/dos/console.h"
-#include "pc/dos/dos.h"
+#include "pc/host/hostio.h"
+#include "pc/machine/char_device.h"
 #include "pc/machine/clock.h"
 #include "pc/machine/machine.h"
 #include "pc/xmem/xmem.h"
@@ -50,44 +48,26 @@ constexpr std::string_view VIDEO_BIOS_TEXT =
 // moment: time-outs of a few seconds still run out as they should, and a
 // program that polls for ever ends about as soon as a blocking read would.
 constexpr uint64_t STARVING_LIMIT_MS = 3'600'000;
-constexpr size_t CONSOLE_LINE_LIMIT = 127;
 
 uint64_t boot_time_of_day_ms(Machine& machine) {
-  DosTime t = machine.dos().time();
+  DosTime t = machine.real_time_clock().time();
   uint64_t seconds = static_cast<uint64_t>(t.hour * 3600 + t.minute * 60 + t.second);
   uint64_t elapsed = machine.clock().now_ms() / 1000;
   return ((seconds + MS_PER_DAY / 1000 - elapsed % (MS_PER_DAY / 1000)) * 1000) % MS_PER_DAY;
 }
 
-std::unique_ptr<KeySource> key_source_of(const MachineConfig& config, HostIo& host,
-                                         const std::shared_ptr<TerminalSession>& terminal) {
-  // A user at a terminal types the keys, unless a script is given.
-  if (terminal && config.get("QIVO_KEYS").empty())
-    return std::make_unique<TerminalKeySource>(terminal);
-  std::vector<KeyScriptItem> items;
-  std::string error;
-  if (!parse_key_script(config.get("QIVO_KEYS"), items, error))
-    host.write_err("qivo: QIVO_KEYS: " + error + "\n");
-  return std::make_unique<ScriptKeySource>(std::move(items));
-}
-
 }  // namespace
 
-Bios::Bios(Machine& machine) : machine_(machine) {
+Bios::Bios(Machine& machine, FrontEnd front_end) : machine_(machine) {
   processor_ = std::make_unique<Processor>(host_processor_model());
   install_data_area();
   fixed_disks_ = std::make_unique<FixedDisks>(machine_);
   timer_ = std::make_unique<Timer>(machine_, boot_time_of_day_ms(machine_));
   speaker_ = std::make_unique<Speaker>(machine_);
   video_ = std::make_unique<Video>(machine_, *this);
-  std::shared_ptr<TerminalSession> terminal;
-  if (wants_terminal_display(machine_.config(), machine_.host()))
-    terminal = std::make_shared<TerminalSession>();
-  keyboard_ = std::make_unique<Keyboard>(
-      machine_, *this, key_source_of(machine_.config(), machine_.host(), terminal));
-  display_ = make_display(machine_.config(), machine_.console(), terminal);
-  dumper_ =
-      std::make_unique<ScreenDumper>(machine_.config().get("QIVO_SCREEN"), machine_.shared_files());
+  keyboard_ = std::make_unique<Keyboard>(machine_, *this, std::move(front_end.keys));
+  display_ = std::move(front_end.display);
+  dumper_ = std::move(front_end.recorder);
   timer_->set_clock_watch_hook([this] { wait_point(); });
   install_services();
   install_printer();
@@ -174,7 +154,7 @@ void Bios::install_printer() {
     printer_->service(r);
   });
   machine_.set_vector(0x17, PRINTER_ENTRY);
-  machine_.dos().set_device("PRN", printer_device(printer_));
+  devices_.push_back({"PRN", printer_device(printer_)});
 }
 
 uint32_t Bios::configured_kb(const std::string& variable) {
@@ -217,7 +197,7 @@ void Bios::install_memory() {
       ems_->service(r);
     });
     machine_.set_vector(0x67, EMS_ENTRY);
-    machine_.dos().set_device(std::string(EMS_DEVICE_NAME), std::make_shared<EmsDevice>());
+    devices_.push_back({std::string(EMS_DEVICE_NAME), std::make_shared<EmsDevice>()});
   }
 }
 
@@ -254,66 +234,11 @@ void Bios::bell() {
 void Bios::take_screen() {
   if (screen_taken_) return;
   screen_taken_ = true;
-  Console& console = machine_.console();
-  console.flush();
-  console.set_screen_writer([this](std::string_view bytes) { console_write(bytes); });
-  console.set_input_reader(
-      [this](char* buffer, size_t size) { return console_read(buffer, size); });
+  for (auto& hook : screen_taken_hooks_) hook();
 }
 
-void Bios::console_write(std::string_view bytes) {
-  for (char c : bytes) {
-    if (c == '\t') {
-      // DOS's console expands tabs to the next multiple of eight columns.
-      do teletype(' ');
-      while (cursor().x % 8 != 0);
-      continue;
-    }
-    teletype(static_cast<uint8_t>(c));
-  }
-}
-
-size_t Bios::console_read(char* buffer, size_t size) {
-  while (console_line_.empty()) {
-    std::string line;
-    for (;;) {
-      const uint16_t word = read_key();
-      uint8_t c = Regs::low(word);
-      if (word == BREAK_KEY_WORD || c == static_cast<uint8_t>(Console::BREAK_BYTE)) {
-        // Ctrl+C or Ctrl+Break: the line is dropped, as DOS drops it.
-        write_text("^C\r\n");
-        line = Console::BREAK_BYTE;
-        break;
-      }
-      if (c == 0x0D) {
-        write_text("\r\n");
-        line += "\r\n";
-        break;
-      }
-      if (c == 0x08) {
-        // A double-byte character goes as a whole.
-        size_t last = 0;
-        for (size_t i = 0; i < line.size(); i += static_cast<uint8_t>(line[i]) >= 0xA1 ? 2 : 1)
-          last = i;
-        size_t width = line.size() - last;
-        line.resize(line.empty() ? 0 : last);
-        for (size_t i = 0; i < width && width <= 2; ++i) write_text("\b \b");
-        continue;
-      }
-      if (c == 0x00 || c == 0xE0 || (c < 0x20 && c != 0x1A && c != 0x09)) continue;
-      if (line.size() >= CONSOLE_LINE_LIMIT) {
-        bell();
-        continue;
-      }
-      line.push_back(static_cast<char>(c));
-      teletype(c);
-    }
-    console_line_ = line;
-  }
-  size_t n = std::min(size, console_line_.size());
-  std::copy_n(console_line_.begin(), n, buffer);
-  console_line_.erase(0, n);
-  return n;
+void Bios::add_screen_taken_hook(std::function<void()> hook) {
+  screen_taken_hooks_.push_back(std::move(hook));
 }
 
 void Bios::wait_point() {
@@ -478,28 +403,8 @@ uint32_t Bios::tick_count() {
   return static_cast<uint32_t>(r.cx) << 16 | r.dx;
 }
 
-std::unique_ptr<Bios> install_bios(Machine& machine) {
-  return std::make_unique<Bios>(machine);
-}
-
-bool wants_terminal_display(const MachineConfig& config, const HostIo& host) {
-  std::string asked = config.get("QIVO_DISPLAY");
-  if (asked == "none") return false;
-  bool interactive = host.in_is_terminal() && host.out_is_terminal();
-  // Asked for explicitly, the terminal is used whenever there is one.
-  return interactive && (asked.empty() || asked == "terminal");
-}
-
-std::unique_ptr<Display> make_display(const MachineConfig& config, const Console& console,
-                                      std::shared_ptr<TerminalSession> terminal) {
-  if (!terminal) return std::make_unique<NoDisplay>();
-  AmbiguousWidth ambiguous = config.get("QIVO_TERMINAL_AMBIGUOUS") == "wide"
-                                 ? AmbiguousWidth::wide
-                                 : AmbiguousWidth::narrow;
-  TerminalGraphics graphics = config.get("QIVO_TERMINAL_GRAPHICS") == "sixel"
-                                  ? TerminalGraphics::sixel
-                                  : TerminalGraphics::text;
-  return std::make_unique<TerminalDisplay>(std::move(terminal), console, ambiguous, graphics);
+std::unique_ptr<Bios> install_bios(Machine& machine, FrontEnd front_end) {
+  return std::make_unique<Bios>(machine, std::move(front_end));
 }
 
 }  // namespace pc

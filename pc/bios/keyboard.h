@@ -38,6 +38,9 @@ bool parse_key_script(std::string_view script, std::vector<KeyScriptItem>& items
                       std::string& error);
 // The key word of a key name of the script ("Esc", "ctrl+pgup"), any case.
 std::optional<uint16_t> key_word_of_name(std::string_view name);
+// The BIOS key word of a printable ASCII character or control byte, 0 when
+// the byte has none.
+uint16_t key_word_of_ascii(uint8_t byte);
 
 // Where keys come from while a program waits for one.
 class KeySource {

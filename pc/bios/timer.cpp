@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "pc/dos/dos.h"
 #include "pc/machine/clock.h"
 #include "pc/machine/machine.h"
 
@@ -145,7 +144,7 @@ void Timer::service(Regs& r) {
       return;
     }
     case 0x04: {  // real-time clock date, BCD
-      DosDate d = machine_.dos().date();
+      DosDate d = machine_.real_time_clock().date();
       r.set_ch(bcd(d.year / 100));
       r.set_cl(bcd(d.year % 100));
       r.set_dh(bcd(d.month));

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string_view>
 
-#include "pc/display/terminal.h"
+#include "pc/bios/text_frame.h"
 #include "pc/machine/regs.h"
 
 namespace pc {

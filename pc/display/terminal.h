@@ -11,20 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/bios/text_frame.h"
 #include "pc/host/terminal_session.h"
 
 namespace pc {
-
-constexpr int TEXT_COLUMNS = 80;
-constexpr int TEXT_ROWS = 25;
-
-// One text screen: character in the low byte, attribute in the high byte.
-struct TextFrame {
-  std::array<uint16_t, TEXT_COLUMNS * TEXT_ROWS> cells{};
-  int cursor_x = 0;  // 0-based
-  int cursor_y = 0;
-  bool cursor_visible = true;
-};
 
 // How the terminal draws characters of ambiguous East Asian width (box
 // drawing, Greek, circled digits ...): one column in most Western set-ups,
@@ -82,9 +72,5 @@ class KeyDecoder {
   size_t decode(std::vector<uint16_t>& keys, bool final);
   std::string buffer_;
 };
-
-// The BIOS key word of a printable ASCII character or control byte, 0 when
-// the byte has none.
-uint16_t key_word_of_ascii(uint8_t byte);
 
 }  // namespace pc

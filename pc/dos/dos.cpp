@@ -1,9 +1,9 @@
 #include "pc/dos/dos.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "pc/dos/console.h"
+#include "pc/host/host_clocks.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/clock.h"
 #include "pc/machine/machine.h"
@@ -107,20 +107,11 @@ std::string expand_part(std::string_view part, size_t width) {
   return out;
 }
 
-std::tm local_tm(long long seconds) {
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  return tm;
-}
-
-FileTime file_time_of(const HostStatus& st) {
-  std::time_t t = static_cast<std::time_t>(st.modified.seconds);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  DosDate d{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+FileTime file_time_of(HostClocks& clocks, const HostStatus& st) {
+  const HostLocalTime local = clocks.local_time_of(st.modified.seconds);
+  DosDate d{local.year, local.month, local.day};
   if (d.year < 1980) d = DosDate{1980, 1, 1};
-  return pack_file_time(d, DosTime{tm.tm_hour, tm.tm_min, tm.tm_sec, 0});
+  return pack_file_time(d, DosTime{local.hour, local.minute, local.second, 0});
 }
 
 }  // namespace
@@ -158,23 +149,6 @@ Dos::Dos(Machine& machine) : machine_(machine) {
   devices_["CONERR"] = std::make_shared<ConsoleDevice>(machine.console(), true);
   devices_["CON"] = devices_["CONOUT"];
 
-  // The DOS clock runs from the configured date and time (or the host's
-  // local time) at boot.
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  DosDate date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
-  DosTime clock{tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
-  if (machine.config().date) date = *machine.config().date;
-  if (machine.config().time) clock = *machine.config().time;
-  std::tm start{};
-  start.tm_year = date.year - 1900;
-  start.tm_mon = date.month - 1;
-  start.tm_mday = date.day;
-  start.tm_hour = clock.hour;
-  start.tm_min = clock.minute;
-  start.tm_sec = clock.second;
-  start_seconds_ = static_cast<long long>(timegm(&start));
   open_standard_handles(boot_handles_);
 }
 
@@ -527,23 +501,18 @@ DosResult<FileTime> Dos::get_file_time(uint16_t handle) {
   if (f->device) return {0, pack_file_time(date(), time())};
   HostStatus st;
   if (f->file->status(st) != HOST_OK) return DosResult<FileTime>::failure(dos_error::ACCESS_DENIED);
-  return {0, file_time_of(st)};
+  return {0, file_time_of(machine_.host_clocks(), st)};
 }
 
 uint16_t Dos::set_file_time(uint16_t handle, FileTime ft) {
   OpenFile* f = file_of(handle);
   if (!f) return dos_error::INVALID_HANDLE;
   if (f->device) return 0;
-  std::tm tm{};
-  tm.tm_year = ((ft.date >> 9) & 0x7F) + 80;
-  tm.tm_mon = ((ft.date >> 5) & 0x0F) - 1;
-  tm.tm_mday = ft.date & 0x1F;
-  tm.tm_hour = (ft.time >> 11) & 0x1F;
-  tm.tm_min = (ft.time >> 5) & 0x3F;
-  tm.tm_sec = (ft.time & 0x1F) * 2;
-  tm.tm_isdst = -1;
-  std::time_t t = std::mktime(&tm);
-  if (f->file->set_modified(static_cast<int64_t>(t)) != HOST_OK) return dos_error::ACCESS_DENIED;
+  const HostLocalTime local{
+      ((ft.date >> 9) & 0x7F) + 1980, (ft.date >> 5) & 0x0F, ft.date & 0x1F,
+      (ft.time >> 11) & 0x1F,         (ft.time >> 5) & 0x3F, (ft.time & 0x1F) * 2};
+  const int64_t t = machine_.host_clocks().seconds_of_local(local);
+  if (f->file->set_modified(t) != HOST_OK) return dos_error::ACCESS_DENIED;
   return 0;
 }
 
@@ -687,7 +656,7 @@ uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData&
       Drives::Location parent;
       if (name == ".." && machine_.drives().locate(parent_of(dir), parent) == 0)
         host_path = parent.host_path;
-      const FileTime ft = file_time_of(machine_.files().status(host_path));
+      const FileTime ft = file_time_of(machine_.host_clocks(), machine_.files().status(host_path));
       d.time = ft.time;
       d.date = ft.date;
       search->matches.push_back(d);
@@ -709,7 +678,7 @@ uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData&
       if (!st.exists()) continue;
       FindData d;
       d.attributes = a;
-      FileTime ft = file_time_of(st);
+      FileTime ft = file_time_of(machine_.host_clocks(), st);
       d.time = ft.time;
       d.date = ft.date;
       d.size = e.is_directory ? 0 : static_cast<uint32_t>(std::min<uint64_t>(st.size, 0xFFFFFFFF));
@@ -857,23 +826,16 @@ std::vector<char> Dos::cdrom_drives() const {
   return out;
 }
 
-long long Dos::clock_seconds() {
-  return start_seconds_ + static_cast<long long>(machine_.clock().now_ms() / 1000);
-}
-
 DosDate Dos::date() {
-  std::tm tm = local_tm(clock_seconds());
-  return DosDate{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+  return machine_.real_time_clock().date();
 }
 
 DosTime Dos::time() {
-  uint64_t ms = machine_.clock().now_ms();
-  std::tm tm = local_tm(clock_seconds());
-  return DosTime{tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>((ms % 1000) / 10)};
+  return machine_.real_time_clock().time();
 }
 
 int Dos::weekday() {
-  return local_tm(clock_seconds()).tm_wday;
+  return machine_.real_time_clock().weekday();
 }
 
 DosMemory::Result Dos::allocate(uint16_t paragraphs) {

@@ -17,6 +17,7 @@
 #include "pc/dos/dos_error.h"
 #include "pc/dos/drives.h"
 #include "pc/host/host_files.h"
+#include "pc/machine/char_device.h"
 #include "pc/machine/config.h"
 #include "pc/machine/memory.h"
 
@@ -62,16 +63,6 @@ struct DiskFree {
   uint16_t total_clusters = 0;
   uint64_t free_bytes = 0;
   uint64_t total_bytes = 0;
-};
-
-// A character device: CON, NUL, PRN/LPT1, AUX.
-class CharDevice {
- public:
-  virtual ~CharDevice() = default;
-  virtual size_t read(uint8_t* buffer, size_t size) = 0;
-  // Returns the number of bytes taken.
-  virtual size_t write(const uint8_t* buffer, size_t size) = 0;
-  virtual uint16_t info() const = 0;  // IOCTL device word
 };
 
 // Wildcard matching of DOS: `*` ends the part it stands in, `?` takes any
@@ -192,7 +183,6 @@ class Dos {
   std::array<uint8_t, 20>& handles();
   uint16_t resolve(std::string_view path, DosPath& dos, Drives::Location& where);
   uint8_t attributes_of(const std::string& host_path, bool is_dir) const;
-  long long clock_seconds();
 
   Machine& machine_;
   uint16_t version_ = 0x0006;                     // DOS 6.0
@@ -202,10 +192,8 @@ class Dos {
   struct Search;
   std::map<uint32_t, std::unique_ptr<Search>> searches_;
   uint32_t next_search_id_ = 1;
-  long long start_seconds_ = 0;
   // The handle table in use while no program runs (boot, tests).
-  std::array<uint8_t, 20>
-      boot_handles_{};  // the DOS clock at boot, seconds since the epoch (local)
+  std::array<uint8_t, 20> boot_handles_{};
 };
 
 // Packs a date and a time into the DOS forms.

@@ -26,10 +26,13 @@ HOST_HEADERS = re.compile(
     r"^(unistd\.h|fcntl\.h|sys/.*|dirent\.h|termios\.h|iconv\.h|signal\.h|csignal|"
     r"poll\.h|spawn\.h|pwd\.h|grp\.h|dlfcn\.h|pthread\.h|sched\.h|semaphore\.h|"
     r"netdb\.h|netinet/.*|arpa/.*|glob\.h|wordexp\.h|ftw\.h|fts\.h|utime\.h|"
-    r"langinfo\.h|syslog\.h|filesystem|fstream)$")
+    r"langinfo\.h|syslog\.h|filesystem|fstream|chrono|thread|ctime|time\.h)$")
 
 HOST_CALLS = re.compile(
-    r"(?<![\w.>:])(?:std::|::)?(fopen|freopen|popen|system|getenv|tmpfile|tmpnam)\s*\(")
+    r"(?<![\w.>:])(?:std::|::)?(fopen|freopen|popen|system|getenv|tmpfile|tmpnam|"
+    r"localtime|localtime_r|gmtime|gmtime_r|timegm|mktime)\s*\(|"
+    # time() as the C library has it, not a method of that name
+    r"(?<![\w.>:])(?:std::|::)(time)\s*\(|(?<![\w.>:])(time)\s*\(\s*(?:nullptr|NULL|0\s*\)|&)")
 # A name after a type is a declaration of a function of that name, not a call.
 DECLARATION_BEFORE = re.compile(r"[A-Za-z_][\w:<>,&*]*[\w>&*]\s+$")
 
@@ -48,6 +51,13 @@ ALLOWED = {
 }
 for program in PROGRAMS:
     ALLOWED[program] = SHARED
+
+# Inside pc/ the dependencies follow the PC: DOS asks the BIOS, never the
+# other way round, and the displays show what the BIOS holds.
+PC_RULES = [
+    ("pc/bios/", "pc/dos/", "the BIOS never includes DOS (DOS asks the BIOS)"),
+    ("pc/bios/", "pc/display/", "the BIOS never includes a display (displays read the BIOS)"),
+]
 
 HOST_SIDE_DIRS = {"tests", "bench", "fuzz", "crosscheck"}
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inc")
@@ -71,7 +81,8 @@ def crossings(root, relative):
                     before = code[:call.start()]
                     declared = DECLARATION_BEFORE.search(before) and not before.rstrip().endswith("return")
                     if not declared:
-                        found.append(f"{relative}:{number}: {line.strip()}: {call.group(1)}() "
+                        called = next(g for g in call.groups() if g)
+                        found.append(f"{relative}:{number}: {line.strip()}: {called}() "
                                      "outside pc/host (go through pc/host)")
             m = INCLUDE.match(line)
             if not m:
@@ -80,6 +91,10 @@ def crossings(root, relative):
             where = f"{relative}:{number}: {line.strip()}"
             if kind == "<" and HOST_HEADERS.match(name) and not host_ok:
                 found.append(f"{where}: host header outside pc/host (go through pc/host)")
+            if kind == '"':
+                for source, target, why in PC_RULES:
+                    if relative.startswith(source) and name.startswith(target):
+                        found.append(f"{where}: {why}")
             if kind == '"' and "/" in name and top in ALLOWED:
                 target = name.split("/")[0]
                 if target == top or target in ALLOWED[top]:
