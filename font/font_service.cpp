@@ -248,10 +248,11 @@ void FontService::assign_dot_slots() {
   state_.slot_library[slot_of_letter('F')] = SCREEN_CAPTURE_SLOT;
   if (state_.system_font.in_use()) return;
   for (int n = 0; n < DOT_LIBRARIES; ++n) {
-    std::string_view slots = DOT_LIBRARY_SLOTS[n];
-    bool candidate = n == HZK16_LIBRARY || std::any_of(slots.begin(), slots.end(), [&](char c) {
-                       return state_.slot_library[slot_of_letter(c)] == 0;
-                     });
+    std::string_view slots = dot_library_slots(n);
+    bool candidate =
+        dot_library_always_tried(n) || std::any_of(slots.begin(), slots.end(), [&](char c) {
+          return state_.slot_library[slot_of_letter(c)] == 0;
+        });
     if (!candidate || open_dot_library(state_, n) != DOT_OPENED) continue;
     for (char c : slots) state_.slot_library[slot_of_letter(c)] = static_cast<uint8_t>(n + 1);
     close_dot_library(state_);

@@ -476,11 +476,12 @@ TEST_F(FontServiceTest, FamilyFlagsOfTheOpenDotLibrary) {
   struct Case {
     const char* file;
     const char* head;
-    bool layout_213, tianhui;
+    bool layout_213;
+    std::string_view family;  // of the driver record that found the library
   };
-  const Case cases[] = {{"213/HZK24S", "C:\\213\\HZK", true, false},
-                        {"UCDOS/HZK24S", "C:\\UCDOS\\HZK", false, false},
-                        {"UCDOS/GBJD24S", "C:\\UCDOS\\HZK", false, true}};
+  const Case cases[] = {{"213/HZK24S", "C:\\213\\HZK", true, "ucdos"},
+                        {"UCDOS/HZK24S", "C:\\UCDOS\\HZK", false, "ucdos"},
+                        {"UCDOS/GBJD24S", "C:\\UCDOS\\HZK", false, "tianhui"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     qivo_test::TestMachine m;
@@ -505,7 +506,8 @@ TEST_F(FontServiceTest, FamilyFlagsOfTheOpenDotLibrary) {
     });
     EXPECT_EQ(after_glyph.current_dot_library, 10);
     EXPECT_EQ(after_glyph.dot_file.layout_213, c.layout_213);
-    EXPECT_EQ(after_glyph.dot_file.tianhui, c.tianhui);
+    ASSERT_NE(after_glyph.dot_file.driver, nullptr);
+    EXPECT_EQ(after_glyph.dot_file.driver->family, c.family);
   }
   // A head of '_' is not opened: the Tianhui name is tried instead.
   {
@@ -525,16 +527,17 @@ TEST_F(FontServiceTest, FamilyFlagsOfTheOpenDotLibrary) {
       client.call(fontproto::REQ_INIT);
       client.request_glyph(SONG, 0, 24, 24);
       EXPECT_EQ(state.current_dot_library, 10);
-      EXPECT_TRUE(state.dot_file.tianhui);
+      EXPECT_EQ(state.dot_file.driver ? state.dot_file.driver->family : "", "tianhui");
       client.call(fontproto::REQ_CLOSE);
       return 0;
     });
   }
-  // WMDOS libraries carry their flag.
+  // WMDOS libraries are found by their own record.
   tm.write_file("GJ24S.DAT", std::string(72 * 100, '\0'), 'Q');
   ServiceState s = init_and_glyph(SONG, 0, 24, 24);
   EXPECT_EQ(s.current_dot_library, 29);
-  EXPECT_TRUE(s.dot_file.wmdos);
+  ASSERT_NE(s.dot_file.driver, nullptr);
+  EXPECT_EQ(s.dot_file.driver->family, "wmdos");
 }
 
 // Copies a library the build wrote into build/dos to the program directory.
