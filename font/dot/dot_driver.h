@@ -8,15 +8,16 @@
 // Adding a family:
 //   1. font/dot/<family>.cpp: its reader (a class derived from DotReader
 //      whose read() puts the character's glyph into the work area) and its
-//      record, `const DotDriver& <family>_driver()`; a family in the WPS
-//      style is a row of the layout table in font/dot/wps_style_families.cpp
-//      instead;
+//      record, `const DotDriver& <family>_driver()`, with its line in
+//      font/CMakeLists.txt; a family in the WPS style is a row of the
+//      layout table in font/dot/wps_style_families.cpp instead;
 //   2. one row in the catalogue (font/reader_catalogue.cpp);
 //   3. its settings, when it brings new ones: the FontSettings member and
 //      its row in font/detail/font_config.h (and QIVOFD's rows in
 //      formats/font_config_rows.h when QIVOFD writes them);
-//   4. font/tests/dot_<family>_test.cpp: a miniature library with a few
-//      glyphs at the right offsets, read back through the reader.
+//   4. font/tests/dot_<family>_test.cpp (and its line in
+//      font/tests/CMakeLists.txt): a miniature library with a few glyphs at
+//      the right offsets, read back through the catalogue.
 #pragma once
 
 #include <cstdint>
