@@ -46,7 +46,7 @@ struct Request {
 class BuiltLibrariesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (built("HZK16").empty()) GTEST_SKIP() << "the font libraries are not built";
+    if (built("HZK16").empty()) FAIL() << "the font libraries are not built";
     tm.add_programs([this](pc::ProgramRegistry& r) {
       font::register_qivofont(r, [this](const ServiceState& s) { seen = s; });
     });

@@ -63,7 +63,7 @@ struct Session {
 class GlyphCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (built("HZK16").empty()) GTEST_SKIP() << "the font libraries are not built";
+    if (built("HZK16").empty()) FAIL() << "the font libraries are not built";
     tm = std::make_unique<qivo_test::TestMachine>();
     prepare(*tm);
   }

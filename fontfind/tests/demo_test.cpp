@@ -40,7 +40,7 @@ std::string host_file(const std::string& path) {
 class WithService : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (built("HZK16").empty()) GTEST_SKIP() << "the font libraries are not built";
+    if (built("HZK16").empty()) FAIL() << "the font libraries are not built";
     tm.add_programs([](pc::ProgramRegistry& r) {
       font::register_qivofont(r);
       fontfind::register_qivofd(r);
@@ -158,7 +158,7 @@ Png read_png(const std::string& bytes) {
 }
 
 TEST(Demo, EachCharacterOfTheTextIsOneScreen) {
-  if (built("HZK16").empty()) GTEST_SKIP() << "the font libraries are not built";
+  if (built("HZK16").empty()) FAIL() << "the font libraries are not built";
   qivo_test::Options o;
   o.screen_dumps = true;
   qivo_test::TestMachine tm(o);
@@ -208,7 +208,7 @@ std::array<int, 4> lit_box(const Png& p) {
 // from the service's raw output: it must lie where the filled glyph of mode
 // 3 lies, scaled by the unit the service reported.
 TEST(Demo, ModeZeroDrawsTheCurveConstructionOverTheGlyph) {
-  if (built("UCDOS/HZKPSSTJ").empty()) GTEST_SKIP() << "the font libraries are not built";
+  if (built("UCDOS/HZKPSSTJ").empty()) FAIL() << "the font libraries are not built";
   std::array<Png, 2> screens;
   const char* modes[] = {" C:T.TXT 0", " C:T.TXT 3"};
   for (int m = 0; m < 2; ++m) {
@@ -241,7 +241,7 @@ TEST(Demo, ModeZeroDrawsTheCurveConstructionOverTheGlyph) {
 }
 
 TEST(Demo, ABadTextFileShowsTheBuiltInText) {
-  if (built("HZK16").empty()) GTEST_SKIP() << "the font libraries are not built";
+  if (built("HZK16").empty()) FAIL() << "the font libraries are not built";
   qivo_test::Options o;
   o.screen_dumps = true;
   qivo_test::TestMachine tm(o);

@@ -62,7 +62,7 @@ class Installation : public ::testing::Test {
   }
   void SetUp() override {
     if (built("HZK16").empty() || built("UCDOS/HZKPST").empty())
-      GTEST_SKIP() << "the font libraries are not built";
+      FAIL() << "the font libraries are not built";
   }
 };
 

@@ -43,7 +43,7 @@ Picture read_png(const std::string& bytes) {
 class GlyphViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (built("HZK16").empty()) GTEST_SKIP() << "the font libraries are not built";
+    if (built("HZK16").empty()) FAIL() << "the font libraries are not built";
     tm.add_programs([](pc::ProgramRegistry& r) {
       font::register_qivofont(r);
       glyphview::register_glyphview(r);
@@ -172,7 +172,7 @@ namespace {
 // The outline libraries of tools/outline: /CURVE picks the curve or the
 // vector Kai, /FILL the method, and QIVOFONT.CFG is left as it was.
 TEST_F(GlyphViewTest, OutlineLibraryAndFillMethodOfTheOptions) {
-  if (built("HZKSLKTJ").empty()) GTEST_SKIP() << "the outline libraries are not built";
+  if (built("HZKSLKTJ").empty()) FAIL() << "the outline libraries are not built";
   for (const char* n :
        {"HZKSLSTJ", "HZKSLKTJ", "HZKSLT", "UCDOS/HZKPSKTJ", "UCDOS/HZKPSSTJ", "UCDOS/HZKPST"})
     tm.write_file(n, built(n), 'Q');

@@ -101,7 +101,7 @@ struct Library {
 };
 
 TEST(FreetypeCrosscheck, BuiltGlyphsAreFreetypesGlyphs) {
-  if (built("HZK16").empty()) GTEST_SKIP() << "the font libraries are not built";
+  if (built("HZK16").empty()) FAIL() << "the font libraries are not built";
   const std::string song = "/usr/share/fonts/truetype/arphic-gbsn00lp/gbsn00lp.ttf";
   const std::string kai = "/usr/share/fonts/truetype/arphic-gkai00mp/gkai00mp.ttf";
   const std::string hei = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
