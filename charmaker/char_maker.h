@@ -103,7 +103,6 @@ class CharMaker : public pc::Program {
   void show_all_lines();
   void show_bottom_frame();
   void show_warning(std::string_view utf8);
-  uint8_t line_attribute(int n) const { return n == line_ ? HIGHLIGHT : PLAIN; }
 
   // --- the work glyph ---
   void render_recipe(std::string_view list, int current);

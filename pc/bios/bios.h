@@ -58,7 +58,6 @@ class Bios {
   Timer& timer() { return *timer_; }
   Speaker& speaker() { return *speaker_; }
   Printer& printer() { return *printer_; }
-  ExtendedMemory& extended_memory() { return *extended_; }
   // nullptr when not configured.
   XmsDriver* xms() { return xms_.get(); }
   EmsManager* ems() { return ems_.get(); }

@@ -790,13 +790,6 @@ DosResult<bool> Dos::is_removable(uint8_t drive) {
   return {0, m->kind == DriveKind::removable};
 }
 
-DosResult<bool> Dos::is_remote(uint8_t drive) {
-  char letter = drive == 0 ? machine_.drives().current_drive() : static_cast<char>('A' + drive - 1);
-  const DriveMapping* m = machine_.drives().mapping(letter);
-  if (!m) return DosResult<bool>::failure(dos_error::INVALID_DRIVE);
-  return {0, m->kind == DriveKind::network || m->kind == DriveKind::cdrom};
-}
-
 DosResult<DiskFree> Dos::disk_free(uint8_t drive) {
   char letter = drive == 0 ? machine_.drives().current_drive() : static_cast<char>('A' + drive - 1);
   const DriveMapping* m = machine_.drives().mapping(letter);

@@ -133,7 +133,6 @@ class Dos {
   // Function 60h: the canonical full path ("C:\WORK\FILE.TXT").
   DosResult<std::string> truename(std::string_view path);
   DosResult<bool> is_removable(uint8_t drive);  // IOCTL 4408h
-  DosResult<bool> is_remote(uint8_t drive);     // IOCTL 4409h
   DosResult<DiskFree> disk_free(uint8_t drive);
   std::vector<char> cdrom_drives() const;
 

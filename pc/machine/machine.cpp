@@ -438,13 +438,6 @@ void Machine::release_resident(uint16_t psp) {
   collect_released();
 }
 
-bool Machine::is_resident(uint16_t psp) const {
-  for (const auto& r : residents_) {
-    if (r.psp == psp && !r.released) return true;
-  }
-  return false;
-}
-
 void Machine::collect_released() {
   if (far_call_depth_ > 0) return;
   for (auto it = residents_.begin(); it != residents_.end();) {

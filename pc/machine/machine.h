@@ -140,7 +140,6 @@ class Machine {
   // Frees the memory and program object of a resident program (by its PSP);
   // the object is destroyed once no far call into it is running.
   void release_resident(uint16_t psp);
-  bool is_resident(uint16_t psp) const;
 
   // Runs at the end of every wait of a program (key polls, tick polls), so
   // that devices can let virtual time pass and dump screens.

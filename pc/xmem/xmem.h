@@ -99,7 +99,6 @@ class EmsManager : public MemoryDevice {
   EmsManager(const EmsManager&) = delete;
   EmsManager& operator=(const EmsManager&) = delete;
 
-  uint16_t total_pages() const { return total_pages_; }
   uint16_t free_pages() const;
   // Interrupt 67h.
   void service(Regs& r);
