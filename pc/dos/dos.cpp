@@ -170,13 +170,7 @@ void Dos::open_standard_handles(std::array<uint8_t, 20>& table) {
     f->device = std::move(device);
     f->mode = mode;
     f->users = 0;
-    // Entries of programs that ended are free again; reuse them so that a
-    // machine running many programs never runs out of the 255 entries.
-    size_t entry = 0;
-    while (entry < files_.size() && files_[entry]) ++entry;
-    if (entry == files_.size()) files_.emplace_back();
-    files_[entry] = std::move(f);
-    return static_cast<uint8_t>(entry);
+    return add_to_file_table(f).value_or(NO_HANDLE);
   };
   uint8_t con = add(devices_["CONOUT"], 2);
   uint8_t err = add(devices_["CONERR"], 2);
@@ -187,10 +181,24 @@ void Dos::open_standard_handles(std::array<uint8_t, 20>& table) {
   table[2] = err;
   table[3] = aux;
   table[4] = prn;
-  files_[con]->users += 2;
-  files_[err]->users += 1;
-  files_[aux]->users += 1;
-  files_[prn]->users += 1;
+  auto use = [&](uint8_t entry, int users) {
+    if (entry != NO_HANDLE) files_[entry]->users += users;
+  };
+  use(con, 2);
+  use(err, 1);
+  use(aux, 1);
+  use(prn, 1);
+}
+
+std::optional<uint8_t> Dos::add_to_file_table(std::unique_ptr<OpenFile>& file) {
+  // Entries of programs that ended are free again; reuse them so that a
+  // machine running many programs never runs out of the 255 entries.
+  size_t entry = 0;
+  while (entry < files_.size() && files_[entry]) ++entry;
+  if (entry >= SYSTEM_FILE_ENTRIES) return std::nullopt;
+  if (entry == files_.size()) files_.emplace_back();
+  files_[entry] = std::move(file);
+  return static_cast<uint8_t>(entry);
 }
 
 void Dos::inherit_handles(const std::array<uint8_t, 20>& from, std::array<uint8_t, 20>& to) {
@@ -227,15 +235,12 @@ DosResult<uint16_t> Dos::new_handle(std::unique_ptr<OpenFile> file) {
     if (file->file) file->file->close();
     return DosResult<uint16_t>::failure(dos_error::TOO_MANY_OPEN_FILES);
   }
-  size_t entry = 0;
-  while (entry < files_.size() && files_[entry]) ++entry;
-  if (entry >= 255) {
+  std::optional<uint8_t> entry = add_to_file_table(file);
+  if (!entry) {
     if (file->file) file->file->close();
     return DosResult<uint16_t>::failure(dos_error::TOO_MANY_OPEN_FILES);
   }
-  if (entry == files_.size()) files_.emplace_back();
-  files_[entry] = std::move(file);
-  *slot = static_cast<uint8_t>(entry);
+  *slot = *entry;
   return {0, static_cast<uint16_t>(slot - table.begin())};
 }
 

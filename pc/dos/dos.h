@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -69,6 +70,10 @@ struct DiskFree {
 // character or nothing at the end of a part, "*." matches names without an
 // extension.
 bool dos_wildcard_match(std::string_view pattern, std::string_view name);
+
+// Entries of the system file table: one byte of a handle table names one,
+// and NO_HANDLE (FFh) is none.
+constexpr size_t SYSTEM_FILE_ENTRIES = 255;
 
 class Dos {
  public:
@@ -178,6 +183,9 @@ class Dos {
   std::string aliased_host_name(std::string_view source, const std::string& dos_name);
   std::string device_of(std::string_view path) const;
   DosResult<uint16_t> new_handle(std::unique_ptr<OpenFile> file);
+  // Puts the file into the first free entry of the system file table (and
+  // takes it); none when all SYSTEM_FILE_ENTRIES are in use.
+  std::optional<uint8_t> add_to_file_table(std::unique_ptr<OpenFile>& file);
   OpenFile* file_of(uint16_t handle);
   std::array<uint8_t, 20>& handles();
   uint16_t resolve(std::string_view path, DosPath& dos, Drives::Location& where);
