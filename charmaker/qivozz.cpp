@@ -36,11 +36,11 @@ void CharMaker::open_made_file(const std::string& dir) {
 
 void CharMaker::set_up_template() {
   fontproto::FontRequestBlock b = client_->block();
-  b.set(field::width, WORK_SIZE);
-  b.set(field::height, WORK_SIZE);
-  b.set(field::char_code, fontproto::STRING_MODE_CHAR);
-  b.set(field::status, recipe_buffer_.segment);
-  b.set(field::advance, recipe_buffer_.offset);
+  b.set(field::WIDTH, WORK_SIZE);
+  b.set(field::HEIGHT, WORK_SIZE);
+  b.set(field::CHAR_CODE, fontproto::STRING_MODE_CHAR);
+  b.set(field::STATUS, recipe_buffer_.segment);
+  b.set(field::ADVANCE, recipe_buffer_.offset);
   template_ = b.save_proper();
 }
 

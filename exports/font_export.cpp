@@ -230,7 +230,7 @@ int draw_glyphs(pc::Process& process, const Request& r, BdfFont& font) {
   fontclient::FontClient client(process, row_bytes, rows);
   if (!client.start()) return EXPORT_INPUT;
   client.call(fontproto::REQ_INIT_RESET);
-  if (client.block().get(fontproto::field::status) != 0) {
+  if (client.block().get(fontproto::field::STATUS) != 0) {
     client.call(fontproto::REQ_CLOSE);
     return EXPORT_INPUT;
   }

@@ -160,7 +160,7 @@ int draw_outlines(pc::Process& process, const OutlineWiring& w, std::string& gly
   fontclient::FontClient client(process, row_bytes, rows);
   if (!client.start()) return EXPORT_INPUT;
   client.call(fontproto::REQ_INIT_RESET);
-  if (client.block().get(fontproto::field::status) != 0) {
+  if (client.block().get(fontproto::field::STATUS) != 0) {
     client.call(fontproto::REQ_CLOSE);
     return EXPORT_INPUT;
   }
@@ -172,12 +172,12 @@ int draw_outlines(pc::Process& process, const OutlineWiring& w, std::string& gly
       const uint32_t cp = code_point_of(code);
       if (cp == 0) continue;
       machine.memory().fill(client.bitmap(), 0, raw.size());
-      client.block().set(fontproto::field::flags, RAW_CONTOURS);
+      client.block().set(fontproto::field::FLAGS, RAW_CONTOURS);
       client.request_glyph(code, static_cast<uint16_t>(symbols ? 0 : w.typeface), GLYPH_SIDE,
                            GLYPH_SIDE);
       // An outline glyph marks the flags with its kind (and a vector one with
       // its unit); flags left as they were mean no outline was drawn.
-      if (client.block().get(fontproto::field::flags) == RAW_CONTOURS) continue;
+      if (client.block().get(fontproto::field::FLAGS) == RAW_CONTOURS) continue;
       machine.memory().read(client.bitmap(), raw);
       const std::string contours = contours_text(raw);
       if (contours.empty()) continue;

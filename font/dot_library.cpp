@@ -101,11 +101,11 @@ std::optional<DotGlyph> read_dot_glyph(ServiceState& state, uint16_t char_code, 
 
 int read_single_byte_glyph(ServiceState& state, fontproto::FontRequestBlock& block) {
   if (!state.font_data) return 0;
-  int sum = block.get(fontproto::field::width) + block.get(fontproto::field::height);
-  if (block.get(fontproto::field::typeface) < FIRST_DOT_SINGLE_BYTE_TYPEFACE ||
+  int sum = block.get(fontproto::field::WIDTH) + block.get(fontproto::field::HEIGHT);
+  if (block.get(fontproto::field::TYPEFACE) < FIRST_DOT_SINGLE_BYTE_TYPEFACE ||
       sum > MAX_DOT_SINGLE_BYTE_SUM)
     return draw_single_byte_outline(state, block);
-  int c = block.get(fontproto::field::char_code) & 0xFF;
+  int c = block.get(fontproto::field::CHAR_CODE) & 0xFF;
   DosFontFile file(dos_of(state), *state.font_data);
   std::span<uint8_t> work(state.work_area);
   std::fill_n(work.begin(), MAX_DOT_GLYPH_BYTES, uint8_t{0});
@@ -129,7 +129,7 @@ int read_single_byte_glyph(ServiceState& state, fontproto::FontRequestBlock& blo
         work.first(FONT_DATA_24_DOT_BYTES));
     glyph = DotGlyph{24, 24, 3, GlyphOrientation::vertical, 0};
   }
-  block.set(fontproto::field::shift_y, 0);
+  block.set(fontproto::field::SHIFT_Y, 0);
   place_glyph(state, block, glyph);
   return 1;
 }

@@ -39,9 +39,9 @@ constexpr uint16_t TRANSFER_OFFSET = 0x0100;
 
 // The words a glyph request always clears: the clients' effect words, the
 // service word and the draw key.
-constexpr uint16_t CLEARED_AFTER_GLYPH[] = {fontproto::field::hollow,
-                                            fontproto::field::service_word_24,
-                                            fontproto::field::draw_key, fontproto::field::style};
+constexpr uint16_t CLEARED_AFTER_GLYPH[] = {fontproto::field::HOLLOW,
+                                            fontproto::field::SERVICE_WORD_24,
+                                            fontproto::field::DRAW_KEY, fontproto::field::STYLE};
 
 constexpr uint8_t VIDEO_INTERRUPT = 0x10;
 
@@ -109,7 +109,7 @@ int FontService::font_service_main(pc::Process& process) {
     pc::FarPtr local{static_cast<uint16_t>(psp_ + DATA_PARAGRAPH), 0};
     machine.memory().fill(local, 0, fontproto::FONT_REQUEST_BLOCK_SIZE);
     fontproto::FontRequestBlock(machine.memory(), local)
-        .set(fontproto::field::request, fontproto::REQ_BANNER);
+        .set(fontproto::field::REQUEST, fontproto::REQ_BANNER);
     dispatch_request(local);
     return 0;
   }
@@ -128,12 +128,12 @@ void FontService::sign_on(fontproto::FontRequestBlock& block) {
   entry_ = pc::FarPtr{static_cast<uint16_t>(psp_ + CODE_PARAGRAPH), ENTRY_OFFSET};
   machine.add_routine_at(entry_, [this](pc::Regs& regs) { font_service_entry(regs); });
   pc::Regs here = machine.cpu_context();
-  block.set(fontproto::field::entry_segment, entry_.segment);
-  block.set(fontproto::field::entry_offset, entry_.offset);
-  block.set(fontproto::field::service_ds, static_cast<uint16_t>(psp_ + DATA_PARAGRAPH));
-  block.set(fontproto::field::service_bp, here.sp);
-  block.set(fontproto::field::service_ss, here.ss);
-  block.set(fontproto::field::service_sp, static_cast<uint16_t>(here.sp - MAIN_FRAME_BYTES));
+  block.set(fontproto::field::ENTRY_SEGMENT, entry_.segment);
+  block.set(fontproto::field::ENTRY_OFFSET, entry_.offset);
+  block.set(fontproto::field::SERVICE_DS, static_cast<uint16_t>(psp_ + DATA_PARAGRAPH));
+  block.set(fontproto::field::SERVICE_BP, here.sp);
+  block.set(fontproto::field::SERVICE_SS, here.ss);
+  block.set(fontproto::field::SERVICE_SP, static_cast<uint16_t>(here.sp - MAIN_FRAME_BYTES));
 }
 
 void FontService::font_service_entry(pc::Regs& regs) {
@@ -141,21 +141,21 @@ void FontService::font_service_entry(pc::Regs& regs) {
   pc::FarPtr address{machine.stack_argument(regs, 1), machine.stack_argument(regs, 0)};
   fontproto::FontRequestBlock block(machine.memory(), address);
   const pc::Regs caller = regs;
-  block.set(fontproto::field::caller_sp, regs.sp);
-  block.set(fontproto::field::caller_ss, regs.ss);
-  regs.sp = block.get(fontproto::field::service_sp);
-  regs.ss = block.get(fontproto::field::service_ss);
-  regs.bp = block.get(fontproto::field::service_bp);
-  regs.ds = block.get(fontproto::field::service_ds);
+  block.set(fontproto::field::CALLER_SP, regs.sp);
+  block.set(fontproto::field::CALLER_SS, regs.ss);
+  regs.sp = block.get(fontproto::field::SERVICE_SP);
+  regs.ss = block.get(fontproto::field::SERVICE_SS);
+  regs.bp = block.get(fontproto::field::SERVICE_BP);
+  regs.ds = block.get(fontproto::field::SERVICE_DS);
   dispatch_request(address);
   regs = caller;
-  regs.ss = block.get(fontproto::field::caller_ss);
-  regs.sp = block.get(fontproto::field::caller_sp);
+  regs.ss = block.get(fontproto::field::CALLER_SS);
+  regs.sp = block.get(fontproto::field::CALLER_SP);
 }
 
 void FontService::dispatch_request(pc::FarPtr block_address) {
   fontproto::FontRequestBlock block(state_.machine->memory(), block_address);
-  uint16_t request = block.get(fontproto::field::request);
+  uint16_t request = block.get(fontproto::field::REQUEST);
   if (request == fontproto::REQ_BANNER) {
     print_banner();
   } else if (request == fontproto::REQ_CLOSE) {
@@ -218,8 +218,8 @@ void FontService::init_request(fontproto::FontRequestBlock& block) {
   }
   state_.size_map = build_size_map(state_.slot_library, outline_fonts_available(state_));
   uint16_t status = static_cast<uint16_t>(open_font_data(state_));
-  block.set(fontproto::field::status, status);
-  if (status == 0) cache_init(state_, block.get(fontproto::field::request));
+  block.set(fontproto::field::STATUS, status);
+  if (status == 0) cache_init(state_, block.get(fontproto::field::REQUEST));
   state_.initialised = true;
 }
 
@@ -285,7 +285,7 @@ void FontService::glyph_request(fontproto::FontRequestBlock& block) {
   // A glyph before the init request would read tables that describe no
   // library: it is refused.
   if (!state_.initialised) return;
-  if (block.get(fontproto::field::char_code) == STRING_MODE_CODE) {
+  if (block.get(fontproto::field::CHAR_CODE) == STRING_MODE_CODE) {
     draw_component_string(state_, block,
                           [this](fontproto::FontRequestBlock& b) { produce_glyph(b); });
     // The components' own routes are not what the request took.
@@ -297,7 +297,7 @@ void FontService::glyph_request(fontproto::FontRequestBlock& block) {
 }
 
 void FontService::produce_glyph(fontproto::FontRequestBlock& block) {
-  if ((block.get(fontproto::field::flags) & fontproto::FLAG_EXACT_SIZE) == 0)
+  if ((block.get(fontproto::field::FLAGS) & fontproto::FLAG_EXACT_SIZE) == 0)
     limit_glyph_size(block);
   CacheResult cache = cache_lookup(state_, block);
   state_.last_cache_result = cache;
@@ -305,20 +305,20 @@ void FontService::produce_glyph(fontproto::FontRequestBlock& block) {
     state_.last_route = GlyphRoute{RouteKind::cache_hit};
     return;
   }
-  uint16_t code = block.get(fontproto::field::char_code);
+  uint16_t code = block.get(fontproto::field::CHAR_CODE);
   GlyphRoute route;
   if (code >> 8 == 0) {
     route.kind = RouteKind::single_byte;
   } else if (is_table_line_char(code) && draw_table_line_glyph(state_, block)) {
     route.kind = RouteKind::table_line;
-    block.set(fontproto::field::shift_x, 0);
-    block.set(fontproto::field::shift_y, 0);
+    block.set(fontproto::field::SHIFT_X, 0);
+    block.set(fontproto::field::SHIFT_Y, 0);
   } else if (state_.system_font.in_use() && !is_special_symbol(code)) {
     route.kind = RouteKind::system_font;
   } else {
-    route = choose_dot_or_outline(state_, code, block.get(fontproto::field::typeface),
-                                  block.get(fontproto::field::width),
-                                  block.get(fontproto::field::height));
+    route = choose_dot_or_outline(state_, code, block.get(fontproto::field::TYPEFACE),
+                                  block.get(fontproto::field::WIDTH),
+                                  block.get(fontproto::field::HEIGHT));
   }
   state_.last_route = route;
   draw_from_route(block, route);
@@ -336,21 +336,21 @@ void FontService::draw_from_route(fontproto::FontRequestBlock& block, const Glyp
       break;
     case RouteKind::dot_matrix:
       if (route.library == SCREEN_CAPTURE_LIBRARY)
-        glyph = capture_screen_glyph(state_, block.get(fontproto::field::char_code));
+        glyph = capture_screen_glyph(state_, block.get(fontproto::field::CHAR_CODE));
       else if (route.library >= 0)
-        glyph = read_dot_glyph(state_, block.get(fontproto::field::char_code), route.library,
+        glyph = read_dot_glyph(state_, block.get(fontproto::field::CHAR_CODE), route.library,
                                route.slot);
       break;
     case RouteKind::outline:
       if (draw_outline_glyph(state_, block, route.outline_typeface) <= 0)
-        block.set(fontproto::field::status, 1);
+        block.set(fontproto::field::STATUS, 1);
       return;
     default:
       return;
   }
   if (glyph) place_glyph(state_, block, *glyph);
-  block.set(fontproto::field::shift_x, 0);
-  block.set(fontproto::field::shift_y, 0);
+  block.set(fontproto::field::SHIFT_X, 0);
+  block.set(fontproto::field::SHIFT_Y, 0);
 }
 
 void FontService::notify() const {

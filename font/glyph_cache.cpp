@@ -366,12 +366,12 @@ struct Key {
 
 Key key_of(const fontproto::FontRequestBlock& block) {
   Key k;
-  k.width = block.get(fontproto::field::width);
-  k.height = block.get(fontproto::field::height);
-  uint16_t attribute = static_cast<uint16_t>(block.get(fontproto::field::typeface) * 256 +
-                                             (block.get(fontproto::field::rotation) / 90) * 4 +
-                                             (block.get(fontproto::field::mirror) & 3));
-  put_word(k.bytes, 0, block.get(fontproto::field::char_code));
+  k.width = block.get(fontproto::field::WIDTH);
+  k.height = block.get(fontproto::field::HEIGHT);
+  uint16_t attribute = static_cast<uint16_t>(block.get(fontproto::field::TYPEFACE) * 256 +
+                                             (block.get(fontproto::field::ROTATION) / 90) * 4 +
+                                             (block.get(fontproto::field::MIRROR) & 3));
+  put_word(k.bytes, 0, block.get(fontproto::field::CHAR_CODE));
   put_word(k.bytes, 2, static_cast<uint16_t>(k.width));
   put_word(k.bytes, 4, static_cast<uint16_t>(k.height));
   put_word(k.bytes, 6, attribute);
@@ -411,8 +411,8 @@ pc::FarPtr normalised(uint32_t linear) {
 
 bool client_rows_fit(const fontproto::FontRequestBlock& block, uint32_t row_bytes,
                      uint32_t height) {
-  uint32_t stride = block.get(fontproto::field::out_row_bytes);
-  if (row_bytes > stride || height > block.get(fontproto::field::out_rows)) return false;
+  uint32_t stride = block.get(fontproto::field::OUT_ROW_BYTES);
+  if (row_bytes > stride || height > block.get(fontproto::field::OUT_ROWS)) return false;
   uint64_t end = uint64_t{block.out_bitmap().linear()} + uint64_t{stride} * height;
   return end <= END_OF_MEMORY;
 }
@@ -420,7 +420,7 @@ bool client_rows_fit(const fontproto::FontRequestBlock& block, uint32_t row_byte
 void copy_rows(pc::Memory& memory, const fontproto::FontRequestBlock& block,
                std::span<uint8_t> rows, uint32_t row_bytes, uint32_t height, bool into_client) {
   uint32_t start = block.out_bitmap().linear();
-  uint32_t stride = block.get(fontproto::field::out_row_bytes);
+  uint32_t stride = block.get(fontproto::field::OUT_ROW_BYTES);
   for (uint32_t y = 0; y < height; ++y) {
     pc::FarPtr p = normalised(start + y * stride);
     std::span<uint8_t> row = rows.subspan(y * row_bytes, row_bytes);
@@ -436,12 +436,12 @@ bool cacheable(const ServiceState& state, const fontproto::FontRequestBlock& blo
   const GlyphCacheMemory& cache = state.cache;
   if (cache.slot_size == 0) return false;
   if (cache_record_length(key.width, key.height) > cache.slot_size) return false;
-  if (block.get(fontproto::field::shift_x) != 0 || block.get(fontproto::field::shift_y) != 0)
+  if (block.get(fontproto::field::SHIFT_X) != 0 || block.get(fontproto::field::SHIFT_Y) != 0)
     return false;
-  if (block.get(fontproto::field::flags) & fontproto::FLAG_EXACT_SIZE) return false;
+  if (block.get(fontproto::field::FLAGS) & fontproto::FLAG_EXACT_SIZE) return false;
   // A glyph the service may not draw would be stored blank and later drawn
   // blank for a client that may.
-  if (block.get(fontproto::field::draw_key) != fontproto::DRAW_KEY_VALUE) return false;
+  if (block.get(fontproto::field::DRAW_KEY) != fontproto::DRAW_KEY_VALUE) return false;
   return client_rows_fit(block, row_bytes_of(key.width), key.height);
 }
 
@@ -467,7 +467,7 @@ bool try_hit(ServiceState& state, fontproto::FontRequestBlock& block, const Key&
   uint32_t row_bytes = row_bytes_of(key.width);
   std::vector<uint8_t> record(cache_record_length(key.width, key.height));
   cache_transfer(state, record, record_offset(cache, slot), CacheDirection::from_cache);
-  block.set(fontproto::field::advance, static_cast<uint16_t>(value & ~KNOWN_GOOD));
+  block.set(fontproto::field::ADVANCE, static_cast<uint16_t>(value & ~KNOWN_GOOD));
   bool keys_agree = std::equal(key.bytes.begin(), key.bytes.end(), record.begin());
   if (value < NEVER_VERIFIED_BELOW && !keys_agree) return false;
   if ((value & KNOWN_GOOD) == 0 && !check_row_holds(record, row_bytes, key.height)) return false;
@@ -567,7 +567,7 @@ void cache_init(ServiceState& state, uint16_t request) {
 CacheResult cache_lookup(ServiceState& state, fontproto::FontRequestBlock& block) {
   Key key = key_of(block);
   if (!cacheable(state, block, key)) return CacheResult{CacheLookup::not_cacheable, -1};
-  block.set(fontproto::field::smooth, 1);
+  block.set(fontproto::field::SMOOTH, 1);
   GlyphCacheMemory& cache = state.cache;
   if (state.last_cache_result.kind != CacheLookup::hit) read_directory(state);
   age_entries(state);
@@ -590,7 +590,7 @@ void cache_store(ServiceState& state, const fontproto::FontRequestBlock& block, 
   if (cache.slot_size == 0 || slot < 0 || slot >= CACHE_ENTRIES) return;
   std::span<uint8_t> entry = entry_of(cache, slot);
   std::copy(cache.pending_entry.begin(), cache.pending_entry.end(), entry.begin());
-  put_word(entry, 10, static_cast<uint16_t>(block.get(fontproto::field::advance) | KNOWN_GOOD));
+  put_word(entry, 10, static_cast<uint16_t>(block.get(fontproto::field::ADVANCE) | KNOWN_GOOD));
   cache_transfer(state, entry, static_cast<uint32_t>(slot) * CACHE_ENTRY_BYTES,
                  CacheDirection::to_cache);
 

@@ -66,11 +66,11 @@ void copy_raw_output(ServiceState& state, fontproto::FontRequestBlock& block,
 
 OutlinePlacement placement_of(const fontproto::FontRequestBlock& block, int y_base) {
   OutlinePlacement p;
-  p.width = block.get(fontproto::field::width);
-  p.height = block.get(fontproto::field::height);
-  p.rotation = block.get(fontproto::field::rotation);
-  p.mirror = block.get(fontproto::field::mirror);
-  p.shift_x = block.get_signed(fontproto::field::shift_x);
+  p.width = block.get(fontproto::field::WIDTH);
+  p.height = block.get(fontproto::field::HEIGHT);
+  p.rotation = block.get(fontproto::field::ROTATION);
+  p.mirror = block.get(fontproto::field::MIRROR);
+  p.shift_x = block.get_signed(fontproto::field::SHIFT_X);
   p.y_base = y_base;
   return p;
 }
@@ -100,9 +100,9 @@ FillChoice choose_fill_method(const FontSettings& settings, bool vector, char ov
 int fill_outline(ServiceState& state, fontproto::FontRequestBlock& block,
                  const OutlineGlyph& glyph) {
   OutlineWork& work = outline_work(state);
-  uint16_t flags = block.get(fontproto::field::flags);
+  uint16_t flags = block.get(fontproto::field::FLAGS);
   int hi = flags >> 8;
-  int shift_y = block.get_signed(fontproto::field::shift_y);
+  int shift_y = block.get_signed(fontproto::field::SHIFT_Y);
   int y_base = glyph.y_base + std::max(shift_y, 0);
   OutlinePlacement placement = placement_of(block, y_base);
 
@@ -114,33 +114,33 @@ int fill_outline(ServiceState& state, fontproto::FontRequestBlock& block,
     else if (has_odd_vector_frame(unit))
       unit = REPORTED_UNIT;
     if (hi != 0)
-      block.set(fontproto::field::flags,
+      block.set(fontproto::field::FLAGS,
                 static_cast<uint16_t>(hi << 8 | RAW_FLAG_VECTOR | (unit & 0xFF)));
   } else {
     if (hi < UNTRANSFORMED_DATA) transform_curve_points(work.points, placement);
     if (hi != 0)
-      block.set(fontproto::field::flags, static_cast<uint16_t>(hi << 8 | RAW_FLAG_CURVE));
+      block.set(fontproto::field::FLAGS, static_cast<uint16_t>(hi << 8 | RAW_FLAG_CURVE));
   }
 
   int band_first = 0;
-  int rows = block.get(fontproto::field::height);
+  int rows = block.get(fontproto::field::HEIGHT);
   if (shift_y < 0) {
     band_first = -shift_y;
-    rows = block.get(fontproto::field::out_rows);
+    rows = block.get(fontproto::field::OUT_ROWS);
     if (choice.method < FILL_CLOSED_FLOW) choice.method = FILL_CLOSED_FLOW;
   } else {
-    block.set(fontproto::field::shift_y, 0);
+    block.set(fontproto::field::SHIFT_Y, 0);
   }
-  if (block.get(fontproto::field::draw_key) != fontproto::DRAW_KEY_VALUE) return 0;
+  if (block.get(fontproto::field::DRAW_KEY) != fontproto::DRAW_KEY_VALUE) return 0;
   if (hi != 0) {
     copy_raw_output(state, block, work, glyph, hi);
     return 0;
   }
 
   // The band never reaches past the client's bitmap.
-  int stride = block.get(fontproto::field::out_row_bytes);
+  int stride = block.get(fontproto::field::OUT_ROW_BYTES);
   if (stride == 0) return 0;
-  rows = std::min<int>(rows, block.get(fontproto::field::out_rows));
+  rows = std::min<int>(rows, block.get(fontproto::field::OUT_ROWS));
   rows = std::min<int>(rows, static_cast<int>(FILL_BAND_BYTES) / stride);
   if (rows <= 0) return 0;
   std::size_t bytes = static_cast<std::size_t>(rows) * static_cast<std::size_t>(stride);
@@ -152,8 +152,8 @@ int fill_outline(ServiceState& state, fontproto::FontRequestBlock& block,
   FillPlan plan{choice.method, choice.reverse_scans, band_first};
   int result = fill_contours(work.points, plan, output, walls, work.stack);
   if (result < 0) return result;
-  if (block.get(fontproto::field::mirror) != 0)
-    flip_rows(output, (block.get(fontproto::field::width) + 7) / 8);
+  if (block.get(fontproto::field::MIRROR) != 0)
+    flip_rows(output, (block.get(fontproto::field::WIDTH) + 7) / 8);
   memory.write(block.out_bitmap(), band);
   return 0;
 }

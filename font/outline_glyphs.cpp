@@ -32,8 +32,8 @@ int glyph_index_of(uint16_t code) {
 }
 
 void hold_to_bitmap(fontproto::FontRequestBlock& block) {
-  if (block.get(fontproto::field::flags) & fontproto::FLAG_OUTLINE_DATA)
-    block.set(fontproto::field::flags, 0x1000);
+  if (block.get(fontproto::field::FLAGS) & fontproto::FLAG_OUTLINE_DATA)
+    block.set(fontproto::field::FLAGS, 0x1000);
   else
     limit_glyph_size(block);
 }
@@ -51,8 +51,8 @@ int draw_curve(ServiceState& state, fontproto::FontRequestBlock& block, const Ou
                const OutlineLayout& layout) {
   OutlineWork& work = outline_work(state);
   int words = interpret_with_retries(
-      work.stream, data.stream_bytes, layout.scale, block.get(fontproto::field::width),
-      block.get(fontproto::field::height), data.components, work.points);
+      work.stream, data.stream_bytes, layout.scale, block.get(fontproto::field::WIDTH),
+      block.get(fontproto::field::HEIGHT), data.components, work.points);
   if (words <= 0) return words;
   OutlineGlyph glyph{false, data.unit, data.overlap, layout.y_base, data.stream_bytes};
   int filled = fill_outline(state, block, glyph);
@@ -65,17 +65,17 @@ int draw_read_glyph(ServiceState& state, fontproto::FontRequestBlock& block,
                     const OutlineReader& reader, const OutlineRequest& request,
                     const OutlineData& data) {
   if (data.limits_size) hold_to_bitmap(block);
-  OutlineBox box{block.get(fontproto::field::width), block.get(fontproto::field::height),
-                 block.get(fontproto::field::rotation),
-                 block.get_signed(fontproto::field::shift_x)};
+  OutlineBox box{block.get(fontproto::field::WIDTH), block.get(fontproto::field::HEIGHT),
+                 block.get(fontproto::field::ROTATION),
+                 block.get_signed(fontproto::field::SHIFT_X)};
   OutlineLayout layout = reader.lay_out(request, data, box);
-  block.set(fontproto::field::width, static_cast<uint16_t>(layout.width));
-  block.set(fontproto::field::shift_x, static_cast<uint16_t>(layout.shift_x));
-  if (layout.sets_advance) block.set(fontproto::field::advance, layout.advance);
+  block.set(fontproto::field::WIDTH, static_cast<uint16_t>(layout.width));
+  block.set(fontproto::field::SHIFT_X, static_cast<uint16_t>(layout.shift_x));
+  if (layout.sets_advance) block.set(fontproto::field::ADVANCE, layout.advance);
   int result = data.vector ? draw_vector(state, block, data, layout)
                            : draw_curve(state, block, data, layout);
-  block.set(fontproto::field::width, static_cast<uint16_t>(box.width));
-  block.set(fontproto::field::shift_x, static_cast<uint16_t>(box.shift_x));
+  block.set(fontproto::field::WIDTH, static_cast<uint16_t>(box.width));
+  block.set(fontproto::field::SHIFT_X, static_cast<uint16_t>(box.shift_x));
   return result;
 }
 
@@ -96,7 +96,7 @@ int draw_font_data_outline(ServiceState& state, fontproto::FontRequestBlock& blo
 }  // namespace
 
 int draw_outline_glyph(ServiceState& state, fontproto::FontRequestBlock& block, int t) {
-  uint16_t code = block.get(fontproto::field::char_code);
+  uint16_t code = block.get(fontproto::field::CHAR_CODE);
   if (is_special_symbol(code))
     return draw_font_data_outline(state, block, OUTLINE_ROW_AD, OutlineRequest{code, t, -1});
   if (t < 0 || t >= OUTLINE_TYPEFACES) return OUTLINE_MISSING;
@@ -116,8 +116,8 @@ int draw_outline_glyph(ServiceState& state, fontproto::FontRequestBlock& block, 
   OutlineData data;
   int result = reader.read(source, request, data);
   if (result >= 0) result = draw_read_glyph(state, block, reader, request, data);
-  block.set(fontproto::field::shift_x, 0);
-  block.set(fontproto::field::shift_y, 0);
+  block.set(fontproto::field::SHIFT_X, 0);
+  block.set(fontproto::field::SHIFT_Y, 0);
   return result;
 }
 
@@ -127,8 +127,8 @@ bool draw_table_line_glyph(ServiceState& state, fontproto::FontRequestBlock& blo
   OutlineSource source{font_data, &font_data, state.outline_file, CurveStyle{},
                        outline_work(state)};
   const OutlineReader& reader = outline_reader_for(OUTLINE_TABLE_LINE);
-  OutlineRequest request{block.get(fontproto::field::char_code),
-                         block.get(fontproto::field::typeface), -1};
+  OutlineRequest request{block.get(fontproto::field::CHAR_CODE),
+                         block.get(fontproto::field::TYPEFACE), -1};
   OutlineData data;
   if (reader.read(source, request, data) < 0) return false;
   // A table line that cannot be filled is still the table line's route.
@@ -137,7 +137,7 @@ bool draw_table_line_glyph(ServiceState& state, fontproto::FontRequestBlock& blo
 }
 
 int read_single_byte_outline(ServiceState& state, fontproto::FontRequestBlock& block, int c) {
-  OutlineRequest request{static_cast<uint16_t>(c), block.get(fontproto::field::typeface), -1};
+  OutlineRequest request{static_cast<uint16_t>(c), block.get(fontproto::field::TYPEFACE), -1};
   return draw_font_data_outline(state, block, OUTLINE_SINGLE_BYTE, request);
 }
 

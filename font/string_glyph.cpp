@@ -60,8 +60,8 @@ struct Output {
 constexpr uint32_t END_OF_MEMORY = 0xFFFF0 + 0x10000;
 
 std::optional<Output> output_of(const fontproto::FontRequestBlock& block) {
-  Output o{block.out_bitmap().linear(), block.get(fontproto::field::out_row_bytes),
-           block.get(fontproto::field::out_rows)};
+  Output o{block.out_bitmap().linear(), block.get(fontproto::field::OUT_ROW_BYTES),
+           block.get(fontproto::field::OUT_ROWS)};
   if (o.stride == 0 || o.rows == 0 || o.size() > WORK_AREA_SIZE) return std::nullopt;
   if (o.start + o.size() > END_OF_MEMORY) return std::nullopt;
   return o;
@@ -273,12 +273,12 @@ void scale_composition(ServiceState& state, fontproto::FontRequestBlock& block, 
 }
 
 void draw_placeholder(fontproto::FontRequestBlock& block, const GlyphDrawer& draw_glyph) {
-  uint16_t status = block.get(fontproto::field::status);
-  uint16_t advance = block.get(fontproto::field::advance);
-  block.set(fontproto::field::char_code, STRING_PLACEHOLDER_CODE);
+  uint16_t status = block.get(fontproto::field::STATUS);
+  uint16_t advance = block.get(fontproto::field::ADVANCE);
+  block.set(fontproto::field::CHAR_CODE, STRING_PLACEHOLDER_CODE);
   draw_glyph(block);
-  block.set(fontproto::field::status, status);
-  block.set(fontproto::field::advance, advance);
+  block.set(fontproto::field::STATUS, status);
+  block.set(fontproto::field::ADVANCE, advance);
 }
 
 }  // namespace
@@ -386,20 +386,20 @@ void draw_component_string(ServiceState& state, fontproto::FontRequestBlock& blo
   pc::Memory& memory = state.machine->memory();
 
   std::array<uint8_t, STRING_TEXT_SIZE> text{};
-  pc::FarPtr source{block.get(fontproto::field::status), block.get(fontproto::field::advance)};
+  pc::FarPtr source{block.get(fontproto::field::STATUS), block.get(fontproto::field::ADVANCE)};
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
     uint8_t b = memory.peek8(source + static_cast<int>(i));
     text[i] = b >= 'a' && b <= 'z' ? static_cast<uint8_t>(b - 'a' + 'A') : b;
   }
 
-  const uint16_t width = block.get(fontproto::field::width);
-  const uint16_t height = block.get(fontproto::field::height);
-  const uint16_t rotation = block.get(fontproto::field::rotation);
+  const uint16_t width = block.get(fontproto::field::WIDTH);
+  const uint16_t height = block.get(fontproto::field::HEIGHT);
+  const uint16_t rotation = block.get(fontproto::field::ROTATION);
   const int Wc = std::max<int>(width, COMPOSITION_MIN);
   const int Hc = std::max<int>(height, COMPOSITION_MIN);
-  block.set(fontproto::field::width, static_cast<uint16_t>(Wc));
-  block.set(fontproto::field::height, static_cast<uint16_t>(Hc));
-  block.set(fontproto::field::rotation, 0);
+  block.set(fontproto::field::WIDTH, static_cast<uint16_t>(Wc));
+  block.set(fontproto::field::HEIGHT, static_cast<uint16_t>(Hc));
+  block.set(fontproto::field::ROTATION, 0);
   const fontproto::FontRequestBlock::Proper saved = block.save_proper();
 
   std::vector<uint8_t>& work = state.work_area;
@@ -423,14 +423,14 @@ void draw_component_string(ServiceState& state, fontproto::FontRequestBlock& blo
     first = false;
     lead = lead >= FIRST_LEAD && lead <= LAST_LEAD ? lead : LEAD_STAND_IN;
     trail = trail >= FIRST_TRAIL && trail <= LAST_TRAIL ? trail : TRAIL_STAND_IN;
-    block.set(fontproto::field::char_code, static_cast<uint16_t>(lead << 8 | trail));
-    block.set(fontproto::field::width,
+    block.set(fontproto::field::CHAR_CODE, static_cast<uint16_t>(lead << 8 | trail));
+    block.set(fontproto::field::WIDTH,
               static_cast<uint16_t>(read_component_parameter(text, cursor, 'W') * Wc / 64));
-    block.set(fontproto::field::height,
+    block.set(fontproto::field::HEIGHT,
               static_cast<uint16_t>(read_component_parameter(text, cursor, 'H') * Hc / 64));
     draw_glyph(block);
-    int w = block.get(fontproto::field::width);
-    int h = block.get(fontproto::field::height);
+    int w = block.get(fontproto::field::WIDTH);
+    int h = block.get(fontproto::field::HEIGHT);
 
     read_output(state, o, work);
     CutBitmap image{std::span(work).first(o.size()), o.stride, o.rows};
@@ -456,12 +456,12 @@ void draw_component_string(ServiceState& state, fontproto::FontRequestBlock& blo
     block.restore_proper(saved);
   }
 
-  block.set(fontproto::field::width, width);
-  block.set(fontproto::field::height, height);
-  block.set(fontproto::field::rotation, rotation);
+  block.set(fontproto::field::WIDTH, width);
+  block.set(fontproto::field::HEIGHT, height);
+  block.set(fontproto::field::ROTATION, rotation);
   if (Wc != width || Hc != height) scale_composition(state, block, o, Wc, Hc);
-  block.set(fontproto::field::status, 0);
-  block.set(fontproto::field::advance, 0);
+  block.set(fontproto::field::STATUS, 0);
+  block.set(fontproto::field::ADVANCE, 0);
 }
 
 }  // namespace font

@@ -15,7 +15,7 @@
 namespace fontclient {
 
 // What a client puts into its block before it starts the service (the
-// effect words are `fontproto::field::hollow` to `style`), and
+// effect words are `fontproto::field::HOLLOW` to `STYLE`), and
 // whether its request routine applies the glyph effects.
 struct ClientProfile {
   uint16_t typeface = 0;

@@ -336,7 +336,7 @@ int GlyphView::draw(pc::Process& process, const Options& o,
     client.call(fontproto::REQ_CLOSE);
     return EXIT_FILE;
   }
-  if (client.block().get(field::status) != 0) {
+  if (client.block().get(field::STATUS) != 0) {
     say(dos, "QIVOFONT 不能使用: 没有 QIVOFONT.DAT\n");
     client.call(fontproto::REQ_CLOSE);
     return EXIT_SERVICE;
@@ -361,15 +361,15 @@ int GlyphView::draw(pc::Process& process, const Options& o,
       uint16_t c = lines[l][i];
       fontproto::FontRequestBlock b = client.block();
       machine.memory().fill(client.bitmap(), 0, bitmap.size());
-      b.set(field::rotation, static_cast<uint16_t>(o.rotation));
-      b.set(field::mirror, static_cast<uint16_t>(o.mirror));
-      b.set(field::smooth, static_cast<uint16_t>(o.smooth));
-      b.set(field::advance, c >= 0x100 ? ADVANCE_UNTOUCHED : 0);
+      b.set(field::ROTATION, static_cast<uint16_t>(o.rotation));
+      b.set(field::MIRROR, static_cast<uint16_t>(o.mirror));
+      b.set(field::SMOOTH, static_cast<uint16_t>(o.smooth));
+      b.set(field::ADVANCE, c >= 0x100 ? ADVANCE_UNTOUCHED : 0);
       if (o.strings) {
         machine.memory().fill(text, 0, 256);
         machine.memory().write_string(text, strings[i].substr(0, fontproto::STRING_TEXT_BYTES));
-        b.set(field::status, text.segment);
-        b.set(field::advance, text.offset);
+        b.set(field::STATUS, text.segment);
+        b.set(field::ADVANCE, text.offset);
       }
       uint16_t face = static_cast<uint16_t>(
           c >= 0x100 ? o.typeface : o.typeface + FIRST_DOT_SINGLE_BYTE_TYPEFACE);
@@ -381,7 +381,7 @@ int GlyphView::draw(pc::Process& process, const Options& o,
         for (int px = 0; px < o.width; ++px)
           if ((bitmap[static_cast<std::size_t>(y * row_bytes + px / 8)] >> (7 - px % 8)) & 1)
             page.set(x + px, top + y);
-      int advance = b.get(field::advance);
+      int advance = b.get(field::ADVANCE);
       if (c >= 0x100 && !o.strings) {
         std::string name{static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
         (advance == ADVANCE_UNTOUCHED ? drawn : from_cache) += name;

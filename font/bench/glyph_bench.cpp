@@ -40,7 +40,7 @@ void glyph_requests(benchmark::State& state, const char* library, int size, bool
     if (!c.start()) return 1;
     c.call(fontproto::REQ_INIT);
     for (auto _ : state) {
-      c.block().set(field::smooth, smooth ? 1 : 0);
+      c.block().set(field::SMOOTH, smooth ? 1 : 0);
       c.request_glyph(YONG, 0, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
     }
     c.call(fontproto::REQ_CLOSE);

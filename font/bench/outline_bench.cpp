@@ -64,9 +64,9 @@ void service_glyph(benchmark::State& state, bool curve) {
     c.call(fontproto::REQ_INIT);
     fontproto::FontRequestBlock b = c.block();
     for (auto _ : state) {
-      b.set(field::status, 0);
+      b.set(field::STATUS, 0);
       c.request_glyph(AH, 0, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
-      if (b.get(field::status) != 0) state.SkipWithError("the glyph could not be read");
+      if (b.get(field::STATUS) != 0) state.SkipWithError("the glyph could not be read");
     }
     c.call(fontproto::REQ_CLOSE);
     return 0;

@@ -72,10 +72,10 @@ int probe_china_dragon(ServiceState& state) {
 
 std::optional<DotGlyph> read_china_dragon_glyph(ServiceState& state,
                                                 fontproto::FontRequestBlock& block) {
-  const int w = clamp_size(block.get(fontproto::field::width));
-  const int h = clamp_size(block.get(fontproto::field::height));
-  const int t = block.get(fontproto::field::typeface);
-  const uint16_t code = block.get(fontproto::field::char_code);
+  const int w = clamp_size(block.get(fontproto::field::WIDTH));
+  const int h = clamp_size(block.get(fontproto::field::HEIGHT));
+  const int t = block.get(fontproto::field::TYPEFACE);
+  const uint16_t code = block.get(fontproto::field::CHAR_CODE);
   const int version = state.system_font.value;
   const int s = w + h;
   if (s <= SMALL_UP_TO) return fixed_glyph(state, 16, 0, code, w, h);

@@ -35,10 +35,10 @@ int probe_legend(ServiceState& state) {
 }
 
 std::optional<DotGlyph> read_legend_glyph(ServiceState& state, fontproto::FontRequestBlock& block) {
-  const int w = clamp_size(block.get(fontproto::field::width));
-  const int h = clamp_size(block.get(fontproto::field::height));
-  const int face = legend_face(block.get(fontproto::field::typeface));
-  const uint16_t code = block.get(fontproto::field::char_code);
+  const int w = clamp_size(block.get(fontproto::field::WIDTH));
+  const int h = clamp_size(block.get(fontproto::field::HEIGHT));
+  const int face = legend_face(block.get(fontproto::field::TYPEFACE));
+  const uint16_t code = block.get(fontproto::field::CHAR_CODE);
   SystemBuffer buffer(state, static_cast<int>(state.work_area.size()));
   if (!buffer.ok()) return std::nullopt;
   if (w + h >= LEGEND_SCALABLE_FROM && w > 0 && h > 0 && face_available(state, face)) {

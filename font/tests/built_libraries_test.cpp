@@ -64,11 +64,11 @@ class BuiltLibrariesTest : public ::testing::Test {
       FontClient c(p, 80, 120);
       if (!c.start()) return 1;
       c.call(fontproto::REQ_INIT);
-      if (c.block().get(field::status) != 0) return 2;
+      if (c.block().get(field::STATUS) != 0) return 2;
       for (const Request& r : requests) {
         p.machine().memory().fill(c.bitmap(), 0, 80 * 120);
-        c.block().set(field::rotation, r.rotation);
-        c.block().set(field::smooth, r.smooth);
+        c.block().set(field::ROTATION, r.rotation);
+        c.block().set(field::SMOOTH, r.smooth);
         c.request_glyph(r.code, r.typeface, static_cast<uint16_t>(r.size),
                         static_cast<uint16_t>(r.size));
         routes.push_back(seen.last_route);
@@ -247,14 +247,14 @@ TEST_F(BuiltLibrariesTest, ABitmapRunningPastTheEndOfMemoryIsRefused) {
     m.read({0x0FFF, 0}, low_before);
     fontproto::FontRequestBlock b = c.block();
     // 16 rows of 80 bytes from FFFF:FF00 would end past FFFF:FFFF.
-    b.set(field::out_segment, 0xFFFF);
-    b.set(field::out_offset, 0xFF00);
-    b.set(field::out_rows, 100);
+    b.set(field::OUT_SEGMENT, 0xFFFF);
+    b.set(field::OUT_OFFSET, 0xFF00);
+    b.set(field::OUT_ROWS, 100);
     c.request_glyph(A, 0, 16, 16);
     m.read({0xFFFF, 0}, high);
     m.read({0x0FFF, 0}, low_after);
     // The same glyph at FFFF:F000, where it fits, is drawn.
-    b.set(field::out_offset, 0xF000);
+    b.set(field::OUT_OFFSET, 0xF000);
     c.request_glyph(A, 0, 16, 16);
     std::vector<uint8_t> fitted(0x1000);
     m.read({0xFFFF, 0xF000}, fitted);
@@ -311,18 +311,18 @@ TEST_F(BuiltLibrariesTest, DrawKeyAndOutRowsBoundTheDrawing) {
     pc::Memory& m = p.machine().memory();
     fontproto::FontRequestBlock b = c.block();
     // Without the draw key nothing is drawn.
-    b.set(field::char_code, A);
-    b.set(field::width, 16);
-    b.set(field::height, 16);
-    b.set(field::draw_key, 0);
+    b.set(field::CHAR_CODE, A);
+    b.set(field::WIDTH, 16);
+    b.set(field::HEIGHT, 16);
+    b.set(field::DRAW_KEY, 0);
     c.call(fontproto::REQ_GLYPH);
     std::vector<uint8_t> bitmap(80 * 120);
     m.read(c.bitmap(), bitmap);
     if (std::count(bitmap.begin(), bitmap.end(), 0) != 80 * 120) return 2;
     // Taken as given, a height above out_rows draws out_rows rows, scaled
     // to them: the glyph squeezed into 20 rows.
-    b.set(field::out_rows, 20);
-    b.set(field::flags, fontproto::FLAG_EXACT_SIZE);
+    b.set(field::OUT_ROWS, 20);
+    b.set(field::FLAGS, fontproto::FLAG_EXACT_SIZE);
     c.request_glyph(YONG, 0, 48, 96);
     m.read(c.bitmap(), bitmap);
     c.call(fontproto::REQ_CLOSE);

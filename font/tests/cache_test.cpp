@@ -94,14 +94,14 @@ class GlyphCacheTest : public ::testing::Test {
       FontClient c(p, ROW_BYTES, ROWS);
       if (!c.start()) return 1;
       c.call(init);
-      if (c.block().get(field::status) != 0) return 2;
+      if (c.block().get(field::STATUS) != 0) return 2;
       r.after_init = seen;
       for (const Glyph& g : glyphs) {
         p.machine().memory().fill(c.bitmap(), 0, ROW_BYTES * ROWS);
         fontproto::FontRequestBlock b = c.block();
-        b.set(field::mirror, g.mirror);
-        b.set(field::shift_x, g.shift_x);
-        b.set(field::smooth, 0);
+        b.set(field::MIRROR, g.mirror);
+        b.set(field::SHIFT_X, g.shift_x);
+        b.set(field::SMOOTH, 0);
         c.request_glyph(g.code, g.typeface, static_cast<uint16_t>(g.size),
                         static_cast<uint16_t>(g.size));
         Drawn d;
@@ -109,7 +109,7 @@ class GlyphCacheTest : public ::testing::Test {
         p.machine().memory().read(c.bitmap(), d.bitmap);
         d.route = seen.last_route.kind;
         d.cache = seen.last_cache_result.kind;
-        d.smooth = b.get(field::smooth);
+        d.smooth = b.get(field::SMOOTH);
         r.glyphs.push_back(d);
       }
       c.call(fontproto::REQ_CLOSE);

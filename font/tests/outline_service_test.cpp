@@ -122,12 +122,12 @@ class OutlineService : public ::testing::Test {
       c.call(fontproto::REQ_INIT);
       fontproto::FontRequestBlock b = c.block();
       // Init said 1 when QIVOFONT.DAT is missing; a glyph request only sets it.
-      b.set(field::status, 0);
+      b.set(field::STATUS, 0);
       if (set) set(b);
       c.request_glyph(code, static_cast<uint16_t>(typeface), static_cast<uint16_t>(width),
                       static_cast<uint16_t>(height));
-      if (advance) *advance = b.get(field::advance);
-      if (b.get(field::status) == 0) {
+      if (advance) *advance = b.get(field::ADVANCE);
+      if (b.get(field::STATUS) == 0) {
         bits = std::vector<uint8_t>(static_cast<std::size_t>(row_bytes * height));
         p.machine().memory().read(c.bitmap(), *bits);
       }
@@ -275,9 +275,9 @@ TEST_F(OutlineService, RawOutputOfAVectorGlyphIsItsContourList) {
     if (!c.start()) return 1;
     c.call(fontproto::REQ_INIT);
     fontproto::FontRequestBlock b = c.block();
-    b.set(field::flags, 0x0100);
+    b.set(field::FLAGS, 0x0100);
     c.request_glyph(AH, 0, 40, 40);
-    flags = b.get(field::flags);
+    flags = b.get(field::FLAGS);
     raw.resize(font::RAW_OUTPUT_BYTES);
     p.machine().memory().read(c.bitmap(), raw);
     c.call(fontproto::REQ_CLOSE);
@@ -321,9 +321,9 @@ TEST_P(RawCurveData, BeginWithTheUnitAndTheCommandCount) {
     client.call(fontproto::REQ_INIT);
     fontproto::FontRequestBlock b = client.block();
     p.machine().memory().write(client.bitmap(), raw);
-    b.set(field::flags, 0x2000);
+    b.set(field::FLAGS, 0x2000);
     client.request_glyph(AH, 0, 40, 40);
-    flags = b.get(field::flags);
+    flags = b.get(field::FLAGS);
     p.machine().memory().read(client.bitmap(), raw);
     client.call(fontproto::REQ_CLOSE);
     return 0;
@@ -358,13 +358,13 @@ TEST_F(OutlineService, WithoutTheDrawKeyNothingIsWrittenButTheFlagsAre) {
     if (!c.start()) return 1;
     c.call(fontproto::REQ_INIT);
     fontproto::FontRequestBlock b = c.block();
-    b.set(field::flags, 0x0100);
-    b.set(field::char_code, AH);
-    b.set(field::width, 40);
-    b.set(field::height, 40);
-    b.set(field::draw_key, 0);
+    b.set(field::FLAGS, 0x0100);
+    b.set(field::CHAR_CODE, AH);
+    b.set(field::WIDTH, 40);
+    b.set(field::HEIGHT, 40);
+    b.set(field::DRAW_KEY, 0);
     c.call(fontproto::REQ_GLYPH);
-    flags = b.get(field::flags);
+    flags = b.get(field::FLAGS);
     p.machine().memory().read(c.bitmap(), raw);
     c.call(fontproto::REQ_CLOSE);
     return 0;
@@ -389,10 +389,10 @@ TEST_F(OutlineService, BandsOf100RowsMakeUpThe560PixelGlyph) {
     fontproto::FontRequestBlock b = c.block();
     for (int first = 100; first < 560; first += 100) {
       p.machine().memory().fill(c.bitmap(), 0, 70 * 100);
-      b.set(field::shift_y, static_cast<uint16_t>(-first));
+      b.set(field::SHIFT_Y, static_cast<uint16_t>(-first));
       c.request_glyph(AH, 0, 560, 560);
-      EXPECT_EQ(b.get(field::width), 560);
-      EXPECT_EQ(b.get(field::height), 560);
+      EXPECT_EQ(b.get(field::WIDTH), 560);
+      EXPECT_EQ(b.get(field::HEIGHT), 560);
       std::vector<uint8_t> band(70 * 100);
       p.machine().memory().read(c.bitmap(), band);
       int rows = std::min(100, 560 - first);
@@ -498,7 +498,7 @@ TEST_F(OutlineService, MirrorTopBottomTurnsTheRowsOver) {
   install(Kind::ucdos);
   std::optional<std::vector<uint8_t>> plain = draw(AH, 0, 64, 64);
   std::optional<std::vector<uint8_t>> mirrored =
-      draw(AH, 0, 64, 64, [](fontproto::FontRequestBlock& b) { b.set(field::mirror, 2); });
+      draw(AH, 0, 64, 64, [](fontproto::FontRequestBlock& b) { b.set(field::MIRROR, 2); });
   ASSERT_TRUE(plain && mirrored);
   for (int y = 0; y < 64; ++y)
     for (int b = 0; b < 8; ++b)

@@ -130,10 +130,10 @@ TEST_F(FontServiceTest, CommandLineOfEightLowerCaseDigits) {
       EXPECT_EQ(m.out(), "");
       EXPECT_FALSE(b.entry().is_null());
       EXPECT_TRUE(m.machine().has_routine(b.entry()));
-      EXPECT_NE(b.get(field::service_ds), 0);
-      EXPECT_NE(b.get(field::service_ss), 0);
-      EXPECT_NE(b.get(field::service_sp), 0);
-      EXPECT_NE(b.get(field::service_bp), 0);
+      EXPECT_NE(b.get(field::SERVICE_DS), 0);
+      EXPECT_NE(b.get(field::SERVICE_SS), 0);
+      EXPECT_NE(b.get(field::SERVICE_SP), 0);
+      EXPECT_NE(b.get(field::SERVICE_BP), 0);
     } else {
       EXPECT_EQ(m.out(), banner());
       EXPECT_EQ(block_bytes(m.machine(), block), Bytes{});
@@ -148,12 +148,12 @@ TEST_F(FontServiceTest, SignOnAndTheCallersStack) {
     EXPECT_TRUE(p.machine().has_routine(entry));
     EXPECT_EQ(seen.program_dir, "Q:\\");
     // The service's stack lies below the frame its start-up run left.
-    EXPECT_LT(b.get(field::service_sp), b.get(field::service_bp));
+    EXPECT_LT(b.get(field::SERVICE_SP), b.get(field::SERVICE_BP));
 
     c.call(fontproto::REQ_INIT);
     // Two argument words and the return address lie on the caller's stack.
-    EXPECT_EQ(b.get(field::caller_ss), c.regs_before().ss);
-    EXPECT_EQ(b.get(field::caller_sp), c.regs_before().sp - 8);
+    EXPECT_EQ(b.get(field::CALLER_SS), c.regs_before().ss);
+    EXPECT_EQ(b.get(field::CALLER_SP), c.regs_before().sp - 8);
     EXPECT_EQ(c.regs_after().ax, 0x1111);
     EXPECT_EQ(c.regs_after().bx, 0x2222);
     EXPECT_EQ(c.regs_after().si, 0x3333);
@@ -196,7 +196,7 @@ TEST_F(FontServiceTest, ProgramDirectoryIsWhereTheServiceWasStarted) {
     FontClient c(p);
     if (!c.start()) return 1;
     c.call(fontproto::REQ_INIT);
-    status = c.block().get(field::status);
+    status = c.block().get(field::STATUS);
     c.call(fontproto::REQ_CLOSE);
     return 0;
   });
@@ -305,7 +305,7 @@ TEST_F(FontServiceTest, NothingPresentCapturesFromTheGraphicsScreen) {
   with_client([&](FontClient& c, pc::Process& p) {
     ASSERT_EQ(video_mode(p.machine()), 3);
     c.call(fontproto::REQ_INIT);
-    EXPECT_EQ(c.block().get(field::status), 1);  // no QIVOFONT.DAT
+    EXPECT_EQ(c.block().get(field::STATUS), 1);  // no QIVOFONT.DAT
     EXPECT_EQ(seen.slot_library, table({Y, 0, 0, 0, 0, Y}));
     EXPECT_EQ(seen.first_outline, 0);
     EXPECT_EQ(seen.saved_video_mode, 3);
@@ -567,7 +567,7 @@ TEST_F(FontServiceTest, OutlineFontsTakeTheSizesAboveTheDotLibraries) {
     EXPECT_EQ(seen.saved_video_mode, font::NO_VIDEO_MODE);
 
     EXPECT_EQ(draw_song(c, p, 0, 16), corner_of_size(16));
-    EXPECT_EQ(c.block().get(field::status), 1);  // from init: no QIVOFONT.DAT
+    EXPECT_EQ(c.block().get(field::STATUS), 1);  // from init: no QIVOFONT.DAT
 
     // 24 x 24 takes the outline route (entry 99), and so does 60 x 60
     // (class 5): the Song vector glyph, not HZK16's corner.
@@ -760,9 +760,9 @@ TEST_F(FontServiceTest, StatusTellsWhetherQivofontDatWasFound) {
         return std::count_if(p.handles().begin() + 5, p.handles().end(),
                              [](uint8_t h) { return h != pc::NO_HANDLE; });
       };
-      c.block().set(field::status, 7);
+      c.block().set(field::STATUS, 7);
       c.call(fontproto::REQ_INIT);
-      EXPECT_EQ(c.block().get(field::status), present ? 0 : 1);
+      EXPECT_EQ(c.block().get(field::STATUS), present ? 0 : 1);
       // The file is open in the client's handle table until the close request.
       EXPECT_EQ(open_handles(), present ? 1 : 0);
       c.call(fontproto::REQ_CLOSE);
@@ -778,16 +778,16 @@ TEST_F(FontServiceTest, LargeRequestsAreLimitedTo560) {
       [&](FontClient& c, pc::Process&) {
         c.call(fontproto::REQ_INIT);
         c.request_glyph(SONG, 0, 600, 600);
-        EXPECT_EQ(c.block().get(field::width), 560);
-        EXPECT_EQ(c.block().get(field::height), 560);
-        c.block().set(field::flags, 0x1000);  // as given
+        EXPECT_EQ(c.block().get(field::WIDTH), 560);
+        EXPECT_EQ(c.block().get(field::HEIGHT), 560);
+        c.block().set(field::FLAGS, 0x1000);  // as given
         c.request_glyph(SONG, 0, 600, 600);
-        EXPECT_EQ(c.block().get(field::width), 600);
-        EXPECT_EQ(c.block().get(field::height), 600);
-        c.block().set(field::flags, 0);
-        c.block().set(field::out_rows, 40);
+        EXPECT_EQ(c.block().get(field::WIDTH), 600);
+        EXPECT_EQ(c.block().get(field::HEIGHT), 600);
+        c.block().set(field::FLAGS, 0);
+        c.block().set(field::OUT_ROWS, 40);
         c.request_glyph(SONG, 0, 48, 48);
-        EXPECT_EQ(c.block().get(field::height), 37);
+        EXPECT_EQ(c.block().get(field::HEIGHT), 37);
         c.call(fontproto::REQ_CLOSE);
       },
       610);
@@ -798,17 +798,17 @@ TEST_F(FontServiceTest, GlyphRequestClearsTheWordsItOwns) {
   with_client([&](FontClient& c, pc::Process&) {
     c.call(fontproto::REQ_INIT);
     fontproto::FontRequestBlock b = c.block();
-    const uint16_t kept[] = {field::client_word_18, field::thickness, 0x1E, 0x20, 0x22,
-                             field::reserved_34};
-    const uint16_t cleared[] = {field::hollow, field::service_word_24, field::style, field::shift_x,
-                                field::shift_y};
+    const uint16_t kept[] = {field::CLIENT_WORD_18, field::THICKNESS, 0x1E, 0x20, 0x22,
+                             field::RESERVED_34};
+    const uint16_t cleared[] = {field::HOLLOW, field::SERVICE_WORD_24, field::STYLE, field::SHIFT_X,
+                                field::SHIFT_Y};
     for (uint16_t f : kept) b.set(f, static_cast<uint16_t>(0x100 + f));
     for (uint16_t f : cleared) b.set(f, static_cast<uint16_t>(0x100 + f));
     c.request_glyph(SONG, 0, 16, 16);
     ASSERT_EQ(seen.last_route.kind, RouteKind::dot_matrix);
     for (uint16_t f : kept) EXPECT_EQ(b.get(f), 0x100 + f) << std::hex << f;
     for (uint16_t f : cleared) EXPECT_EQ(b.get(f), 0) << std::hex << f;
-    EXPECT_EQ(b.get(field::draw_key), 0);
+    EXPECT_EQ(b.get(field::DRAW_KEY), 0);
     c.call(fontproto::REQ_CLOSE);
   });
 }
@@ -816,11 +816,11 @@ TEST_F(FontServiceTest, GlyphRequestClearsTheWordsItOwns) {
 TEST_F(FontServiceTest, SpecialRowAdGoesToTheOutlinesAndFails) {
   with_client([&](FontClient& c, pc::Process&) {
     c.call(fontproto::REQ_INIT);
-    c.block().set(field::status, 0);
+    c.block().set(field::STATUS, 0);
     c.request_glyph(0xADA1, 0, 16, 16);
     EXPECT_EQ(seen.last_route.kind, RouteKind::outline);
     EXPECT_EQ(seen.last_route.outline_typeface, 24);
-    EXPECT_EQ(c.block().get(field::status), 1);  // no outline glyph could be read
+    EXPECT_EQ(c.block().get(field::STATUS), 1);  // no outline glyph could be read
     c.request_glyph(0xADF9, 0, 16, 16);          // past the special part: a symbol slot
     EXPECT_EQ(seen.last_route.kind, RouteKind::dot_matrix);
     c.request_glyph(0x0041, 0, 16, 16);
@@ -836,17 +836,17 @@ TEST_F(FontServiceTest, UnknownRequestsAndEarlyGlyphsChangeNothing) {
     pc::FarPtr at = c.block().address();
     // Before the init request a glyph request is refused.
     c.call(fontproto::REQ_BANNER);  // puts the caller's stack into the block
-    c.block().set(field::width, 600);
-    c.block().set(field::draw_key, fontproto::DRAW_KEY_VALUE);
-    c.block().set(field::char_code, SONG);
-    c.block().set(field::request, fontproto::REQ_GLYPH);
+    c.block().set(field::WIDTH, 600);
+    c.block().set(field::DRAW_KEY, fontproto::DRAW_KEY_VALUE);
+    c.block().set(field::CHAR_CODE, SONG);
+    c.block().set(field::REQUEST, fontproto::REQ_GLYPH);
     Bytes before = block_bytes(p.machine(), at);
     c.call(fontproto::REQ_GLYPH);
     EXPECT_EQ(block_bytes(p.machine(), at), before);
 
     c.call(fontproto::REQ_INIT);
     for (int code : {0, 7, 9, 17, 19, 50, 67, 69, 87}) {
-      c.block().set(field::request, static_cast<uint16_t>(code));
+      c.block().set(field::REQUEST, static_cast<uint16_t>(code));
       before = block_bytes(p.machine(), at);
       c.call(static_cast<uint16_t>(code));
       EXPECT_EQ(block_bytes(p.machine(), at), before) << "request " << code;

@@ -85,22 +85,22 @@ class StringGlyphTest : public ::testing::Test {
       FontClient c(p, ROW_BYTES, ROWS);
       if (!c.start()) return 1;
       c.call(fontproto::REQ_INIT);
-      if (c.block().get(field::status) != 0) return 2;
+      if (c.block().get(field::STATUS) != 0) return 2;
       for (const Request& r : requests) {
         m.memory().fill(area, GUARD_BYTE, total);
         m.memory().fill(bitmap, 0, ROW_BYTES * ROWS);
         fontproto::FontRequestBlock b = c.block();
-        b.set(field::out_segment, bitmap.segment);
-        b.set(field::out_offset, bitmap.offset);
-        b.set(field::rotation, r.rotation);
-        b.set(field::smooth, 0);
+        b.set(field::OUT_SEGMENT, bitmap.segment);
+        b.set(field::OUT_OFFSET, bitmap.offset);
+        b.set(field::ROTATION, r.rotation);
+        b.set(field::SMOOTH, 0);
         uint16_t code_word = r.code;
         if (!r.text.empty()) {
           // A raw text fills all 160 bytes and more, without a zero.
           m.memory().fill(text, raw_text ? 0xB0 : 0, 256);
           m.memory().write_string(text, r.text, !raw_text);
-          b.set(field::status, text.segment);
-          b.set(field::advance, text.offset);
+          b.set(field::STATUS, text.segment);
+          b.set(field::ADVANCE, text.offset);
           code_word = font::STRING_MODE_CODE;
         }
         c.request_glyph(code_word, 0, static_cast<uint16_t>(r.size), static_cast<uint16_t>(r.size));
@@ -110,9 +110,9 @@ class StringGlyphTest : public ::testing::Test {
               << "after the bitmap";
         }
         if (!r.text.empty() && settings.cache_mode != 'N') {
-          EXPECT_EQ(b.get(field::status), 0);
-          EXPECT_EQ(b.get(field::advance), 0);
-          EXPECT_EQ(b.get(field::width), r.size);
+          EXPECT_EQ(b.get(field::STATUS), 0);
+          EXPECT_EQ(b.get(field::ADVANCE), 0);
+          EXPECT_EQ(b.get(field::WIDTH), r.size);
         }
         Picture pic;
         for (int y = 0; y < ROWS; ++y) {

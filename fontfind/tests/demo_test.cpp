@@ -63,10 +63,10 @@ class WithService : public ::testing::Test {
       fontclient::FontClient c(p, 80, 643);
       EXPECT_EQ(c.start_font_service(fontclient::QIVOFD_PROFILE), 0);
       fontproto::FontRequestBlock b = c.block();
-      b.set(field::char_code, YONG);
-      b.set(field::typeface, 0);
-      b.set(field::hollow, hollow);
-      b.set(field::bold, bold);
+      b.set(field::CHAR_CODE, YONG);
+      b.set(field::TYPEFACE, 0);
+      b.set(field::HOLLOW, hollow);
+      b.set(field::BOLD, bold);
       auto words = [&] {
         std::vector<uint16_t> w;
         for (uint16_t o = 0; o < fontproto::FONT_REQUEST_PROPER_SIZE; o += 2) w.push_back(b.get(o));
@@ -98,12 +98,12 @@ TEST_F(WithService, HollowAsksForRoomForTheShadowAndDrawsIt) {
       fontclient::FontClient c(p, 80, 643);
       EXPECT_EQ(c.start_font_service(fontclient::QIVOFD_PROFILE), 0);
       fontproto::FontRequestBlock b = c.block();
-      b.set(field::char_code, YONG);
-      b.set(field::typeface, 0);
-      b.set(field::width, 626);
-      b.set(field::height, 476);
-      b.set(field::hollow, 0);
-      b.set(field::style, 0);
+      b.set(field::CHAR_CODE, YONG);
+      b.set(field::TYPEFACE, 0);
+      b.set(field::WIDTH, 626);
+      b.set(field::HEIGHT, 476);
+      b.set(field::HOLLOW, 0);
+      b.set(field::STYLE, 0);
       int16_t kind = 0;
       plain_width = c.request_glyph(kind);
       expected.resize(BUFFER_BYTES);

@@ -157,7 +157,7 @@ std::vector<uint8_t> glyph(qivo_test::TestMachine& tm, uint16_t code, uint16_t f
     fontclient::FontClient c(p, 80, static_cast<uint16_t>(size + 3));
     EXPECT_TRUE(c.start());
     c.call(fontproto::REQ_INIT);
-    EXPECT_EQ(c.block().get(field::status), 0);
+    EXPECT_EQ(c.block().get(field::STATUS), 0);
     c.request_glyph(code, face, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
     bits.resize(static_cast<std::size_t>(80 * size));
     p.machine().memory().read(c.bitmap(), bits);
