@@ -13,7 +13,7 @@ namespace pc {
 struct Dos::OpenFile {
   std::unique_ptr<HostFile> file;      // host file, or none for a device
   std::shared_ptr<CharDevice> device;  // when a device
-  int mode = 0;                        // 0 read, 1 write, 2 read/write
+  OpenMode mode = OpenMode::read;
   int users = 1;                       // handles that refer to this entry
   char drive = 'C';
   std::string host_path;
@@ -165,17 +165,17 @@ std::array<uint8_t, 20>& Dos::handles() {
 
 void Dos::open_standard_handles(std::array<uint8_t, 20>& table) {
   table.fill(NO_HANDLE);
-  auto add = [&](std::shared_ptr<CharDevice> device, int mode) {
+  auto add = [&](std::shared_ptr<CharDevice> device, OpenMode mode) {
     auto f = std::make_unique<OpenFile>();
     f->device = std::move(device);
     f->mode = mode;
     f->users = 0;
     return add_to_file_table(f).value_or(NO_HANDLE);
   };
-  uint8_t con = add(devices_["CONOUT"], 2);
-  uint8_t err = add(devices_["CONERR"], 2);
-  uint8_t aux = add(devices_["AUX"], 2);
-  uint8_t prn = add(devices_["PRN"], 1);
+  uint8_t con = add(devices_["CONOUT"], OpenMode::read_write);
+  uint8_t err = add(devices_["CONERR"], OpenMode::read_write);
+  uint8_t aux = add(devices_["AUX"], OpenMode::read_write);
+  uint8_t prn = add(devices_["PRN"], OpenMode::write);
   table[0] = con;
   table[1] = con;
   table[2] = err;
@@ -264,7 +264,7 @@ uint16_t Dos::resolve(std::string_view path, DosPath& dos, Drives::Location& whe
   return machine_.drives().locate(dos, where);
 }
 
-DosResult<uint16_t> Dos::open_or_create(std::string_view path, int mode, bool create,
+DosResult<uint16_t> Dos::open_or_create(std::string_view path, OpenMode mode, bool create,
                                         bool exclusive, uint8_t attributes,
                                         const std::string& host_name) {
   if (std::string device = device_of(path); !device.empty()) {
@@ -293,13 +293,13 @@ DosResult<uint16_t> Dos::open_or_create(std::string_view path, int mode, bool cr
     host_mode.truncate = true;
   } else {
     if (!where.exists) return DosResult<uint16_t>::failure(dos_error::FILE_NOT_FOUND);
-    if (mode != 0 && (drive->read_only || drive->kind == DriveKind::cdrom))
+    if (mode != OpenMode::read && (drive->read_only || drive->kind == DriveKind::cdrom))
       return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
-    if (mode != 0 && (attributes_of(where.host_path, false) & attr::READ_ONLY))
+    if (mode != OpenMode::read && (attributes_of(where.host_path, false) & attr::READ_ONLY))
       return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
-    host_mode.access = mode == 0   ? HostAccess::read
-                       : mode == 1 ? HostAccess::write
-                                   : HostAccess::read_write;
+    host_mode.access = mode == OpenMode::read    ? HostAccess::read
+                       : mode == OpenMode::write ? HostAccess::write
+                                                 : HostAccess::read_write;
   }
   HostFiles& files = machine_.files();
   // A new file under a host name of its own, in the directory the DOS name
@@ -347,22 +347,22 @@ DosResult<uint16_t> Dos::open_or_create(std::string_view path, int mode, bool cr
   }
   auto f = std::make_unique<OpenFile>();
   f->file = std::move(file);
-  f->mode = create ? 2 : mode;
+  f->mode = create ? OpenMode::read_write : mode;
   f->drive = dos.drive;
   f->host_path = where.host_path;
   return new_handle(std::move(f));
 }
 
 DosResult<uint16_t> Dos::open(std::string_view path, OpenMode mode) {
-  return open_or_create(path, static_cast<int>(mode), false, false, 0);
+  return open_or_create(path, mode, false, false, 0);
 }
 
 DosResult<uint16_t> Dos::create(std::string_view path, uint8_t attributes) {
-  return open_or_create(path, 2, true, false, attributes);
+  return open_or_create(path, OpenMode::read_write, true, false, attributes);
 }
 
 DosResult<uint16_t> Dos::create_new(std::string_view path, uint8_t attributes) {
-  return open_or_create(path, 2, true, true, attributes);
+  return open_or_create(path, OpenMode::read_write, true, true, attributes);
 }
 
 DosResult<uint16_t> Dos::create_copy_of(std::string_view path, std::string_view source,
@@ -371,7 +371,7 @@ DosResult<uint16_t> Dos::create_copy_of(std::string_view path, std::string_view 
   std::string host_name;
   if (machine_.drives().canonicalize(path, target) == 0 && !target.is_root())
     host_name = aliased_host_name(source, target.parts.back());
-  return open_or_create(path, 2, true, must_be_new, 0, host_name);
+  return open_or_create(path, OpenMode::read_write, true, must_be_new, 0, host_name);
 }
 
 std::string Dos::aliased_host_name(std::string_view source, const std::string& dos_name) {
@@ -395,7 +395,7 @@ std::string Dos::aliased_host_name(std::string_view source, const std::string& d
 DosResult<uint16_t> Dos::read(uint16_t handle, std::span<uint8_t> buffer) {
   OpenFile* f = file_of(handle);
   if (!f) return DosResult<uint16_t>::failure(dos_error::INVALID_HANDLE);
-  if (f->mode == 1) return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
+  if (f->mode == OpenMode::write) return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
   size_t want = std::min<size_t>(buffer.size(), 0xFFFF);
   if (f->device) return {0, static_cast<uint16_t>(f->device->read(buffer.data(), want))};
   // One host read: a host that gives fewer bytes than asked shows the
@@ -409,7 +409,7 @@ DosResult<uint16_t> Dos::read(uint16_t handle, std::span<uint8_t> buffer) {
 DosResult<uint16_t> Dos::write(uint16_t handle, std::span<const uint8_t> data) {
   OpenFile* f = file_of(handle);
   if (!f) return DosResult<uint16_t>::failure(dos_error::INVALID_HANDLE);
-  if (f->mode == 0) return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
+  if (f->mode == OpenMode::read) return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
   size_t want = std::min<size_t>(data.size(), 0xFFFF);
   if (f->device) return {0, static_cast<uint16_t>(f->device->write(data.data(), want))};
   if (want == 0) {
@@ -431,7 +431,7 @@ Dos::FileCopy Dos::copy_file_data(uint16_t from, uint16_t to) {
   OpenFile* target = file_of(to);
   FileCopy result;
   if (!source || !target || !source->file || !target->file) return result;
-  if (source->mode == 1 || target->mode == 0) return result;
+  if (source->mode == OpenMode::write || target->mode == OpenMode::read) return result;
   const HostCopy copy = machine_.files().copy_data(*source->file, *target->file);
   if (!copy.done) return result;
   result.done = true;

@@ -176,8 +176,9 @@ class Dos {
 
  private:
   // `host_name`, when given, is the host name a file made new takes.
-  DosResult<uint16_t> open_or_create(std::string_view path, int mode, bool create, bool exclusive,
-                                     uint8_t attributes, const std::string& host_name = {});
+  DosResult<uint16_t> open_or_create(std::string_view path, OpenMode mode, bool create,
+                                     bool exclusive, uint8_t attributes,
+                                     const std::string& host_name = {});
   // The host name of `source` when its DOS name is an alias of it that a
   // file of that host name would also show as `dos_name`; else empty.
   std::string aliased_host_name(std::string_view source, const std::string& dos_name);
