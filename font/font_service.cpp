@@ -14,6 +14,7 @@
 #include "pc/dos/dos.h"
 #include "pc/dos/stream.h"
 #include "pc/machine/charset.h"
+#include "pc/machine/interrupts.h"
 #include "pc/machine/machine.h"
 
 namespace font {
@@ -43,7 +44,7 @@ constexpr uint16_t CLEARED_AFTER_GLYPH[] = {fontproto::field::HOLLOW,
                                             fontproto::field::SERVICE_WORD_24,
                                             fontproto::field::DRAW_KEY, fontproto::field::STYLE};
 
-constexpr uint8_t VIDEO_INTERRUPT = 0x10;
+using pc::VIDEO_INTERRUPT;
 
 bool is_block_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');

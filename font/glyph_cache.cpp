@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "pc/dos/dos.h"
+#include "pc/machine/interrupts.h"
 #include "pc/machine/machine.h"
 
 namespace font {
 namespace {
 
-constexpr uint8_t MULTIPLEX_INTERRUPT = 0x2F;
+using pc::MULTIPLEX_INTERRUPT;
 constexpr uint16_t XMS_INSTALLED_CHECK = 0x4300;
 constexpr uint8_t XMS_INSTALLED = 0x80;
 constexpr uint16_t XMS_ENTRY_QUERY = 0x4310;
@@ -19,7 +20,7 @@ constexpr uint8_t XMS_ALLOCATE = 0x09;
 constexpr uint8_t XMS_FREE = 0x0A;
 constexpr uint8_t XMS_MOVE = 0x0B;
 
-constexpr uint8_t EMS_INTERRUPT = 0x67;
+using pc::EMS_INTERRUPT;
 constexpr const char* EMS_DEVICE = "EMMXXXX0";
 constexpr uint8_t EMS_STATUS = 0x40;
 constexpr uint8_t EMS_PAGE_FRAME = 0x41;
@@ -32,7 +33,7 @@ constexpr uint8_t EMS_TOO_FEW_FREE_PAGES = 0x88;
 constexpr uint32_t EMS_PAGE_KB = 16;
 constexpr uint32_t EMS_PAGE_BYTES = EMS_PAGE_KB * 1024;
 
-constexpr uint8_t SYSTEM_INTERRUPT = 0x15;
+using pc::SYSTEM_INTERRUPT;
 constexpr uint8_t EXTENDED_SIZE = 0x88;
 constexpr uint8_t EXTENDED_MOVE = 0x87;
 constexpr uint32_t EXTENDED_RESERVED_KB = 280;

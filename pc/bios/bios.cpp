@@ -14,6 +14,7 @@
 #include "pc/host/hostio.h"
 #include "pc/machine/char_device.h"
 #include "pc/machine/clock.h"
+#include "pc/machine/interrupts.h"
 #include "pc/machine/machine.h"
 #include "pc/xmem/xmem.h"
 
@@ -109,32 +110,32 @@ void Bios::install_services() {
     machine_.add_routine_at(entry, std::move(routine));
     machine_.set_vector(number, entry);
   };
-  install(0x10, VIDEO_ENTRY, [this](Regs& r) {
+  install(VIDEO_INTERRUPT, VIDEO_ENTRY, [this](Regs& r) {
     service_called();
     video_->service(r);
   });
-  install(0x11, EQUIPMENT_ENTRY, [this](Regs& r) {
+  install(EQUIPMENT_INTERRUPT, EQUIPMENT_ENTRY, [this](Regs& r) {
     service_called();
     r.ax = machine_.memory().peek16(FarPtr{bda::SEGMENT, bda::EQUIPMENT});
   });
-  install(0x12, MEMORY_SIZE_ENTRY, [this](Regs& r) {
+  install(MEMORY_SIZE_INTERRUPT, MEMORY_SIZE_ENTRY, [this](Regs& r) {
     service_called();
     r.ax = machine_.memory().peek16(FarPtr{bda::SEGMENT, bda::MEMORY_SIZE_KB});
   });
-  install(0x16, KEYBOARD_ENTRY, [this](Regs& r) {
+  install(KEYBOARD_INTERRUPT, KEYBOARD_ENTRY, [this](Regs& r) {
     uint8_t function = r.ah();
     if (function != 0x01 && function != 0x11) service_called();
     timer_->update();
     keyboard_->service(r);
   });
-  install(0x1A, TIME_ENTRY, [this](Regs& r) {
+  install(TIME_INTERRUPT, TIME_ENTRY, [this](Regs& r) {
     service_called();
     timer_->service(r);
   });
   machine_.add_routine_at(RETURN_ONLY, [](Regs&) {});
-  machine_.set_vector(0x1B, RETURN_ONLY);
-  machine_.set_vector(0x1C, RETURN_ONLY);
-  install(0x15, SYSTEM_ENTRY, [this](Regs& r) {
+  machine_.set_vector(CTRL_BREAK_INTERRUPT, RETURN_ONLY);
+  machine_.set_vector(TIMER_HOOK_INTERRUPT, RETURN_ONLY);
+  install(SYSTEM_INTERRUPT, SYSTEM_ENTRY, [this](Regs& r) {
     service_called();
     system_service(r);
   });
@@ -153,7 +154,7 @@ void Bios::install_printer() {
     service_called();
     printer_->service(r);
   });
-  machine_.set_vector(0x17, PRINTER_ENTRY);
+  machine_.set_vector(PRINTER_INTERRUPT, PRINTER_ENTRY);
   devices_.push_back({"PRN", printer_device(printer_)});
 }
 
@@ -196,7 +197,7 @@ void Bios::install_memory() {
       service_called();
       ems_->service(r);
     });
-    machine_.set_vector(0x67, EMS_ENTRY);
+    machine_.set_vector(EMS_INTERRUPT, EMS_ENTRY);
     devices_.push_back({std::string(EMS_DEVICE_NAME), std::make_shared<EmsDevice>()});
   }
 }
@@ -310,13 +311,13 @@ void Bios::at_exit() {
 void Bios::set_video_mode(uint8_t mode) {
   Regs r;
   r.set_al(mode);
-  machine_.interrupt(0x10, r);
+  machine_.interrupt(VIDEO_INTERRUPT, r);
 }
 
 uint8_t Bios::video_mode() {
   Regs r;
   r.set_ah(0x0F);
-  machine_.interrupt(0x10, r);
+  machine_.interrupt(VIDEO_INTERRUPT, r);
   return r.al();
 }
 
@@ -325,20 +326,20 @@ void Bios::set_cursor(int x, int y) {
   r.set_ah(0x02);
   r.set_dl(static_cast<uint8_t>(x));
   r.set_dh(static_cast<uint8_t>(y));
-  machine_.interrupt(0x10, r);
+  machine_.interrupt(VIDEO_INTERRUPT, r);
 }
 
 CursorPosition Bios::cursor() {
   Regs r;
   r.set_ah(0x03);
-  machine_.interrupt(0x10, r);
+  machine_.interrupt(VIDEO_INTERRUPT, r);
   return CursorPosition{r.dl(), r.dh()};
 }
 
 ScreenCell Bios::read_cell() {
   Regs r;
   r.set_ah(0x08);
-  machine_.interrupt(0x10, r);
+  machine_.interrupt(VIDEO_INTERRUPT, r);
   return ScreenCell{r.al(), r.ah()};
 }
 
@@ -348,14 +349,14 @@ void Bios::write_cell(uint8_t character, uint8_t attribute, int count) {
   r.set_al(character);
   r.set_bl(attribute);
   r.cx = static_cast<uint16_t>(std::clamp(count, 0, 0xFFFF));
-  machine_.interrupt(0x10, r);
+  machine_.interrupt(VIDEO_INTERRUPT, r);
 }
 
 void Bios::teletype(uint8_t character) {
   Regs r;
   r.set_ah(0x0E);
   r.set_al(character);
-  machine_.interrupt(0x10, r);
+  machine_.interrupt(VIDEO_INTERRUPT, r);
 }
 
 void Bios::write_text(std::string_view bytes) {
@@ -371,20 +372,20 @@ void Bios::scroll(bool up, int lines, uint8_t attribute, CellRect window) {
   r.set_cl(static_cast<uint8_t>(window.left));
   r.set_dh(static_cast<uint8_t>(window.bottom));
   r.set_dl(static_cast<uint8_t>(window.right));
-  machine_.interrupt(0x10, r);
+  machine_.interrupt(VIDEO_INTERRUPT, r);
 }
 
 uint16_t Bios::read_key() {
   Regs r;
   r.set_ah(0x00);
-  machine_.interrupt(0x16, r);
+  machine_.interrupt(KEYBOARD_INTERRUPT, r);
   return r.ax;
 }
 
 std::optional<uint16_t> Bios::peek_key() {
   Regs r;
   r.set_ah(0x01);
-  machine_.interrupt(0x16, r);
+  machine_.interrupt(KEYBOARD_INTERRUPT, r);
   if (r.zero) return std::nullopt;
   return r.ax;
 }
@@ -392,14 +393,14 @@ std::optional<uint16_t> Bios::peek_key() {
 uint8_t Bios::shift_state() {
   Regs r;
   r.set_ah(0x02);
-  machine_.interrupt(0x16, r);
+  machine_.interrupt(KEYBOARD_INTERRUPT, r);
   return r.al();
 }
 
 uint32_t Bios::tick_count() {
   Regs r;
   r.set_ah(0x00);
-  machine_.interrupt(0x1A, r);
+  machine_.interrupt(TIME_INTERRUPT, r);
   return static_cast<uint32_t>(r.cx) << 16 | r.dx;
 }
 

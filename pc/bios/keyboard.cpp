@@ -7,6 +7,7 @@
 #include "pc/bios/bios.h"
 #include "pc/bios/timer.h"
 #include "pc/machine/charset.h"
+#include "pc/machine/interrupts.h"
 #include "pc/machine/machine.h"
 
 namespace pc {
@@ -26,7 +27,6 @@ constexpr uint32_t HEAD_FIELD = BDA_BASE + bda::KEY_HEAD;
 constexpr uint16_t BUFFER_START_DEFAULT = bda::KEY_BUFFER_DEFAULT;
 constexpr uint16_t BUFFER_END_DEFAULT = bda::KEY_BUFFER_DEFAULT + 32;
 constexpr uint16_t BREAK_FLAG_BIT = 0x80;
-constexpr uint8_t CTRL_BREAK_INTERRUPT = 0x1B;
 // A run of this many looks of one kind at an empty buffer, with nothing else
 // in between, is a program spinning on the buffer: it waits for a key.
 // Emptying the buffer looks once through the BIOS and once at the buffer, so

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pc/machine/clock.h"
+#include "pc/machine/interrupts.h"
 #include "pc/machine/machine.h"
 
 namespace pc {
@@ -10,7 +11,6 @@ namespace {
 
 constexpr uint32_t TICK_FIELD = (uint32_t{bda::SEGMENT} << 4) + bda::TICK_COUNT;
 constexpr uint32_t ROLLOVER_FIELD = (uint32_t{bda::SEGMENT} << 4) + bda::TICK_ROLLOVER;
-constexpr uint8_t TIMER_HOOK_INTERRUPT = 0x1C;
 // After the host was asleep the count can jump by hours; the tick hook is not
 // run more often than this in one go.
 constexpr uint64_t MAX_HOOK_CALLS_PER_UPDATE = 1000;

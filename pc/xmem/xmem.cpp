@@ -7,6 +7,7 @@
 
 #include "pc/host/hostio.h"
 #include "pc/host/mapped_file.h"
+#include "pc/machine/interrupts.h"
 #include "pc/machine/machine.h"
 
 namespace pc {
@@ -159,7 +160,7 @@ void xms_fail(Regs& r, uint8_t error) {
 XmsDriver::XmsDriver(Machine& machine, uint32_t kb)
     : machine_(machine), kb_(std::min<uint32_t>(kb, 0xFFFF)) {
   entry_ = machine_.add_routine([this](Regs& r) { call(r); });
-  machine_.hook_interrupt(0x2F, [this](Regs& r, const InterruptChain&) {
+  machine_.hook_interrupt(MULTIPLEX_INTERRUPT, [this](Regs& r, const InterruptChain&) {
     if (r.ax == 0x4300) {
       r.set_al(0x80);  // installed
       return HookResult::handled;
