@@ -316,14 +316,14 @@ void Bios::set_video_mode(uint8_t mode) {
 
 uint8_t Bios::video_mode() {
   Regs r;
-  r.set_ah(0x0F);
+  r.set_ah(video_service::GET_MODE);
   machine_.interrupt(VIDEO_INTERRUPT, r);
   return r.al();
 }
 
 void Bios::set_cursor(int x, int y) {
   Regs r;
-  r.set_ah(0x02);
+  r.set_ah(video_service::SET_CURSOR);
   r.set_dl(static_cast<uint8_t>(x));
   r.set_dh(static_cast<uint8_t>(y));
   machine_.interrupt(VIDEO_INTERRUPT, r);
@@ -331,21 +331,21 @@ void Bios::set_cursor(int x, int y) {
 
 CursorPosition Bios::cursor() {
   Regs r;
-  r.set_ah(0x03);
+  r.set_ah(video_service::GET_CURSOR);
   machine_.interrupt(VIDEO_INTERRUPT, r);
   return CursorPosition{r.dl(), r.dh()};
 }
 
 ScreenCell Bios::read_cell() {
   Regs r;
-  r.set_ah(0x08);
+  r.set_ah(video_service::READ_CELL);
   machine_.interrupt(VIDEO_INTERRUPT, r);
   return ScreenCell{r.al(), r.ah()};
 }
 
 void Bios::write_cell(uint8_t character, uint8_t attribute, int count) {
   Regs r;
-  r.set_ah(0x09);
+  r.set_ah(video_service::WRITE_CELLS);
   r.set_al(character);
   r.set_bl(attribute);
   r.cx = static_cast<uint16_t>(std::clamp(count, 0, 0xFFFF));
@@ -354,7 +354,7 @@ void Bios::write_cell(uint8_t character, uint8_t attribute, int count) {
 
 void Bios::teletype(uint8_t character) {
   Regs r;
-  r.set_ah(0x0E);
+  r.set_ah(video_service::TELETYPE);
   r.set_al(character);
   machine_.interrupt(VIDEO_INTERRUPT, r);
 }
@@ -365,7 +365,7 @@ void Bios::write_text(std::string_view bytes) {
 
 void Bios::scroll(bool up, int lines, uint8_t attribute, CellRect window) {
   Regs r;
-  r.set_ah(up ? 0x06 : 0x07);
+  r.set_ah(up ? video_service::SCROLL_UP : video_service::SCROLL_DOWN);
   r.set_al(static_cast<uint8_t>(std::clamp(lines, 0, 255)));
   r.set_bh(attribute);
   r.set_ch(static_cast<uint8_t>(window.top));
