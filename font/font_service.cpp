@@ -286,6 +286,8 @@ void FontService::glyph_request(fontproto::FontRequestBlock& block) {
   // A glyph before the init request would read tables that describe no
   // library: it is refused.
   if (!state_.initialised) return;
+  bool report_asked = block.get(fontproto::field::CACHE_REPORT) == fontproto::CACHE_REPORT_ASK;
+  uint16_t report = fontproto::CACHE_REPORT_NOT_CACHED;
   if (block.get(fontproto::field::CHAR_CODE) == STRING_MODE_CODE) {
     draw_component_string(state_, block,
                           [this](fontproto::FontRequestBlock& b) { produce_glyph(b); });
@@ -293,7 +295,12 @@ void FontService::glyph_request(fontproto::FontRequestBlock& block) {
     state_.last_route = GlyphRoute{RouteKind::string_mode};
   } else {
     produce_glyph(block);
+    if (state_.last_cache_result.kind == CacheLookup::hit)
+      report = fontproto::CACHE_REPORT_HIT;
+    else if (state_.last_cache_result.kind == CacheLookup::store_slot)
+      report = fontproto::CACHE_REPORT_DRAWN;
   }
+  if (report_asked) block.set(fontproto::field::CACHE_REPORT, report);
   for (uint16_t offset : CLEARED_AFTER_GLYPH) block.set(offset, 0);
 }
 

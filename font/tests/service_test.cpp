@@ -799,7 +799,7 @@ TEST_F(FontServiceTest, GlyphRequestClearsTheWordsItOwns) {
     c.call(fontproto::REQ_INIT);
     fontproto::FontRequestBlock b = c.block();
     const uint16_t kept[] = {field::CLIENT_WORD_18, field::THICKNESS, 0x1E, 0x20, 0x22,
-                             field::RESERVED_34};
+                             field::CACHE_REPORT};
     const uint16_t cleared[] = {field::HOLLOW, field::SERVICE_WORD_24, field::STYLE, field::SHIFT_X,
                                 field::SHIFT_Y};
     for (uint16_t f : kept) b.set(f, static_cast<uint16_t>(0x100 + f));

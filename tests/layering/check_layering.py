@@ -39,7 +39,7 @@ DECLARATION_BEFORE = re.compile(r"[A-Za-z_][\w:<>,&*]*[\w>&*]\s+$")
 PROGRAMS = {"font", "fontfind", "charmaker", "pclprint", "gridpaper", "toolbox", "tabledbf",
             "textcmp", "dirmove", "memotools", "namelist", "selfcheck", "foxpatch", "pcxmono",
             "calendar", "glyphview", "cnsys"}
-SHARED = ["pc", "common", "formats", "fontproto", "fontclient"]
+SHARED = ["pc", "common", "formats", "fontproto", "fontclient", "drawing"]
 
 # What each directory of the tree may include besides itself.
 ALLOWED = {
@@ -48,6 +48,8 @@ ALLOWED = {
     "formats": ["pc", "common"],
     "fontproto": ["pc"],
     "fontclient": ["pc", "common", "formats", "fontproto"],
+    # The drawing interface and its outputs stand on nothing of ours.
+    "drawing": [],
 }
 for program in PROGRAMS:
     ALLOWED[program] = SHARED
