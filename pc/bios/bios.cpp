@@ -377,14 +377,14 @@ void Bios::scroll(bool up, int lines, uint8_t attribute, CellRect window) {
 
 uint16_t Bios::read_key() {
   Regs r;
-  r.set_ah(0x00);
+  r.set_ah(keyboard_service::READ_KEY);
   machine_.interrupt(KEYBOARD_INTERRUPT, r);
   return r.ax;
 }
 
 std::optional<uint16_t> Bios::peek_key() {
   Regs r;
-  r.set_ah(0x01);
+  r.set_ah(keyboard_service::PEEK_KEY);
   machine_.interrupt(KEYBOARD_INTERRUPT, r);
   if (r.zero) return std::nullopt;
   return r.ax;
@@ -392,14 +392,14 @@ std::optional<uint16_t> Bios::peek_key() {
 
 uint8_t Bios::shift_state() {
   Regs r;
-  r.set_ah(0x02);
+  r.set_ah(keyboard_service::SHIFT_STATE);
   machine_.interrupt(KEYBOARD_INTERRUPT, r);
   return r.al();
 }
 
 uint32_t Bios::tick_count() {
   Regs r;
-  r.set_ah(0x00);
+  r.set_ah(time_service::READ_TICKS);
   machine_.interrupt(TIME_INTERRUPT, r);
   return static_cast<uint32_t>(r.cx) << 16 | r.dx;
 }

@@ -356,14 +356,14 @@ uint16_t as_plain_keyboard_word(uint16_t word) {
 void Keyboard::service(Regs& r) {
   Memory& m = machine_.memory();
   switch (r.ah()) {
-    case 0x00:
-    case 0x10: {
+    case keyboard_service::READ_KEY:
+    case keyboard_service::READ_EXTENDED_KEY: {
       uint16_t word = wait_and_take();
-      r.ax = r.ah() == 0x00 ? as_plain_keyboard_word(word) : word;
+      r.ax = r.ah() == keyboard_service::READ_KEY ? as_plain_keyboard_word(word) : word;
       return;
     }
-    case 0x01:
-    case 0x11: {
+    case keyboard_service::PEEK_KEY:
+    case keyboard_service::PEEK_EXTENDED_KEY: {
       std::optional<uint16_t> word = peek();
       if (!word) {
         r.zero = true;
@@ -371,16 +371,16 @@ void Keyboard::service(Regs& r) {
         return;
       }
       r.zero = false;
-      r.ax = r.ah() == 0x01 ? as_plain_keyboard_word(*word) : *word;
+      r.ax = r.ah() == keyboard_service::PEEK_KEY ? as_plain_keyboard_word(*word) : *word;
       return;
     }
-    case 0x02:
+    case keyboard_service::SHIFT_STATE:
       r.set_al(*m.linear(BDA_BASE + bda::SHIFT_STATE));
       return;
-    case 0x12:
+    case keyboard_service::EXTENDED_SHIFT_STATE:
       r.ax = raw_word(m, BDA_BASE + bda::SHIFT_STATE);
       return;
-    case 0x05:
+    case keyboard_service::STORE_KEY:
       r.set_al(push(r.cx) ? 0 : 1);
       return;
     default:

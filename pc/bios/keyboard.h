@@ -42,6 +42,17 @@ std::optional<uint16_t> key_word_of_name(std::string_view name);
 // the byte has none.
 uint16_t key_word_of_ascii(uint8_t byte);
 
+// The functions of interrupt 16h (AH), for the service and its callers.
+namespace keyboard_service {
+constexpr uint8_t READ_KEY = 0x00;
+constexpr uint8_t PEEK_KEY = 0x01;
+constexpr uint8_t SHIFT_STATE = 0x02;
+constexpr uint8_t STORE_KEY = 0x05;
+constexpr uint8_t READ_EXTENDED_KEY = 0x10;
+constexpr uint8_t PEEK_EXTENDED_KEY = 0x11;
+constexpr uint8_t EXTENDED_SHIFT_STATE = 0x12;
+}  // namespace keyboard_service
+
 // Where keys come from while a program waits for one.
 class KeySource {
  public:
