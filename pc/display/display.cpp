@@ -2,6 +2,7 @@
 
 #include "pc/display/screendump.h"
 #include "pc/display/terminal_display.h"
+#include "pc/display/terminal_graphics.h"
 #include "pc/host/hostio.h"
 #include "pc/host/terminal_session.h"
 #include "pc/machine/config.h"
@@ -9,11 +10,16 @@
 namespace pc {
 namespace {
 
+// The console's character set is the terminal's, for the full screen too.
+TerminalCharset terminal_charset_of(const MachineConfig& config) {
+  return config.console_utf8 ? TerminalCharset::utf8 : TerminalCharset::gb2312;
+}
+
 std::unique_ptr<KeySource> key_source_of(const MachineConfig& config, HostIo& host,
                                          const std::shared_ptr<TerminalSession>& terminal) {
   // A user at a terminal types the keys, unless a script is given.
   if (terminal && config.get("QIVO_KEYS").empty())
-    return std::make_unique<TerminalKeySource>(terminal);
+    return std::make_unique<TerminalKeySource>(terminal, terminal_charset_of(config));
   std::vector<KeyScriptItem> items;
   std::string error;
   if (!parse_key_script(config.get("QIVO_KEYS"), items, error))
@@ -37,10 +43,10 @@ std::unique_ptr<Display> make_display(const MachineConfig& config, const Console
   AmbiguousWidth ambiguous = config.get("QIVO_TERMINAL_AMBIGUOUS") == "wide"
                                  ? AmbiguousWidth::wide
                                  : AmbiguousWidth::narrow;
-  TerminalGraphics graphics = config.get("QIVO_TERMINAL_GRAPHICS") == "sixel"
-                                  ? TerminalGraphics::sixel
-                                  : TerminalGraphics::text;
-  return std::make_unique<TerminalDisplay>(std::move(terminal), console, ambiguous, graphics);
+  TerminalGraphics graphics = terminal_graphics_of(config.get("QIVO_TERMINAL_GRAPHICS"))
+                                  .value_or(TerminalGraphics::automatic);
+  return std::make_unique<TerminalDisplay>(std::move(terminal), console, ambiguous, graphics,
+                                           terminal_charset_of(config));
 }
 
 FrontEnd make_front_end(const MachineConfig& config, HostIo& host, const Console& console,
