@@ -55,3 +55,20 @@ function(qivo_add_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QIVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
+
+# qivo_add_module(<name> SOURCES ... LIBRARIES ...) builds libqivo_<name>.so,
+# a part loaded on first use (pc/host/module.h) so that the libraries it
+# brings stay out of every start. It goes to lib/qivo beside bin/ in the
+# build tree and under the prefix, where the executable looks for it; the
+# executable's target depends on every module so that building it builds them.
+function(qivo_add_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_library(qivo_${name} MODULE ${M_SOURCES})
+  target_link_libraries(qivo_${name} PRIVATE ${M_LIBRARIES})
+  set_target_properties(qivo_${name} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/qivo
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  install(TARGETS qivo_${name} LIBRARY DESTINATION lib/qivo)
+  set_property(GLOBAL APPEND PROPERTY QIVO_MODULES qivo_${name})
+endfunction()

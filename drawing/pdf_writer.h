@@ -56,7 +56,18 @@ struct PdfSheet {
 // not be written.
 using ByteSink = std::function<bool(const unsigned char* data, size_t length)>;
 
-class PdfWriter : public Canvas {
+// A PDF being drawn: the pages of the drawing interface, and the end.
+class PdfCanvas : public Canvas {
+ public:
+  // Ends the last sheet (when anything is on it) and writes the rest of
+  // the file: false when the output failed or a write did.
+  virtual bool finish() = 0;
+  virtual int pages() const = 0;
+};
+
+// cairo's PDF: built into the module `pdf` (drawing/pdf_module.h), so that
+// only a run that writes a PDF loads cairo.
+class PdfWriter : public PdfCanvas {
  public:
   PdfWriter(const PdfSheet& sheet, ByteSink sink, GlyphSource& glyphs);
   ~PdfWriter() override;
@@ -69,10 +80,8 @@ class PdfWriter : public Canvas {
   void image(int x, int y, const Raster& raster, int dpi) override;
   void end_page() override;
 
-  // Ends the last sheet (when anything is on it) and writes the rest of
-  // the file: false when cairo failed or a write did.
-  bool finish();
-  int pages() const;
+  bool finish() override;
+  int pages() const override;
 
  private:
   struct Impl;

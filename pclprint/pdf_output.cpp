@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "drawing/pdf_writer.h"
+#include "drawing/pdf_module.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/stream.h"
+#include "pc/host/module.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/memory.h"
@@ -21,6 +22,16 @@ namespace {
 constexpr const char* PDF_FILE = "QIVO.PDF";
 constexpr const char* PDF_WORK_FILE = "QIVOPDF.$$$";
 constexpr const char* NO_FONT_SERVICE = "字库接口程序 QIVOFONT 没有启动, 不能输出 QIVO.PDF";
+constexpr const char* NO_PDF_MODULE = "不能输出 QIVO.PDF: ";
+
+// cairo's PDF writer, from the module that holds it; nullptr with the
+// reason in `error` when the module is missing.
+drawing::PdfCanvas* new_pdf_writer(const drawing::PdfSheet& sheet, const drawing::ByteSink& sink,
+                                   drawing::GlyphSource& glyphs, std::string& error) {
+  auto make = reinterpret_cast<QivoNewPdfWriter>(
+      pc::module_symbol(drawing::PDF_MODULE, drawing::PDF_WRITER_FACTORY, error));
+  return make ? make(&sheet, &sink, &glyphs) : nullptr;
+}
 
 constexpr int INCH_UNITS = 180;
 
@@ -43,13 +54,16 @@ void Qivopcl::open_pdf() {
   sheet.dpi = dots(INCH_UNITS);
   sheet.origin_x = mm_to_dots(type, offsets.left);
   sheet.origin_y = mm_to_dots(type, offsets.top);
-  pdf_ = std::make_unique<drawing::PdfWriter>(
-      sheet,
-      [this](const unsigned char* data, size_t n) {
-        if (pdf_write_failed_ || pdf_file_->write(data, n) != n) pdf_write_failed_ = true;
-        return !pdf_write_failed_;
-      },
-      *glyphs_);
+  const drawing::ByteSink sink = [this](const unsigned char* data, size_t n) {
+    if (pdf_write_failed_ || pdf_file_->write(data, n) != n) pdf_write_failed_ = true;
+    return !pdf_write_failed_;
+  };
+  std::string error;
+  pdf_.reset(new_pdf_writer(sheet, sink, *glyphs_, error));
+  if (!pdf_) {
+    say(NO_PDF_MODULE + error);
+    print_exit(EXIT_OUTPUT_FAILED);
+  }
 }
 
 bool Qivopcl::commit_pdf() {

@@ -92,6 +92,8 @@ std::string TerminalDisplay::status_text(bool graphics) const {
   if (const int hidden = TerminalSession::hidden_messages(); hidden > 0)
     text = "QIVO: " + std::to_string(hidden) + (hidden == 1 ? " message" : " messages") +
            " on standard error, shown when the program ends";
+  if (graphics && !chafa_missing_.empty() && text.empty())
+    text = "QIVO: graphics shown as text only: " + chafa_missing_;
   if (graphics && graphics_ == TerminalGraphics::text && text.empty())
     text = "QIVO: graphics shown as text only (QIVO_TERMINAL_GRAPHICS=blocks shows pictures)";
   return text;
@@ -152,16 +154,23 @@ std::string too_small_notice(int columns, int rows) {
 }
 
 TerminalGraphics TerminalDisplay::resolve_graphics() {
-  if (asked_ || graphics_ != TerminalGraphics::automatic) return graphics_;
+  if (asked_) return graphics_;
   asked_ = true;
-  session_->write(terminal_queries());
-  std::string input;
-  for (int i = 0; i < QUERY_POLLS && !answers_.primary_attributes; ++i) {
-    input += session_->read_waiting(QUERY_POLL_MS);
-    take_terminal_answers(input, answers_);
+  if (graphics_ == TerminalGraphics::automatic) {
+    session_->write(terminal_queries());
+    std::string input;
+    for (int i = 0; i < QUERY_POLLS && !answers_.primary_attributes; ++i) {
+      input += session_->read_waiting(QUERY_POLL_MS);
+      take_terminal_answers(input, answers_);
+    }
+    session_->unread(std::move(input));
+    graphics_ = choose_graphics(answers_, charset_, ambiguous_);
   }
-  session_->unread(std::move(input));
-  graphics_ = choose_graphics(answers_, charset_, ambiguous_);
+  // Without chafa's module the pictures are missing, the text is not.
+  if (std::string error; needs_chafa(graphics_) && !chafa_renderer(error)) {
+    graphics_ = TerminalGraphics::text;
+    chafa_missing_ = error;
+  }
   return graphics_;
 }
 

@@ -51,6 +51,7 @@ class TerminalDisplay : public Display {
   AmbiguousWidth ambiguous_;
   TerminalAnswers answers_;
   bool asked_ = false;
+  std::string chafa_missing_;  // why the pictures fell back to text
   bool changed_ = true;
   bool was_graphics_ = false;
   bool room_ = true;      // the terminal holds the 80 x 25 screen

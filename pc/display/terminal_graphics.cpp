@@ -1,7 +1,5 @@
 #include "pc/display/terminal_graphics.h"
 
-#include <chafa.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -10,6 +8,8 @@
 
 #include "pc/bios/vga.h"
 #include "pc/bios/video.h"
+#include "pc/display/chafa_module.h"
+#include "pc/host/module.h"
 
 namespace pc {
 namespace {
@@ -35,16 +35,6 @@ constexpr GraphicsName GRAPHICS_NAMES[] = {
     {"sixel", TerminalGraphics::sixel},    {"kitty", TerminalGraphics::kitty},
     {"iterm", TerminalGraphics::iterm},
 };
-
-// Owners of chafa's reference-counted objects.
-struct ChafaDeleter {
-  void operator()(ChafaCanvasConfig* p) const { chafa_canvas_config_unref(p); }
-  void operator()(ChafaCanvas* p) const { chafa_canvas_unref(p); }
-  void operator()(ChafaSymbolMap* p) const { chafa_symbol_map_unref(p); }
-  void operator()(ChafaTermInfo* p) const { chafa_term_info_unref(p); }
-};
-template <typename T>
-using ChafaPtr = std::unique_ptr<T, ChafaDeleter>;
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
@@ -104,14 +94,14 @@ size_t take_answer(std::string_view input, size_t at, TerminalAnswers& answers) 
   return 0;
 }
 
-ChafaPixelMode pixel_mode_of(TerminalGraphics protocol) {
+ChafaImage image_of(TerminalGraphics protocol) {
   switch (protocol) {
     case TerminalGraphics::kitty:
-      return CHAFA_PIXEL_MODE_KITTY;
+      return ChafaImage::kitty;
     case TerminalGraphics::iterm:
-      return CHAFA_PIXEL_MODE_ITERM2;
+      return ChafaImage::iterm;
     default:
-      return CHAFA_PIXEL_MODE_SIXELS;
+      return ChafaImage::sixel;
   }
 }
 
@@ -132,15 +122,6 @@ std::vector<uint8_t> rgba_of(const Vga& vga) {
     }
   }
   return pixels;
-}
-
-std::string print_canvas(ChafaCanvas* canvas) {
-  // The default database is chafa's own; the fallback info is ours to free.
-  ChafaPtr<ChafaTermInfo> info(chafa_term_db_get_fallback_info(chafa_term_db_get_default()));
-  GString* printed = chafa_canvas_print(canvas, info.get());
-  std::string out(printed->str, printed->len);
-  g_string_free(printed, TRUE);
-  return out;
 }
 
 // The pixels a terminal cell stands for: the 8 x 16 of a text cell, or, with
@@ -218,6 +199,26 @@ std::string_view name_of(TerminalGraphics graphics) {
   return "auto";
 }
 
+bool needs_chafa(TerminalGraphics graphics) {
+  return graphics != TerminalGraphics::text && graphics != TerminalGraphics::automatic;
+}
+
+ChafaRenderer* chafa_renderer(std::string& error) {
+  struct Loaded {
+    ChafaRenderer* renderer = nullptr;
+    std::string error;
+  };
+  static const Loaded loaded = [] {
+    Loaded l;
+    auto make = reinterpret_cast<QivoChafaRenderer>(
+        module_symbol(CHAFA_MODULE, CHAFA_RENDERER_FACTORY, l.error));
+    if (make) l.renderer = make();
+    return l;
+  }();
+  if (!loaded.renderer) error = loaded.error;
+  return loaded.renderer;
+}
+
 bool shows_pixels(TerminalGraphics graphics) {
   return graphics == TerminalGraphics::sixel || graphics == TerminalGraphics::kitty ||
          graphics == TerminalGraphics::iterm;
@@ -270,19 +271,16 @@ std::string encode_picture(const Vga& vga, TerminalGraphics protocol, const Pict
   const int cells_w = std::clamp(static_cast<int>(SCREEN_WIDTH * scale / cell_w + 0.5), 1, columns);
   const int cells_h = std::clamp(static_cast<int>(SCREEN_HEIGHT * scale / cell_h + 0.5), 1, rows);
 
-  ChafaPtr<ChafaCanvasConfig> config(chafa_canvas_config_new());
-  chafa_canvas_config_set_pixel_mode(config.get(), pixel_mode_of(protocol));
-  chafa_canvas_config_set_geometry(config.get(), cells_w, cells_h);
-  chafa_canvas_config_set_cell_geometry(config.get(), cell_w, cell_h);
-  chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
-  ChafaPtr<ChafaCanvas> canvas(chafa_canvas_new(config.get()));
+  std::string error;
+  ChafaRenderer* chafa = chafa_renderer(error);
+  // Without chafa a sixel terminal still gets the picture, cut at its edge.
+  if (!chafa) return protocol == TerminalGraphics::sixel ? "\x1B[H" + encode_sixel(vga) : "";
   const std::vector<uint8_t> pixels = rgba_of(vga);
-  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, pixels.data(),
-                               SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_WIDTH * 4);
   std::string out = "\x1B[H";
   // kitty keeps every image it was sent; the last one goes before the next.
   if (protocol == TerminalGraphics::kitty) out += "\x1B_Ga=d,d=A\x1B\\";
-  return out + print_canvas(canvas.get());
+  return out + chafa->image(image_of(protocol), {pixels.data(), SCREEN_WIDTH, SCREEN_HEIGHT},
+                            cells_w, cells_h, cell_w, cell_h);
 }
 
 std::string encode_sixel(const Vga& vga, int width, int height) {
@@ -383,27 +381,16 @@ void fill_symbol_frame(const Video& video, TerminalGraphics symbols, int rows, T
   }
   if (!any_symbol) return;
 
-  ChafaPtr<ChafaSymbolMap> map(chafa_symbol_map_new());
-  chafa_symbol_map_add_by_tags(
-      map.get(), symbols == TerminalGraphics::braille
-                     ? ChafaSymbolTags(CHAFA_SYMBOL_TAG_BRAILLE | CHAFA_SYMBOL_TAG_SPACE)
-                     : ChafaSymbolTags(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_QUAD |
-                                       CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID));
-  ChafaPtr<ChafaCanvasConfig> config(chafa_canvas_config_new());
-  chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_FGBG);
-  chafa_canvas_config_set_geometry(config.get(), TEXT_COLUMNS, rows);
-  chafa_canvas_config_set_cell_geometry(config.get(), CELL_WIDTH_PX, picture_height / rows);
-  chafa_canvas_config_set_symbol_map(config.get(), map.get());
-  chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
-  chafa_canvas_config_set_preprocessing_enabled(config.get(), FALSE);
-  ChafaPtr<ChafaCanvas> canvas(chafa_canvas_new(config.get()));
-  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, ink_picture.data(),
-                               SCREEN_WIDTH, picture_height, SCREEN_WIDTH * 4);
-  for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < TEXT_COLUMNS; ++x) {
-      const size_t at = static_cast<size_t>(y * TEXT_COLUMNS + x);
-      if (frame.symbols[at]) frame.symbols[at] = chafa_canvas_get_char_at(canvas.get(), x, y);
-    }
+  std::string error;
+  ChafaRenderer* chafa = chafa_renderer(error);
+  if (!chafa) return;  // the cells keep their colours, without shapes
+  std::vector<char32_t> chosen(static_cast<size_t>(TEXT_COLUMNS * rows));
+  chafa->symbols(
+      symbols == TerminalGraphics::braille ? ChafaSymbols::braille : ChafaSymbols::blocks,
+      {ink_picture.data(), SCREEN_WIDTH, picture_height}, TEXT_COLUMNS, rows, CELL_WIDTH_PX,
+      picture_height / rows, chosen.data());
+  for (size_t at = 0; at < chosen.size(); ++at)
+    if (frame.symbols[at]) frame.symbols[at] = chosen[at];
 }
 
 }  // namespace pc

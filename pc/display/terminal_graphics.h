@@ -2,7 +2,7 @@
 // terminal shows images (sixel, the kitty and iTerm2 image protocols), else
 // as Unicode block or braille symbols, one cell for each 8 x 16 pixels of the
 // screen, with the text the program wrote shown as text. chafa turns the
-// pixels into either.
+// pixels into either, from its module (chafa_module.h), loaded on first use.
 #pragma once
 
 #include <optional>
@@ -13,6 +13,7 @@
 
 namespace pc {
 
+class ChafaRenderer;
 class Video;
 class Vga;
 
@@ -22,6 +23,11 @@ enum class TerminalGraphics { automatic, text, blocks, braille, sixel, kitty, it
 std::optional<TerminalGraphics> terminal_graphics_of(std::string_view setting);
 std::string_view name_of(TerminalGraphics graphics);
 bool shows_pixels(TerminalGraphics graphics);  // an image protocol
+// Every way but text draws through chafa.
+bool needs_chafa(TerminalGraphics graphics);
+// chafa's renderer, its module loaded on the first call; nullptr, with the
+// reason (naming the module) in `error`, when it cannot be loaded.
+ChafaRenderer* chafa_renderer(std::string& error);
 
 // What the terminal said about itself.
 struct TerminalAnswers {

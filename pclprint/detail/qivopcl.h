@@ -28,7 +28,7 @@ class KeyInput;
 }  // namespace qivo
 
 namespace drawing {
-class PdfWriter;
+class PdfCanvas;
 }  // namespace drawing
 
 namespace qivopcl {
@@ -308,7 +308,7 @@ class Qivopcl : public pc::Program {
   drawing::DisplayList drawings_;
   drawing::Fill glyph_fill_;
   std::unique_ptr<ServiceGlyphs> glyphs_;
-  std::unique_ptr<drawing::PdfWriter> pdf_;
+  std::unique_ptr<drawing::PdfCanvas> pdf_;
   std::unique_ptr<pc::Stream> pdf_file_;
   bool pdf_write_failed_ = false;
   std::vector<std::array<char, 5>> utf8_of_code_;
