@@ -27,8 +27,10 @@ LoadedModule load(std::string_view name) {
   const std::string path = directory + MODULE_DIRECTORY + module_file_name(name);
   module.handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module.handle) {
+    // The module's name first: the reason holds the whole path, and a status
+    // row may show only the start.
     const char* why = ::dlerror();
-    module.error = why ? why : path + ": cannot be loaded";
+    module.error = module_file_name(name) + " cannot be loaded: " + (why ? why : path);
   }
   return module;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR and uses the installed suite from
-# outside the source tree: qivo --help, TBLDBF on the sample table, the
-# manual page, and the uninstall that leaves nothing behind.
+# outside the source tree: qivo --help, TBLDBF on the sample table, QIVOPCL's
+# PDF through its module, the manual page, and the uninstall that leaves nothing behind.
 set -euo pipefail
 source_dir=$1
 build_dir=$2
@@ -18,6 +18,9 @@ fail() { echo "install test: $*" >&2; exit 1; }
 [ -f "$root/share/qivo/TBLDBF.EXE" ] || fail "no program directory in share/qivo"
 [ -f "$root/share/doc/qivo/README.md" ] || fail "no README in share/doc/qivo"
 [ -f "$root/share/man/man1/qivo.1.gz" ] || fail "no manual page"
+for module in pdf chafa; do
+  [ -f "$root/lib/qivo/libqivo_$module.so" ] || fail "no lib/qivo/libqivo_$module.so"
+done
 
 # The installed qivo finds its program directory by itself, from anywhere.
 unset QIVO_HOME
@@ -28,6 +31,11 @@ cp "$source_dir/data/samples/SAMPLE.TXT" "$work/"
 (cd "$work" && QIVO_DISPLAY=none "$root/bin/tbldbf" SAMPLE.TXT OUT >/dev/null) ||
   fail "the installed tbldbf failed"
 [ -s "$work/OUT.DBF" ] || fail "the installed tbldbf wrote no OUT.DBF"
+# /PDF loads cairo's module from lib/qivo under the prefix.
+cp "$source_dir/data/samples/PCLDEMO.TXT" "$source_dir/data/samples/QIVOPCL.PAR" "$work/"
+(cd "$work" && QIVO_DISPLAY=none "$root/bin/qivopcl" PCLDEMO.TXT/PDF/NP QIVOPCL.PAR >/dev/null) ||
+  fail "the installed qivopcl /PDF failed"
+[ -s "$work/QIVO.PDF" ] || fail "the installed qivopcl wrote no QIVO.PDF"
 
 # The page renders without a warning.
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/share/man/man1/qivo.1.gz" 2>&1 >/dev/null)
