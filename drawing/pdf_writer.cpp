@@ -609,9 +609,12 @@ int PdfWriter::pages() const {
 
 // cairo resolves its toy font faces through fontconfig, which keeps some of
 // the patterns it made for them unreachable to the end of the process: no
-// leak of ours, and not one a run grows with. The sanitizer builds are told.
+// leak of ours, and not one a run grows with. The sanitizer builds are told;
+// the leak checker asks only the executable, so a program that loads the
+// writer's module carries the same words (pc/host/module.cpp), and either
+// copy may stand.
 #if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() {
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
 }
 #endif

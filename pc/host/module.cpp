@@ -58,3 +58,13 @@ void* module_symbol(std::string_view name, const char* symbol, std::string& erro
 }
 
 }  // namespace pc
+
+// The leak checker asks the executable, not a module, what to overlook:
+// fontconfig, under cairo in the PDF module, keeps patterns unreachable to
+// the end of the process (see drawing/pdf_writer.cpp, which says the same
+// for programs that link the writer itself).
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
