@@ -261,6 +261,15 @@ void Bios::take_screen() {
       [this](char* buffer, size_t size) { return console_read(buffer, size); });
 }
 
+void Bios::give_back_screen() {
+  if (!screen_taken_) return;
+  screen_taken_ = false;
+  Console& console = machine_.console();
+  console.set_screen_writer(nullptr);
+  console.set_input_reader(nullptr);
+  display_->screen_given_back();
+}
+
 void Bios::console_write(std::string_view bytes) {
   for (char c : bytes) {
     if (c == '\t') {

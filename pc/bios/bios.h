@@ -90,6 +90,10 @@ class Bios {
   // The program took the screen (set a mode, wrote through the video
   // services): DOS console output goes into the screen from now on.
   void take_screen();
+  // A child program that took the screen has ended, its parent never took
+  // it: console output goes to the host's standard output again, as it did
+  // before the child, and the display gives the user's terminal back.
+  void give_back_screen();
   bool screen_taken() const { return screen_taken_; }
   void screen_changed();
   void bell();

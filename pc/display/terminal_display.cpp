@@ -51,6 +51,13 @@ void TerminalDisplay::present(const Video& video) {
   session_->write(renderer_.render(video.text_frame()));
 }
 
+void TerminalDisplay::screen_given_back() {
+  // The user's scrollback, with what the programs wrote before and after.
+  session_->leave_screen();
+  renderer_.invalidate();
+  changed_ = true;
+}
+
 bool TerminalDisplay::check_room() {
   int columns = 0, rows = 0;
   if (!session_->size(columns, rows)) return true;

@@ -29,6 +29,7 @@ class TerminalDisplay : public Display {
                   AmbiguousWidth ambiguous, TerminalGraphics graphics);
   void screen_changed() override { changed_ = true; }
   void present(const Video& video) override;
+  void screen_given_back() override;
 
  private:
   void present_graphics(const Video& video);

@@ -376,6 +376,9 @@ ExecResult Machine::start(std::string_view dos_path, std::string_view command_ta
   std::unique_ptr<Program> program = info->create();
   bool resident = false;
   int code = 0;
+  // The screen belongs to the program that took it: a child's full screen
+  // ends with the child when its parent writes to standard output.
+  const bool parent_had_screen = parent == nullptr || bios_->screen_taken();
   auto finish = [&]() {
     std::unique_ptr<Process> done = std::move(processes_.back());
     processes_.pop_back();
@@ -402,6 +405,7 @@ ExecResult Machine::start(std::string_view dos_path, std::string_view command_ta
     code = 255;
   }
   finish();
+  if (!parent_had_screen && !resident) bios_->give_back_screen();
   result.exit_code = code;
   result.resident = resident;
   return result;
