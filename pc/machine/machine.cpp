@@ -314,12 +314,19 @@ ExecResult Machine::exec(std::string_view dos_path, std::string_view command_tai
 }
 
 ExecResult Machine::run_first(std::string_view dos_path, std::string_view command_tail) {
+  // A name typed as the host spells it, not found under its alias: the
+  // user learns the alias after what the program said.
+  const auto tell_alias_hints = [this] {
+    for (const std::string& hint : dos_->alias_hints()) host_->write_err("qivo: " + hint + "\n");
+  };
   try {
     ExecResult r = start(dos_path, command_tail, nullptr);
     console_->flush();
+    tell_alias_hints();
     return r;
   } catch (const MachineStop& stop) {
     console_->flush();
+    tell_alias_hints();
     if (!stop.reason.empty()) host_->write_err("qivo: " + stop.reason + "\n");
     ExecResult r;
     r.exit_code = stop.code;
