@@ -78,6 +78,20 @@ pcl = pcl.rstrip(b"\x1a").replace(b"\r\n", b"")
 print("port and QIVO.PCL otherwise", "identical" if port == pcl else "DIFFERENT", "(%d bytes)" % len(pcl))
 PY
   echo
+  echo "== QIVOPCL /PDF: the same document as QIVO.PDF, in the suite's own Chinese glyphs"
+  # The glyphs come from the font service of the program directory.
+  "$bin/qivopcl" "PCLDEMO.TXT/PDF/NP/CP=4" QIVOPCL.PAR > /dev/null
+  out="$here/$build/demo"
+  mkdir -p "$out"
+  cp QIVO.PDF "$out/PCLDEMO.PDF"
+  echo "$out/PCLDEMO.PDF: $(pdfinfo QIVO.PDF | grep -E '^Pages' | tr -s ' '), $(wc -c < QIVO.PDF) bytes"
+  pdftoppm -r 100 -f 1 -l 1 -png QIVO.PDF "$out/PCLDEMO-PAGE"
+  mv "$out/PCLDEMO-PAGE-1.png" "$out/PCLDEMO-PAGE1.PNG"
+  echo "$out/PCLDEMO-PAGE1.PNG: its first page as pdftoppm draws it"
+  echo "its text as pdftotext reads it, the first lines:"
+  pdftotext QIVO.PDF - | grep -v '^$' | head -n 12
+  pdffonts QIVO.PDF
+  echo
   echo "== QIVOPCL /PRN=2: the LX-3A's face strings and style words"
   "$bin/qivopcl" "PCLDEMO.TXT/F/NP/PRN=2" QIVOPCL.PAR > /dev/null
   grep -a -o -E $'\e%1C\e\\(s-?[0-9]+s[0-9]b-[0-9]T|\e\\(s[0-9]b4[0-9]+t[0-9]+S' QIVO.PCL | sort | uniq -c | cat -v
@@ -342,4 +356,20 @@ if [ -x "$bin/glyphvw" ]; then
   for f in A16 A64 YONGSONG YONGKAI TEXT CURVE VECTOR; do
     echo "$out/$f.PNG: $(pngtopnm "$out/$f.PNG" 2>/dev/null | pnmfile 2>/dev/null | sed "s/^stdin:[[:space:]]*//" || true)"
   done
+  # Song, Kai and Hei at 24 and 48 dots on one sheet.
+  "$here/tools/fontbuild/tests/glyph_sheet.sh" "$bin" "$out/glyph_sheet.png"
+fi
+
+if [ -x "$bin/qivo" ]; then
+  echo
+  echo "== qivo export: the sample document as UTF-8 text and HTML, a library as a BDF font"
+  out="$here/$build/demo"
+  mkdir -p "$out"
+  "$bin/qivo" export text PCLDEMO.TXT "$out/PCLDEMO.txt"
+  head -n 4 "$out/PCLDEMO.txt"
+  "$bin/qivo" export html PCLDEMO.TXT "$out/PCLDEMO.html"
+  echo "$out/PCLDEMO.html (its picture: $out/PCLDEMO-1.png)"
+  "$bin/qivo" export font "$here/$build/dos/HZK16" "$out/HZK16.bdf"
+  "$bin/qivo" export font "$here/$build/dos/HZK24K" "$out/HZK24K.bdf"
+  "$bin/qivo" export font "$here/$build/dos/HZKSLKTJ" "$out/HZKSLKTJ.ttf"
 fi

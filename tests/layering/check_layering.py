@@ -35,7 +35,7 @@ DECLARATION_BEFORE = re.compile(r"[A-Za-z_][\w:<>,&*]*[\w>&*]\s+$")
 PROGRAMS = {"font", "fontfind", "charmaker", "pclprint", "gridpaper", "toolbox", "tabledbf",
             "textcmp", "dirmove", "memotools", "namelist", "selfcheck", "foxpatch", "pcxmono",
             "calendar", "glyphview", "cnsys"}
-SHARED = ["pc", "common", "formats", "fontclient"]
+SHARED = ["pc", "common", "formats", "fontclient", "drawing"]
 SHARED_FROM_PROGRAMS = {"font/fontreq.h"}
 
 # What each directory of the tree may include besides itself.
@@ -44,9 +44,14 @@ ALLOWED = {
     "common": ["pc"],
     "formats": ["pc", "common"],
     "fontclient": ["pc", "common", "formats"],
+    # The drawing interface and its outputs stand on nothing of ours.
+    "drawing": [],
 }
 for program in PROGRAMS:
     ALLOWED[program] = SHARED
+# The exports run the programs' readers from the host side: the shared
+# libraries and a program's public header (never its internals).
+ALLOWED["exports"] = SHARED
 
 HOST_SIDE_DIRS = {"tests", "bench", "fuzz", "crosscheck"}
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inc")
@@ -89,6 +94,8 @@ def crossings(root, relative):
                 # tests need QIVOFC) through that program's public header,
                 # never through its internals.
                 if target in PROGRAMS and is_host_side(parts) and name.count("/") == 1:
+                    continue
+                if top == "exports" and target in PROGRAMS and name.count("/") == 1:
                     continue
                 if target in PROGRAMS or target in ALLOWED or target == "app":
                     found.append(f"{where}: {top}/ may not include {target}/")
