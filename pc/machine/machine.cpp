@@ -38,7 +38,9 @@ Machine::Machine(MachineConfig config, std::shared_ptr<HostIo> host,
     clock_ = std::make_unique<HostClock>();
   for (const std::string& note : config_.notes) host_->write_err("qivo: " + note + "\n");
   drives_ = std::make_unique<Drives>(config_.drives, files_);
-  console_ = std::make_unique<Console>(host_, config_.console_utf8);
+  console_ = std::make_unique<Console>(
+      host_, config_.console_utf8,
+      host_->out_is_terminal() && config_.get("QIVO_TERMINAL_AMBIGUOUS") != "wide");
   dos_ = std::make_unique<Dos>(*this);
 
   bool placed = false;
