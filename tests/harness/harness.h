@@ -13,6 +13,7 @@
 #include "pc/bios/bios.h"
 #include "pc/bios/speaker.h"
 #include "pc/host/faulty_files.h"
+#include "pc/host/host_clocks.h"
 #include "pc/host/hostio.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/program.h"
@@ -54,6 +55,9 @@ struct Options {
   std::string keys;
   // Screen dumps (QIVO_SCREEN) into a temporary directory: see screen_dumps().
   bool screen_dumps = false;
+  // The host's clocks; nullptr = the real ones. With an empty date or time
+  // the machine boots with the host's local date or time from these.
+  std::shared_ptr<pc::HostClocks> host_clocks;
 };
 
 class TestMachine {
