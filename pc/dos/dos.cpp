@@ -15,7 +15,7 @@ struct Dos::OpenFile {
   std::unique_ptr<HostFile> file;      // host file, or none for a device
   std::shared_ptr<CharDevice> device;  // when a device
   OpenMode mode = OpenMode::read;
-  int users = 1;  // handles that refer to this entry
+  int users = 1;                       // handles that refer to this entry
   char drive = 'C';
   std::string host_path;
 };
