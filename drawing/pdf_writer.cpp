@@ -182,6 +182,8 @@ struct PdfWriter::Impl {
     const double h = sheet.height_mm / MM_PER_INCH * POINTS_PER_INCH;
     surface = cairo_pdf_surface_create_for_stream(&Impl::write, this, w, h);
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "QIVOPCL");
+    if (sheet.created[0] != '\0')
+      cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, sheet.created);
     cr = cairo_create(surface);
     cairo_scale(cr, POINTS_PER_INCH / sheet.dpi, POINTS_PER_INCH / sheet.dpi);
     cairo_translate(cr, sheet.origin_x, sheet.origin_y);

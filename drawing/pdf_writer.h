@@ -50,6 +50,10 @@ struct PdfSheet {
   // Dots from the sheet's top-left corner to the layout's (0, 0).
   int origin_x = 0;
   int origin_y = 0;
+  // The document's creation time, "YYYY-MM-DDThh:mm:ss", as the machine's
+  // clock has it; empty: cairo's own (the host's now). Taking the machine's
+  // makes a job's PDF the same bytes whenever it is printed again.
+  char created[20] = {};
 };
 
 // Takes the bytes of the file as cairo writes them; false when they could

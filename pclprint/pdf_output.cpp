@@ -4,6 +4,7 @@
 // or the ones shipped); the file goes through DOS like QIVO.PCL, into a
 // name beside QIVO.PDF that takes its place when it is whole.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "drawing/pdf_module.h"
@@ -54,6 +55,13 @@ void Qivopcl::open_pdf() {
   sheet.dpi = dots(INCH_UNITS);
   sheet.origin_x = mm_to_dots(type, offsets.left);
   sheet.origin_y = mm_to_dots(type, offsets.top);
+  const pc::DosDate today = dos_->date();
+  const pc::DosTime now = dos_->time();
+  std::snprintf(sheet.created, sizeof sheet.created, "%04u-%02u-%02uT%02u:%02u:%02u",
+                static_cast<unsigned>(today.year) % 10000u,
+                static_cast<unsigned>(today.month) % 100u, static_cast<unsigned>(today.day) % 100u,
+                static_cast<unsigned>(now.hour) % 100u, static_cast<unsigned>(now.minute) % 100u,
+                static_cast<unsigned>(now.second) % 100u);
   const drawing::ByteSink sink = [this](const unsigned char* data, size_t n) {
     if (pdf_write_failed_ || pdf_file_->write(data, n) != n) pdf_write_failed_ = true;
     return !pdf_write_failed_;
