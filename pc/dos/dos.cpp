@@ -378,6 +378,24 @@ DosResult<uint16_t> Dos::open(std::string_view path, OpenMode mode) {
   return open_or_create(path, static_cast<int>(mode), false, false, 0);
 }
 
+DosResult<uint16_t> Dos::open_shipped(std::string_view path) {
+  DosPath dos;
+  Drives::Location where;
+  if (uint16_t e = resolve(path, dos, where)) return DosResult<uint16_t>::failure(e);
+  if (!where.exists || where.is_directory)
+    return DosResult<uint16_t>::failure(dos_error::FILE_NOT_FOUND);
+  const std::string shipped = machine_.files().covered_path(where.host_path);
+  if (shipped.empty()) return DosResult<uint16_t>::failure(dos_error::FILE_NOT_FOUND);
+  std::unique_ptr<HostFile> file;
+  if (HostError e = machine_.files().open(shipped, HostOpenMode{}, file); e != HOST_OK)
+    return DosResult<uint16_t>::failure(host_error_to_dos(e));
+  auto f = std::make_unique<OpenFile>();
+  f->file = std::move(file);
+  f->drive = dos.drive;
+  f->host_path = shipped;
+  return new_handle(std::move(f));
+}
+
 DosResult<uint16_t> Dos::create(std::string_view path, uint8_t attributes) {
   return open_or_create(path, 2, true, false, attributes);
 }
@@ -593,7 +611,9 @@ uint16_t Dos::rename(std::string_view from, std::string_view to) {
   if (e == dos_error::INVALID_DRIVE) return dos_error::NOT_SAME_DEVICE;
   if (e) return e;
   if (a.drive != b.drive) return dos_error::NOT_SAME_DEVICE;
-  if (wb.exists) return dos_error::ACCESS_DENIED;
+  // A shipped file of the program drive gives way: the renamed file becomes
+  // the user's copy over it, as a write to it would.
+  if (wb.exists && !machine_.files().status(wb.host_path).shipped) return dos_error::ACCESS_DENIED;
   const DriveMapping* drive = machine_.drives().mapping(a.drive);
   if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::ACCESS_DENIED;
   machine_.drives().forget_listings();

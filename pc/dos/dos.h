@@ -86,6 +86,10 @@ class Dos {
 
   // --- files and devices through handles ---
   DosResult<uint16_t> open(std::string_view path, OpenMode mode);
+  // Opens for reading the shipped file of the program drive that the user's
+  // own copy at `path` hides (pc/host/layered_files.h); FILE_NOT_FOUND when
+  // `path` hides none.
+  DosResult<uint16_t> open_shipped(std::string_view path);
   // Creates or truncates a file.
   DosResult<uint16_t> create(std::string_view path, uint8_t attributes = 0);
   // Creates a file that must not exist yet.

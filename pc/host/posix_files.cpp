@@ -267,6 +267,10 @@ HostCopy HostFiles::copy_data(HostFile&, HostFile&) {
   return HostCopy{};
 }
 
+std::string HostFiles::covered_path(const std::string&) {
+  return {};
+}
+
 std::string host_error_text(HostError error) {
   return std::make_error_code(error).message();
 }

@@ -10,6 +10,7 @@
 #include "pc/dos/drives.h"
 #include "pc/host/host_files.h"
 #include "pc/host/hostio.h"
+#include "pc/host/layered_files.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/clock.h"
 
@@ -37,7 +38,17 @@ Machine::Machine(MachineConfig config, std::shared_ptr<HostIo> host,
   else
     clock_ = std::make_unique<HostClock>();
   for (const std::string& note : config_.notes) host_->write_err("qivo: " + note + "\n");
-  drives_ = std::make_unique<Drives>(config_.drives, files_);
+  std::vector<DriveMapping> drives = config_.drives;
+  if (!config_.program_user_dir.empty()) {
+    // The program drive is the user's directory, the shipped files showing
+    // through where the user has no copy of their own.
+    files_ = std::make_shared<LayeredFiles>(files_, config_.program_user_dir,
+                                            config_.program_host_dir);
+    for (DriveMapping& drive : drives) {
+      if (drive.letter == config_.program_drive) drive.host_root = config_.program_user_dir;
+    }
+  }
+  drives_ = std::make_unique<Drives>(std::move(drives), files_);
   console_ = std::make_unique<Console>(host_, config_.console_utf8);
   dos_ = std::make_unique<Dos>(*this);
 
