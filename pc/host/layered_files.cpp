@@ -37,7 +37,8 @@ HostError copy_file(HostFiles& files, const std::string& source, const std::stri
   if (HostError e = files.open(source, HostOpenMode{}, in); e != HOST_OK) return e;
   HostStatus st;
   if (HostError e = in->status(st); e != HOST_OK) return e;
-  const std::string temporary = parent_of(target) + "/" + std::string(COPY_PREFIX) + name_of(target);
+  const std::string temporary =
+      parent_of(target) + "/" + std::string(COPY_PREFIX) + name_of(target);
   std::unique_ptr<HostFile> out;
   HostOpenMode mode;
   mode.access = HostAccess::write;
@@ -122,7 +123,8 @@ HostError LayeredFiles::make_user_parents(const std::string& relative) {
   // (~/.local/share on a new account).
   if (!below_->status(user_root_).is_directory()) {
     for (size_t slash = user_root_.find('/', 1);; slash = user_root_.find('/', slash + 1)) {
-      const std::string level = slash == std::string::npos ? user_root_ : user_root_.substr(0, slash);
+      const std::string level =
+          slash == std::string::npos ? user_root_ : user_root_.substr(0, slash);
       if (!below_->status(level).is_directory()) {
         HostError e = below_->make_directory(level);
         if (e != HOST_OK && e != std::errc::file_exists) return e;
@@ -153,7 +155,8 @@ HostError LayeredFiles::copy_up(const std::string& relative, bool with_content) 
   return copy_file(*below_, shipped_path(relative), user_path(relative), with_content);
 }
 
-std::string LayeredFiles::to_user_root(const std::string& real, const std::string& real_root) const {
+std::string LayeredFiles::to_user_root(const std::string& real,
+                                       const std::string& real_root) const {
   if (real == real_root) return user_root_;
   if (real.size() > real_root.size() && real.compare(0, real_root.size(), real_root) == 0 &&
       real[real_root.size()] == '/')

@@ -55,9 +55,7 @@ class LayeredFiles : public HostFiles {
   // false for a path outside it.
   bool relative_of(const std::string& path, std::string& relative) const;
   std::string user_path(const std::string& relative) const { return user_root_ + relative; }
-  std::string shipped_path(const std::string& relative) const {
-    return shipped_root_ + relative;
-  }
+  std::string shipped_path(const std::string& relative) const { return shipped_root_ + relative; }
   // The hidden marker that hides a deleted shipped file from the user.
   std::string marker_path(const std::string& relative) const;
   bool is_hidden_by_marker(const std::string& relative);

@@ -42,8 +42,8 @@ Machine::Machine(MachineConfig config, std::shared_ptr<HostIo> host,
   if (!config_.program_user_dir.empty()) {
     // The program drive is the user's directory, the shipped files showing
     // through where the user has no copy of their own.
-    files_ = std::make_shared<LayeredFiles>(files_, config_.program_user_dir,
-                                            config_.program_host_dir);
+    files_ =
+        std::make_shared<LayeredFiles>(files_, config_.program_user_dir, config_.program_host_dir);
     for (DriveMapping& drive : drives) {
       if (drive.letter == config_.program_drive) drive.host_root = config_.program_user_dir;
     }

@@ -64,9 +64,7 @@ class ProgramDriveLayers : public ::testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
-  std::string user_file(const std::string& name) const {
-    return tm_.user_dir() + "/" + name;
-  }
+  std::string user_file(const std::string& name) const { return tm_.user_dir() + "/" + name; }
   std::string user_text(const std::string& name) const {
     std::string text;
     pc::read_host_file(*pc::posix_files(), user_file(name), 1024, text);

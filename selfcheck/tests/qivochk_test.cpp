@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "pc/bios/speaker.h"
+#include "pc/dos/dos.h"
 #include "pc/machine/charset.h"
 #include "selfcheck/check_value.h"
-#include "pc/dos/dos.h"
 #include "selfcheck/detail/qivochk_program.h"
 #include "selfcheck/package_table.h"
 #include "selfcheck/qivochk.h"
@@ -259,15 +259,15 @@ TEST(UserLayer, TheShippedFilesAreCheckedAndTheUsersCopiesNamed) {
   tm.add_program(pc::ProgramInfo{"QIVOCHK.EXE", "test table",
                                  [&values] { return make_qivochk(SMALL_TABLE, values); }});
   // The user's own copies, as the programs would have written them.
-  ASSERT_EQ(tm.run([](pc::Process& p) {
-              for (const char* name : {"Q:\\EDITED.DAT", "Q:\\MAIN.EXE"}) {
-                auto h = p.machine().dos().create(name);
-                if (!h.ok()) return 1;
-                p.machine().dos().close(h.value);
-              }
-              return 0;
-            }),
-            0);
+  auto make_copies = [](pc::Process& p) {
+    for (const char* name : {"Q:\\EDITED.DAT", "Q:\\MAIN.EXE"}) {
+      auto h = p.machine().dos().create(name);
+      if (!h.ok()) return 1;
+      p.machine().dos().close(h.value);
+    }
+    return 0;
+  };
+  ASSERT_EQ(tm.run(make_copies), 0);
   ASSERT_EQ(tm.run_program("QIVOCHK.EXE"), 0);
   const std::vector<std::string> rows = dumped_rows(tm);
   EXPECT_EQ(status_shown(rows, "Q:\\MAIN.EXE"), "校验 OK");
@@ -278,7 +278,8 @@ TEST(UserLayer, TheShippedFilesAreCheckedAndTheUsersCopiesNamed) {
   const std::string text = screen.str();
   const size_t heading = text.find(" -------- 以下文件由用户自己的副本代替:");
   ASSERT_NE(heading, std::string::npos) << text;
-  const std::string after = text.substr(heading, text.find('\n', text.find('\n', heading) + 1) - heading);
+  const std::string after =
+      text.substr(heading, text.find('\n', text.find('\n', heading) + 1) - heading);
   EXPECT_NE(after.find("MAIN.EXE"), std::string::npos) << after;
   EXPECT_NE(after.find("EDITED.DAT"), std::string::npos) << after;
   EXPECT_EQ(after.find("SETUP.BAT"), std::string::npos) << after;
