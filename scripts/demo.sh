@@ -346,3 +346,16 @@ if [ -x "$bin/glyphvw" ]; then
     echo "$out/$f.PNG: $(pngtopnm "$out/$f.PNG" 2>/dev/null | pnmfile 2>/dev/null | sed "s/^stdin:[[:space:]]*//" || true)"
   done
 fi
+
+if [ -x "$bin/qivo" ]; then
+  echo
+  echo "== qivo export: the sample document as UTF-8 text and HTML, a library as a BDF font"
+  out="$here/$build/demo"
+  mkdir -p "$out"
+  "$bin/qivo" export text PCLDEMO.TXT "$out/PCLDEMO.txt"
+  head -n 4 "$out/PCLDEMO.txt"
+  "$bin/qivo" export html PCLDEMO.TXT "$out/PCLDEMO.html"
+  echo "$out/PCLDEMO.html (its picture: $out/PCLDEMO-1.png)"
+  "$bin/qivo" export font "$here/$build/dos/HZK16" "$out/HZK16.bdf"
+  "$bin/qivo" export font "$here/$build/dos/HZK24K" "$out/HZK24K.bdf"
+fi

@@ -50,6 +50,8 @@ void print_help(HostIo& io, const ProgramRegistry& registry) {
     text += "  " + padded(name, 10) + " " + p.summary + "\n";
   }
   text +=
+      "\nOld files to today's formats, with no machine to set up: qivo export text|html\n"
+      "DOC [OUT] and qivo export font LIBRARY OUT (qivo export --help tells more).\n"
       "\nThe machine is set up by environment variables (see README.md):\n"
       "  QIVO_DRIVES   drive mapping, e.g. C=/srv/dos;D=/mnt/cd:cdrom (default C=/)\n"
       "  QIVO_HOME     host directory of the program and data files (never written)\n"
@@ -104,6 +106,13 @@ bool start_residents(Machine& machine, const MachineConfig& config, HostIo& io) 
 
 }  // namespace
 
+std::string suite_program_directory() {
+  std::map<std::string, std::string> env = host_environment();
+  std::string home = env.count("QIVO_HOME") ? env["QIVO_HOME"] : default_program_directory();
+  if (std::string resolved = posix_files()->real_path(home); !resolved.empty()) home = resolved;
+  return home;
+}
+
 int boot_from_command_line(int argc, char** argv,
                            const std::function<void(ProgramRegistry&)>& register_programs) {
   std::shared_ptr<HostIo> io = make_process_host_io();
@@ -150,8 +159,7 @@ int boot_from_command_line(int argc, char** argv,
   }
 
   std::map<std::string, std::string> env = host_environment();
-  std::string home = env.count("QIVO_HOME") ? env["QIVO_HOME"] : default_program_directory();
-  if (std::string resolved = posix_files()->real_path(home); !resolved.empty()) home = resolved;
+  const std::string home = suite_program_directory();
   add_installed_defaults(env, home, *posix_files());
   std::vector<std::string> errors;
   MachineConfig config =

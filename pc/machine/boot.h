@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "pc/machine/program.h"
 
@@ -13,6 +14,11 @@ namespace pc {
 // qivo's own usage errors: unknown program, bad settings, a command line
 // longer than DOS passes.
 constexpr int BOOT_USAGE_ERROR = 125;
+
+// The host directory of the suite's program and data files: QIVO_HOME, else
+// the one that belongs to this qivo (build/dos in the build tree, share/qivo
+// once installed), its real path when it has one.
+std::string suite_program_directory();
 
 // Boots one machine and runs the program; returns its exit code.
 int boot_from_command_line(int argc, char** argv,

@@ -47,6 +47,9 @@ ALLOWED = {
 }
 for program in PROGRAMS:
     ALLOWED[program] = SHARED
+# The exports run the programs' readers from the host side: the shared
+# libraries and a program's public header (never its internals).
+ALLOWED["exports"] = SHARED
 
 HOST_SIDE_DIRS = {"tests", "bench", "fuzz", "crosscheck"}
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inc")
@@ -89,6 +92,8 @@ def crossings(root, relative):
                 # tests need QIVOFC) through that program's public header,
                 # never through its internals.
                 if target in PROGRAMS and is_host_side(parts) and name.count("/") == 1:
+                    continue
+                if top == "exports" and target in PROGRAMS and name.count("/") == 1:
                     continue
                 if target in PROGRAMS or target in ALLOWED or target == "app":
                     found.append(f"{where}: {top}/ may not include {target}/")
