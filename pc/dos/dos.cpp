@@ -613,7 +613,10 @@ uint16_t Dos::rename(std::string_view from, std::string_view to) {
   if (a.drive != b.drive) return dos_error::NOT_SAME_DEVICE;
   // A shipped file of the program drive gives way: the renamed file becomes
   // the user's copy over it, as a write to it would.
-  if (wb.exists && !machine_.files().status(wb.host_path).shipped) return dos_error::ACCESS_DENIED;
+  if (wb.exists) {
+    const HostStatus target = machine_.files().status(wb.host_path);
+    if (!target.shipped || !target.is_regular()) return dos_error::ACCESS_DENIED;
+  }
   const DriveMapping* drive = machine_.drives().mapping(a.drive);
   if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::ACCESS_DENIED;
   machine_.drives().forget_listings();

@@ -146,6 +146,8 @@ TEST_F(ProgramDriveLayers, RenamesAndTheCommitsOfProgramsWork) {
   // A name that only the user has still refuses a rename onto it.
   ASSERT_EQ(write("Q:\\X.TXT", "x"), 0);
   EXPECT_EQ(dos().rename("Q:\\X.TXT", "Q:\\A.TXT"), err::ACCESS_DENIED);
+  // Nor does a file cover a shipped directory.
+  EXPECT_EQ(dos().rename("Q:\\X.TXT", "Q:\\DEMO"), err::ACCESS_DENIED);
   // Shipped directories stay where they are.
   EXPECT_EQ(dos().rename("Q:\\DEMO", "Q:\\DEMO2"), err::ACCESS_DENIED);
   EXPECT_EQ(dos().remove_directory("Q:\\DEMO"), err::ACCESS_DENIED);
