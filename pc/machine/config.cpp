@@ -104,7 +104,19 @@ void settle_user_layer(MachineConfig& config, HostFiles& files, std::vector<std:
   if (std::string real = files.real_path(dir); !real.empty()) dir = real;
   // The program directory as its own user's layer: one layer, written as it is.
   const std::string shipped = files.real_path(config.program_host_dir);
-  if (dir == config.program_host_dir || (!shipped.empty() && dir == shipped)) dir.clear();
+  if (dir == config.program_host_dir || (!shipped.empty() && dir == shipped)) {
+    dir.clear();
+    return;
+  }
+  // Inside the shipped tree the user's files would show as a directory of
+  // the drive, and writing there would write the shipped tree.
+  for (const std::string& root : {config.program_host_dir, shipped}) {
+    if (!root.empty() && dir.size() > root.size() && dir.compare(0, root.size(), root) == 0 &&
+        dir[root.size()] == '/') {
+      errors.push_back("QIVO_USER_DIR: " + dir + " lies inside the program directory " + root);
+      return;
+    }
+  }
 }
 
 void add_installed_defaults(std::map<std::string, std::string>& environment,

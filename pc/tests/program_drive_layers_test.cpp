@@ -192,7 +192,7 @@ TEST(ProgramDriveLayerSetting, TheUsersDirectoryComesFromTheSettingsOrTheHome) {
   }
 }
 
-TEST(ProgramDriveLayerSetting, AFileAsTheUsersDirectoryIsRefusedAndTheProgramDirectoryIsOneLayer) {
+TEST(ProgramDriveLayerSetting, RefusedUserDirectoriesAndTheProgramDirectoryAsOneLayer) {
   TestMachine tm;
   tm.write_file("FILE", "x");
   pc::MachineConfig config;
@@ -202,6 +202,12 @@ TEST(ProgramDriveLayerSetting, AFileAsTheUsersDirectoryIsRefusedAndTheProgramDir
   pc::settle_user_layer(config, *pc::posix_files(), errors);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("QIVO_USER_DIR"), std::string::npos);
+
+  errors.clear();
+  config.program_user_dir = tm.host_dir('Q') + "/MINE";
+  pc::settle_user_layer(config, *pc::posix_files(), errors);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("inside the program directory"), std::string::npos) << errors[0];
 
   errors.clear();
   config.program_user_dir = tm.host_dir('Q') + "/";
