@@ -363,6 +363,8 @@ int export_font(const std::vector<std::string>& args, pc::HostIo& io,
   if (!face_name.empty() && face < 0) return font_usage(io, "no face named " + face_name);
 
   const std::string& library = positional[0];
+  if (is_outline_library(library))
+    return export_outline_font(library, positional[1], program_dir, io);
   const pc::HostStatus status = pc::posix_files()->status(library);
   if (status.kind != pc::HostKind::regular) {
     io.write_err("qivo export font: " + library + ": no such file\n");

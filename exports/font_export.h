@@ -2,6 +2,7 @@
 // glyph by glyph by the suite's own font service.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ namespace exports {
 // `args` begin with "font".
 int export_font(const std::vector<std::string>& args, pc::HostIo& io,
                 const std::string& program_dir);
+
+// Outline libraries (vector HZKSL..., curve HZKPS...) go to TrueType.
+bool is_outline_library(const std::string& path);
+int export_outline_font(const std::string& library, const std::string& out,
+                        const std::string& program_dir, pc::HostIo& io);
 
 // One glyph of a BDF font: its Unicode code point and its rows, each
 // (pixels + 7) / 8 bytes, the leftmost pixel the highest bit.

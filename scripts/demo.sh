@@ -358,4 +358,5 @@ if [ -x "$bin/qivo" ]; then
   echo "$out/PCLDEMO.html (its picture: $out/PCLDEMO-1.png)"
   "$bin/qivo" export font "$here/$build/dos/HZK16" "$out/HZK16.bdf"
   "$bin/qivo" export font "$here/$build/dos/HZK24K" "$out/HZK24K.bdf"
+  "$bin/qivo" export font "$here/$build/dos/HZKSLKTJ" "$out/HZKSLKTJ.ttf"
 fi

@@ -150,6 +150,43 @@ for library, reader, codes in (("HZK16", hzk16_rows, SAMPLE_CODES + [(0xA1, 0xEE
         check(exported.get(cp) == reader(data, lead, trail),
               "%s glyph %02X%02X (U+%04X) is not the library's own" % (library, lead, trail, cp))
 
+# --- outline libraries to TrueType: fc-scan and FreeType (PIL) load them, and
+# FreeType's glyphs at 64 px cover what the service draws at 64 px. The
+# service fills a span from its first to its last pixel, so its strokes are
+# about a pixel bolder than FreeType's half-coverage ones: measured here,
+# the IoU is 0.715 for the vector Kai and 0.694 for the curve Kai (0.77 for
+# both when any coverage counts as ink).
+from PIL import Image, ImageFont
+
+home = os.path.join(work, "home")
+shutil.copytree(PROGRAM_DIR, home)  # GLYPHVW writes its QIVOFONT.CFG for a moment
+text = "永霖罩字国中文表格"
+with open(os.path.join(work, "S.TXT"), "wb") as f:
+    f.write(text.encode("gb2312"))
+for library, curve in (("HZKSLKTJ", "0"), ("UCDOS/HZKPSKTJ", "1")):
+    ttf = os.path.join(OUT_DIR, os.path.basename(library) + ".ttf")
+    r = run([QIVO, "export", "font", os.path.join(PROGRAM_DIR, library), ttf])
+    check(r.returncode == 0, "export font %s exit %d: %s" % (library, r.returncode, r.stderr))
+    scan = run(["fc-scan", "--format", "%{family}", ttf])
+    check(scan.stdout.decode() == "QIVO Kai", "fc-scan reads %r" % scan.stdout)
+    font = ImageFont.truetype(ttf, 64)
+    g = run([os.path.join(os.path.dirname(QIVO), "glyphvw"), "S.TXT", "S.PNG", "/SIZE=64", "/FACE=2",
+             "/CURVE=" + curve, "/FILL=3"], cwd=work, env=dict(os.environ, QIVO_HOME=home))
+    check(g.returncode == 0, "glyphvw exit %d" % g.returncode)
+    service = Image.open(os.path.join(work, "S.PNG")).convert("L")
+    both = either = 0
+    for i, ch in enumerate(text):
+        mask, (ox, oy) = font.getmask2(ch, "L")
+        drawn = Image.new("L", (64, 64), 0)
+        drawn.paste(Image.frombytes("L", mask.size, bytes(mask)), (ox, oy))
+        a = {(x, y) for y in range(64) for x in range(64) if drawn.getpixel((x, y)) >= 128}
+        b = {(x, y) for y in range(64) for x in range(64) if service.getpixel((64 * i + x, y)) < 128}
+        both += len(a & b)
+        either += len(a | b)
+    iou = both / either if either else 0
+    print("%s: IoU of FreeType and the service at 64 px: %.3f" % (library, iou))
+    check(iou >= 0.65, "%s: IoU %.3f below 0.65" % (library, iou))
+
 # --- a failed write keeps the old output
 blocked = os.path.join(work, "blocked")
 os.mkdir(blocked)
