@@ -13,7 +13,7 @@ command -v lintian >/dev/null || fail "lintian is not installed (scripts/package
 cpack --config "$build_dir/CPackConfig.cmake" -B "$scratch/out" >/dev/null || fail "cpack failed"
 deb=$(ls "$scratch"/out/qivo_*.deb)
 depends=$(dpkg-deb --field "$deb" Depends)
-for library in libc6 libpng16-16; do
+for library in libc6 libpng16-16 python3; do
   case "$depends" in *"$library"*) ;; *) fail "Depends lacks $library: $depends" ;; esac
 done
 
