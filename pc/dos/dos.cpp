@@ -378,6 +378,13 @@ DosResult<uint16_t> Dos::open(std::string_view path, OpenMode mode) {
   return open_or_create(path, static_cast<int>(mode), false, false, 0);
 }
 
+bool Dos::is_shipped(std::string_view path) {
+  DosPath dos;
+  Drives::Location where;
+  if (resolve(path, dos, where) != 0 || !where.exists) return false;
+  return machine_.files().status(where.host_path).shipped;
+}
+
 DosResult<uint16_t> Dos::open_shipped(std::string_view path) {
   DosPath dos;
   Drives::Location where;
