@@ -119,7 +119,7 @@ class QivoChk : public pc::Program {
     }
     summarise(status, Status::changed, " -------- 以下重要文件被修改过:", false);
     summarise(status, Status::missing, " -------- 以下重要文件不在 ", true);
-    list_names(user_copies_, " -------- 以下文件由用户自己的副本代替:");
+    list_names(user_copies_, " -------- 以下文件被用户的副本代替或删除:");
 
     con.box_newline();
     con.text_attr = ATTR_LAST_LINE;
@@ -224,8 +224,9 @@ class QivoChk : public pc::Program {
     write_names(names);
   }
 
-  // The files the user's own copies on the program drive stand in for: the
-  // programs read those, the check above was of the shipped ones.
+  // The files the user's own copies on the program drive stand in for, or
+  // the user deleted: the programs see those, the check above was of the
+  // shipped ones.
   void list_names(const std::vector<const PackageFile*>& names, std::string_view heading) {
     if (names.empty()) return;
     con_->box_newline();

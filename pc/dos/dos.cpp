@@ -389,8 +389,7 @@ DosResult<uint16_t> Dos::open_shipped(std::string_view path) {
   DosPath dos;
   Drives::Location where;
   if (uint16_t e = resolve(path, dos, where)) return DosResult<uint16_t>::failure(e);
-  if (!where.exists || where.is_directory)
-    return DosResult<uint16_t>::failure(dos_error::FILE_NOT_FOUND);
+  if (where.is_directory) return DosResult<uint16_t>::failure(dos_error::FILE_NOT_FOUND);
   const std::string shipped = machine_.files().covered_path(where.host_path);
   if (shipped.empty()) return DosResult<uint16_t>::failure(dos_error::FILE_NOT_FOUND);
   std::unique_ptr<HostFile> file;

@@ -87,8 +87,8 @@ class Dos {
   // --- files and devices through handles ---
   DosResult<uint16_t> open(std::string_view path, OpenMode mode);
   // Opens for reading the shipped file of the program drive that the user's
-  // own copy at `path` hides (pc/host/layered_files.h); FILE_NOT_FOUND when
-  // `path` hides none.
+  // own copy at `path`, or the user's deletion of it, hides
+  // (pc/host/layered_files.h); FILE_NOT_FOUND when none is hidden there.
   DosResult<uint16_t> open_shipped(std::string_view path);
   // True when `path` is a shipped file of the program drive that the user has
   // no copy of: writing it makes the user's copy, deleting that copy gives

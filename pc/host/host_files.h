@@ -118,8 +118,8 @@ class HostFiles {
   // both opened by this file system, with the host's own copy call; each
   // position moves past the bytes copied. The default leaves it to the caller.
   virtual HostCopy copy_data(HostFile& from, HostFile& to);
-  // The host path of the shipped file that the user's copy at `path` hides
-  // (layered_files.h); empty when `path` hides none.
+  // The host path of the shipped file that the user's copy at `path`, or the
+  // user's deletion of it, hides (layered_files.h); empty when none is hidden.
   virtual std::string covered_path(const std::string& path);
 };
 

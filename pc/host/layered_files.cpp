@@ -337,7 +337,8 @@ HostError LayeredFiles::space(const std::string& path, HostSpace& out) {
 std::string LayeredFiles::covered_path(const std::string& path) {
   std::string relative;
   if (!relative_of(path, relative) || relative.empty()) return below_->covered_path(path);
-  if (!below_->link_status(user_path(relative)).exists()) return "";
+  if (!below_->link_status(user_path(relative)).exists() && !is_hidden_by_marker(relative))
+    return "";
   const std::string shipped = shipped_path(relative);
   return below_->link_status(shipped).exists() ? shipped : "";
 }

@@ -245,8 +245,7 @@ TEST_F(SmallTable, StatusesTonesAndTheSummaryOfImportantFiles) {
 }
 
 // With the program drive in two layers, the shipped file under a user's
-// copy is what is checked, and the summary names the files the user's
-// copies stand in for.
+// copy or deletion is what is checked, and the summary names those files.
 TEST(UserLayer, TheShippedFilesAreCheckedAndTheUsersCopiesNamed) {
   qivo_test::Options o = options();
   o.user_layer = true;
@@ -258,31 +257,35 @@ TEST(UserLayer, TheShippedFilesAreCheckedAndTheUsersCopiesNamed) {
                                         value_of("d"), value_of("data")};
   tm.add_program(pc::ProgramInfo{"QIVOCHK.EXE", "test table",
                                  [&values] { return make_qivochk(SMALL_TABLE, values); }});
-  // The user's own copies, as the programs would have written them.
+  // The user's own copies, as the programs would have written them, and a
+  // shipped file the user deleted.
   auto make_copies = [](pc::Process& p) {
     for (const char* name : {"Q:\\EDITED.DAT", "Q:\\MAIN.EXE"}) {
       auto h = p.machine().dos().create(name);
       if (!h.ok()) return 1;
       p.machine().dos().close(h.value);
     }
-    return 0;
+    return p.machine().dos().remove("Q:\\SETUP.BAT") == 0 ? 0 : 2;
   };
   ASSERT_EQ(tm.run(make_copies), 0);
   ASSERT_EQ(tm.run_program("QIVOCHK.EXE"), 0);
   const std::vector<std::string> rows = dumped_rows(tm);
   EXPECT_EQ(status_shown(rows, "Q:\\MAIN.EXE"), "校验 OK");
   EXPECT_EQ(status_shown(rows, "Q:\\EDITED.DAT"), "校验 OK");
+  EXPECT_EQ(status_shown(rows, "Q:\\SETUP.BAT"), "校验 OK");
+  EXPECT_EQ(status_shown(rows, "Q:\\GONE.EXE"), "文件不存在");
   std::ifstream last(tm.screen_dumps().back());
   std::stringstream screen;
   screen << last.rdbuf();
   const std::string text = screen.str();
-  const size_t heading = text.find(" -------- 以下文件由用户自己的副本代替:");
+  const size_t heading = text.find(" -------- 以下文件被用户的副本代替或删除:");
   ASSERT_NE(heading, std::string::npos) << text;
   const std::string after =
       text.substr(heading, text.find('\n', text.find('\n', heading) + 1) - heading);
   EXPECT_NE(after.find("MAIN.EXE"), std::string::npos) << after;
   EXPECT_NE(after.find("EDITED.DAT"), std::string::npos) << after;
-  EXPECT_EQ(after.find("SETUP.BAT"), std::string::npos) << after;
+  EXPECT_NE(after.find("SETUP.BAT"), std::string::npos) << after;
+  EXPECT_EQ(after.find("GONE.EXE"), std::string::npos) << after;
 }
 
 // A dump row split into its text (UTF-8) and its attributes (hex).

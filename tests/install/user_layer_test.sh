@@ -71,7 +71,7 @@ cmp -s "$work/SHIPPED.PNG" "$work/USER.PNG" &&
 # QIVOCHK checks the shipped files and names the one the user's copy hides.
 as_user env QIVO_KEYS='{wait 5000}{Enter}' QIVO_SCREEN="$work/screens" "$bin/qivochk" >/dev/null ||
   fail "qivochk failed"
-grep -h -A2 "以下文件由用户自己的副本代替" "$work"/screens/*.txt | grep -q "QIVOFONT.CFG" ||
+grep -h -A2 "以下文件被用户的副本代替或删除" "$work"/screens/*.txt | grep -q "QIVOFONT.CFG" ||
   fail "QIVOCHK does not name QIVOFONT.CFG as replaced by the user's copy"
 grep -q "以下重要文件" "$work"/screens/*.txt && fail "QIVOCHK finds shipped files missing or changed"
 
