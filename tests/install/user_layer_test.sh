@@ -3,9 +3,10 @@
 # read-only, and used by a user whose home is a temporary directory (a real
 # unprivileged user, nobody, when the test runs as root): QIVOFD writes
 # QIVOFONT.CFG into the user's directory and the font service reads that
-# one; DIRLIST then EACHDO works; QIVOZZ saves a made character and shows it
-# again in its next run; QIVOCHK names the file the user's copy stands in
-# for; the shipped tree is byte for byte what the install put there.
+# one; DIRLIST then EACHDO works; QIVOLT saves QIVO60.DAT; QIVOZZ saves a
+# made character and shows it again in its next run; QIVOCHK names the file
+# the user's copy stands in for; the shipped tree is byte for byte what the
+# install put there.
 set -euo pipefail
 source_dir=$1
 build_dir=$2
@@ -85,6 +86,15 @@ as_user "$bin/dirlist" 'LIST\*.TXT' >/dev/null || fail "dirlist failed"
 [ -f "$user_dir/EACHDO.NAM" ] || fail "no EACHDO.NAM in $user_dir"
 typed=$(as_user "$bin/eachdo" TYPE '##') || fail "eachdo failed"
 [ "$(printf '%s' "$typed" | tr -d '\r')" = "$(printf 'one\ntwo')" ] || fail "eachdo typed: $typed"
+
+# QIVOLT's display set-up saves the editor's QIVO60.DAT twice (the second
+# save deletes the user's copy, uncovering the shipped file, and renames its
+# new file over it).
+for _ in 1 2; do
+  as_user "$bin/qivolt" 1 E A E 30 >/dev/null || fail "qivolt 1 failed"
+done
+[ -f "$user_dir/QIVO60.DAT" ] || fail "no QIVO60.DAT in $user_dir"
+cmp -s "$user_dir/QIVO60.DAT" "$shipped/QIVO60.DAT" && fail "the user's QIVO60.DAT is the shipped one"
 
 # QIVOZZ: 口U40 木D50 made with the picker and saved, then in the next run's
 # list of made characters, in a terminal.
