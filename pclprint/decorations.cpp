@@ -36,15 +36,30 @@ constexpr DecorationStyle DECORATION_STYLES[] = {
 // Fills of the span backgrounds 0-6 (5 is drawn as two rules).
 constexpr const char* BACKGROUND_FILLS[] = {"*c35g2P", "*c5g3P", "*c4g3P", "*c3g3P",
                                             "*c6g3P",  "",       "*c0P"};
+constexpr drawing::Fill BACKGROUND_PDF_FILLS[] = {drawing::Fill::shade(35), drawing::Fill::hatch(5),
+                                                  drawing::Fill::hatch(4),  drawing::Fill::hatch(3),
+                                                  drawing::Fill::hatch(6),  drawing::Fill::black(),
+                                                  drawing::Fill::black()};
 constexpr int BACKGROUND_RULES = 5;
 constexpr int BACKGROUND_BLACK = 6;
 
 // Fills of the shaded rectangles, patterns 1-7.
 constexpr const char* FIGURE_FILLS[] = {"*c45g2P", "*c30g2P", "*c15g2P", "*c10g2P",
                                         "*c2g2P",  "*c4g3P",  "*c3g3P"};
+constexpr drawing::Fill FIGURE_PDF_FILLS[] = {drawing::Fill::shade(45), drawing::Fill::shade(30),
+                                              drawing::Fill::shade(15), drawing::Fill::shade(10),
+                                              drawing::Fill::shade(2),  drawing::Fill::hatch(4),
+                                              drawing::Fill::hatch(3)};
 
 constexpr int HPGL_PER_100_DOTS = 339;  // plotter units per 100 dots at 300 dpi
 constexpr uint8_t RASTER_DOT = 0xE0;    // three dots wide
+constexpr int RASTER_LINE_DOTS = 3;
+// The HP-GL/2 pen of the box lines, 0.2 mm, in dots at 300 dpi.
+constexpr int PEN_DOTS = 2;
+constexpr int DECORATION_FACE = 10;  // the small characters of underlines
+constexpr int DECORATION_POINTS = 6;
+constexpr int POINTS_PER_INCH = 72;
+constexpr int RELIEF_SHADOW_SHADE = 50;
 
 }  // namespace
 
@@ -54,6 +69,7 @@ void Qivopcl::open_span(OpenSpan& span, int style) {
   span.start_x = x_;
   span.record_at = record_.size();
   span.saved_y = record_.last_y();
+  span.drawing_at = drawings_.mark();
 }
 
 int Qivopcl::span_end_x() const {
@@ -61,13 +77,19 @@ int Qivopcl::span_end_x() const {
   return last_was_double_ ? x_ - 2 * s : x_ - s;
 }
 
-void Qivopcl::insert_at(const OpenSpan& span, const PclRecord& drawing) {
+void Qivopcl::insert_at(const OpenSpan& span, const PclRecord& commands,
+                        drawing::DisplayList&& drawn) {
   std::string& bytes = record_.bytes();
   const size_t at = std::min(span.record_at, bytes.size());
-  bytes.insert(at, drawing.bytes());
-  const size_t n = drawing.size();
+  bytes.insert(at, commands.bytes());
+  const size_t n = commands.size();
+  const size_t drawn_at = std::min(span.drawing_at, drawings_.size());
+  const size_t drawn_n = drawn.size();
+  drawings_.insert(drawn_at, std::move(drawn));
   for (OpenSpan* other : {&box_, &background_, &underline_, &overline_}) {
-    if (other != &span && other->open && other->record_at >= at) other->record_at += n;
+    if (other == &span || !other->open) continue;
+    if (other->record_at >= at) other->record_at += n;
+    if (other->drawing_at >= drawn_at) other->drawing_at += drawn_n;
   }
 }
 
@@ -77,6 +99,19 @@ void Qivopcl::close_box(int end) {
   } else {
     style_ &= ~STYLE_BOX;
     send_style(record_, style_);
+    // The LX printers frame the span's characters themselves.
+    if (pdf_on()) {
+      drawing::DisplayList frame;
+      frame.rectangle(box_.start_x - BOX_FRAME, frame_.top - BOX_FRAME,
+                      end - box_.start_x + 2 * BOX_FRAME, BOX_FRAME, drawing::Fill::black());
+      frame.rectangle(box_.start_x - BOX_FRAME, frame_.bottom + 1,
+                      end - box_.start_x + 2 * BOX_FRAME, BOX_FRAME, drawing::Fill::black());
+      frame.rectangle(box_.start_x - BOX_FRAME, frame_.top, BOX_FRAME,
+                      frame_.bottom - frame_.top + 1, drawing::Fill::black());
+      frame.rectangle(end, frame_.top, BOX_FRAME, frame_.bottom - frame_.top + 1,
+                      drawing::Fill::black());
+      insert_at(box_, PclRecord(options_.printer_type), std::move(frame));
+    }
   }
   box_.open = false;
 }
@@ -98,7 +133,14 @@ void Qivopcl::draw_span_box(const OpenSpan& span, int end) {
   d.esc("*c1P");
   d.forget_y();
   d.position(span.start_x, span.saved_y != Y_UNKNOWN ? span.saved_y : emit_y(char_y()));
-  insert_at(span, d);
+  drawing::DisplayList frame;
+  if (pdf_on()) {
+    frame.rectangle(span.start_x - BOX_FRAME, top - BOX_FRAME, end - span.start_x + 5,
+                    bottom - top + 5, drawing::Fill::black());
+    frame.rectangle(span.start_x, top, end - span.start_x + 1, bottom - top + 1,
+                    drawing::Fill::white());
+  }
+  insert_at(span, d, std::move(frame));
 }
 
 void Qivopcl::close_background(int end) {
@@ -106,6 +148,7 @@ void Qivopcl::close_background(int end) {
   if (white_for_background_) {
     select_glyph_pattern(record_, PATTERN_SOLID, char_dots(), style_);
     white_for_background_ = false;
+    glyph_fill_ = glyph_pattern_fill(PATTERN_SOLID, char_dots());
   }
   background_.open = false;
 }
@@ -116,23 +159,28 @@ void Qivopcl::draw_span_background(const OpenSpan& span, int end) {
   const int top = frame_.top;
   const int bottom = frame_.bottom;
   const int w = end - span.start_x + 1;
+  drawing::DisplayList under;
   if (span.style == BACKGROUND_RULES) {
     const int k = (bottom - top + 1) / 5;
     for (const int y : {top + 2 * k - 1, top + 3 * k - 2}) {
       d.position(span.start_x, y);
       d.esc("*c", w, "a3B");
       d.esc("*c0P");
+      if (pdf_on()) under.rectangle(span.start_x, y, w, 3, drawing::Fill::black());
     }
   } else {
+    const int style = std::clamp(span.style, 0, BACKGROUND_BLACK);
     d.position(span.start_x, top);
     d.esc("*c", w, "a");
     d.put_number(bottom - top + 1);
     d.put('B');
-    d.esc(BACKGROUND_FILLS[std::clamp(span.style, 0, BACKGROUND_BLACK)]);
+    d.esc(BACKGROUND_FILLS[style]);
+    if (pdf_on())
+      under.rectangle(span.start_x, top, w, bottom - top + 1, BACKGROUND_PDF_FILLS[style]);
   }
   d.forget_y();
   d.position(span.start_x, span.saved_y != Y_UNKNOWN ? span.saved_y : emit_y(char_y()));
-  insert_at(span, d);
+  insert_at(span, d, std::move(under));
 }
 
 void Qivopcl::close_decoration(OpenSpan& span, int style, int end) {
@@ -156,9 +204,25 @@ void Qivopcl::draw_decoration_line(int start, int end, int top, int bottom, int 
     record_.esc("(s1p6v0b4100T");
   }
   if (style == 2) record_.esc("(s7B");
+  const char c = lx ? d.lx_char : d.hp_char;
+  const int em = DECORATION_POINTS * dots(180) / POINTS_PER_INCH;
   for (int k = 0; n - k * DECORATION_STEP > DECORATION_LAST; ++k) {
     record_.position(start + k * DECORATION_STEP, y);
-    record_.put(lx ? d.lx_char : d.hp_char);
+    record_.put(c);
+    if (pdf_on()) {
+      const uint8_t byte = static_cast<uint8_t>(c);
+      // The printer stands the small character on y.
+      drawing::TextRun run;
+      run.x = start + k * DECORATION_STEP;
+      run.bottom = y + em / 6;
+      run.width = run.height = em;
+      run.script = drawing::Script::LATIN;
+      run.code = byte;
+      run.face = DECORATION_FACE;
+      run.bold = style == 2;
+      run.decoration = true;
+      drawings_.text(run);
+    }
   }
   face_dirty_ = true;
   size_dirty_ = true;
@@ -197,6 +261,19 @@ void Qivopcl::draw_relief_char(const uint8_t* bytes, int n, bool ascii) {
     put_char();
     send_style(record_, style_);
     size_dirty_ = true;
+    if (pdf_on()) {
+      // The LX printers draw the shadow themselves: a grey copy under the
+      // character, o dots to its lower right.
+      const int em = dots(std::min(h, w) - o);
+      const int shadow = dots(o);
+      const int bottom = char_y();
+      if (d > 0) {
+        draw_char(bytes, n, x_ + shadow, bottom, true, drawing::Fill::shade(RELIEF_SHADOW_SHADE),
+                  state_.hollow, em, 0);
+      }
+      draw_char(bytes, n, x_, bottom - (d > 0 ? shadow / 2 : 0), false,
+                state_.hollow && d > 0 ? drawing::Fill::white() : glyph_fill_, false, em, 0);
+    }
     return;
   }
   const int c = char_dots();
@@ -209,8 +286,14 @@ void Qivopcl::draw_relief_char(const uint8_t* bytes, int n, bool ascii) {
   const int top_pattern = state_.pattern != PATTERN_SOLID ? state_.pattern : PATTERN_WHITE;
   const int copies = o / r + 1;
   int y = base_y - o / 4;
+  // The PDF's cells: each copy stands where the printer's baseline puts it.
+  const int em = c - o;
+  auto draw_copy = [&](int px, int py, drawing::Fill fill, bool bold, bool the_character) {
+    if (pdf_on()) draw_char(bytes, n, px, py + em / 6, !the_character, fill, bold, em, 0);
+  };
   for (int i = 0; i < copies; ++i) {
     const bool last = i == copies - 1;
+    drawing::Fill fill = drawing::Fill::black();
     if (!last) {
       int g = 100;
       if (c >= 180 && d > 0 && o > 0) {
@@ -221,19 +304,24 @@ void Qivopcl::draw_relief_char(const uint8_t* bytes, int n, bool ascii) {
       }
       record_.esc("*c", g, "G");
       record_.esc("*v2T");
+      fill = drawing::Fill::shade(g);
     } else if (hollow) {
       record_.esc("*v0T");
     } else {
       select_glyph_pattern(record_, top_pattern, c, style_);
+      fill = glyph_pattern_fill(top_pattern, c);
     }
     record_.position(x - i * r, y - i * (r / 2));
     put_char();
+    draw_copy(x - i * r, y - i * (r / 2), fill, hollow, last && !hollow);
   }
   if (hollow) {
     record_.esc("(s0B");
     select_glyph_pattern(record_, top_pattern, c, style_);
     record_.position(x - (copies - 1) * r, y - (copies - 1) * (r / 2) - c / 120);
     put_char();
+    draw_copy(x - (copies - 1) * r, y - (copies - 1) * (r / 2) - c / 120,
+              glyph_pattern_fill(top_pattern, c), false, true);
   }
   if (state_.pattern == PATTERN_SOLID) select_glyph_pattern(record_, PATTERN_SOLID, c, style_);
   size_dirty_ = true;
@@ -263,7 +351,13 @@ void Qivopcl::draw_cell_figure(const qivo::Escape& escape) {
     record_.esc(FIGURE_FILLS[std::clamp(escape.pattern, 1, 7) - 1]);
     record_.esc("*v1O");
     record_.forget_y();
+    if (pdf_on()) {
+      drawings_.rectangle(left, top, w, hh, FIGURE_PDF_FILLS[std::clamp(escape.pattern, 1, 7) - 1]);
+    }
     return;
+  }
+  if (pdf_on()) {
+    drawings_.path({{ox, oy}, {ox + dx, oy + dy}}, record_.lx() ? RASTER_LINE_DOTS : PEN_DOTS);
   }
   if (!record_.lx()) {
     record_.position(ox, oy);

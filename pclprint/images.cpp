@@ -67,6 +67,7 @@ void Qivopcl::print_image(const qivo::Escape& escape) {
   record_.esc("*r0F");
   std::vector<uint8_t> row;
   std::vector<uint8_t> out;
+  drawing::Raster raster;
   for (int i = 0; i < skip_rows && source->next_row(row); ++i) {
   }
   int printed = 0;
@@ -88,12 +89,18 @@ void Qivopcl::print_image(const qivo::Escape& escape) {
       record_.esc("*b0Y");
       record_.esc("*b0m", static_cast<int>(n), "W");
       record_.put(std::string_view(reinterpret_cast<const char*>(out.data()), n));
+      if (pdf_on()) {
+        raster.row_bytes = static_cast<int>(out.size());
+        raster.width = raster.row_bytes * 8;
+        raster.bits.insert(raster.bits.end(), out.begin(), out.end());
+      }
       ++printed;
       if (printed % DOTS_PER_SCREEN_DOT == 0) qivo::print_str(*dos_, ".");
     }
   }
   record_.esc("*rB");
   record_.forget_y();
+  if (pdf_on() && raster.rows() > 0) drawings_.image(x_, frame_.top, raster, options_.image_dpi);
   qivo::print_newline(*dos_);
   pattern_resend_ = state_.pattern;
 }

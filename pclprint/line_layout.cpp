@@ -349,8 +349,9 @@ void Qivopcl::start_line_record() {
   table_baseline_ = Y_UNKNOWN;
   box_ = background_ = underline_ = overline_ = OpenSpan{};
   white_for_background_ = false;
+  drawings_.clear();
   if (pattern_resend_ >= 0) {
-    select_glyph_pattern(record_, state_.pattern, char_dots(), style_);
+    set_glyph_pattern(state_.pattern);
     pattern_resend_ = -1;
   }
 }
@@ -427,7 +428,8 @@ void Qivopcl::lay_out_line(const char* line, bool soft, bool body, int y, int le
   });
   close_spans_at_line_end();
   if (alignment != ALIGN_NONE) {
-    align_line_output(record_.bytes(), left, width, line_end_x_, alignment);
+    const int moved = align_line_output(record_.bytes(), left, width, line_end_x_, alignment);
+    drawings_.shift_x(0, moved);
   }
   if (body) previous_table_baseline_ = table_on_line_ ? table_baseline_ : Y_UNKNOWN;
 }
@@ -470,7 +472,7 @@ void Qivopcl::apply_attribute(uint8_t x) {
   switch (x) {
     case qivo::ATTR_GREY_ON:
     case qivo::ATTR_GREY_OFF:
-      select_glyph_pattern(record_, state_.pattern, char_dots(), style_);
+      set_glyph_pattern(state_.pattern);
       return;
     case qivo::ATTR_SUPERSCRIPT_ON:
     case qivo::ATTR_SUBSCRIPT_ON:
@@ -518,13 +520,13 @@ void Qivopcl::apply_decoration(uint8_t x) {
     if (background_.open) close_background(span_end_x());
     open_span(background_, x - qivo::DECO_BACKGROUND_FIRST);
     if (background_.style == BACKGROUND_BLACK && state_.pattern == PATTERN_SOLID) {
-      select_glyph_pattern(record_, PATTERN_WHITE, char_dots(), style_);
+      set_glyph_pattern(PATTERN_WHITE);
       white_for_background_ = true;
     }
   } else if (x == qivo::DECO_BACKGROUND_OFF) {
     if (background_.open) close_background(span_end_x());
   } else if (x >= qivo::DECO_PATTERN_FIRST && x <= qivo::DECO_PATTERN_OFF) {
-    select_glyph_pattern(record_, state_.pattern, char_dots(), style_);
+    set_glyph_pattern(state_.pattern);
   }
 }
 
@@ -561,6 +563,7 @@ void Qivopcl::put_ascii(uint8_t c) {
     } else {
       record_.put(static_cast<char>(c));
     }
+    if (pdf_on()) draw_char(&c, 1, x_, char_y(), false);
   }
   if (state_.latin_face <= 9) {
     x_ += latin_width(options_.printer_type, state_.latin_face, c) * A / 128 + s;
@@ -608,10 +611,12 @@ void Qivopcl::put_double(uint8_t lead, uint8_t second) {
     record_.put(static_cast<char>(second));
     record_.esc("&a0P");
     record_.forget_y();
+    if (pdf_on()) draw_char(bytes, 2, x_, base, false, glyph_fill_, false, 0, state_.rotation);
   } else {
     record_.position(x_, emit_y(base));
     record_.put(static_cast<char>(lead));
     record_.put(static_cast<char>(second));
+    if (pdf_on()) draw_char(bytes, 2, x_, base, false);
   }
   if (table) {
     extend_table_char(second, x_, base);
@@ -634,6 +639,9 @@ void Qivopcl::extend_table_char(uint8_t second, int x, int base) {
     record_.position(px, emit_y(py));
     record_.put(static_cast<char>(qivo::TABLE_LINE_LEAD));
     record_.put(static_cast<char>(which));
+    // The rule carried over the gap is drawing, not text.
+    const uint8_t bytes[2] = {qivo::TABLE_LINE_LEAD, which};
+    if (pdf_on()) draw_char(bytes, 2, px, py, true);
   };
   if (s > 0 && right != 0) {
     const uint8_t horizontal = right == qivo::ARM_THICK ? HORIZONTAL_THICK : HORIZONTAL_THIN;
@@ -689,8 +697,8 @@ void Qivopcl::close_spans_at_line_end() {
   if (box_.open) close_box(last_was_double_ ? x_ - 2 * a - 2 * s : x_ - a - s);
 }
 
-void Qivopcl::align_line_output(std::string& record, int left, int column_width, int last_x,
-                                int alignment) {
+int Qivopcl::align_line_output(std::string& record, int left, int column_width, int last_x,
+                               int alignment) {
   // Finds the cursor moves ESC * p {n} x|X.
   auto next_move = [&record](size_t from, size_t& digits_at, size_t& digits_end) {
     for (size_t i = from; i + 3 < record.size(); ++i) {
@@ -708,9 +716,9 @@ void Qivopcl::align_line_output(std::string& record, int left, int column_width,
   };
   size_t at = 0;
   size_t end = 0;
-  if (!next_move(0, at, end)) return;
+  if (!next_move(0, at, end)) return 0;
   const int first = std::atoi(record.c_str() + at);
-  if (last_x - first >= column_width) return;
+  if (last_x - first >= column_width) return 0;
   const int free = column_width - (last_x - first);
   const int shift = alignment == ALIGN_CENTRE ? free / 2 : free;
   size_t from = 0;
@@ -720,6 +728,7 @@ void Qivopcl::align_line_output(std::string& record, int left, int column_width,
     record.replace(at, end - at, moved);
     from = at + moved.size();
   }
+  return left - first + shift;
 }
 
 }  // namespace qivopcl

@@ -107,6 +107,7 @@ PrintOptions parse_print_options(std::string_view argument) {
   o.image_dpi = parse_int_option(upper, "/DPI=", 300, 75, 600);
   o.no_pause = upper.find("/NP") != std::string::npos;
   o.to_file = upper.find("/F") != std::string::npos;
+  o.to_pdf = upper.find("/PDF") != std::string::npos;
   return o;
 }
 

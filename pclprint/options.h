@@ -25,6 +25,7 @@ struct PrintOptions {
   int image_dpi = 300;      // /DPI=
   bool no_pause = false;    // /NP
   bool to_file = false;     // /F
+  bool to_pdf = false;      // /PDF: QIVO.PDF instead of the printer
 };
 
 inline constexpr int ALL_LINES = 32000;

@@ -139,18 +139,32 @@ void select_slant(PclRecord& out, bool on, int& style) {
   send_style(out, style);
 }
 
-void select_glyph_pattern(PclRecord& out, int pattern, int size_dots, int& style) {
-  bool hatch = false;
-  int level = 0;
-  if (pattern == 1) {
-    level = 30;
-  } else if (pattern >= 2 && pattern <= 7) {
+namespace {
+// The shading level (or, large, the cross-hatch) of a glyph pattern.
+int pattern_level(int pattern, int size_dots, bool& hatch) {
+  hatch = false;
+  if (pattern == 1) return 30;
+  if (pattern >= 2 && pattern <= 7) {
     hatch = size_dots >= LARGE_PATTERN_DOTS;
     const size_t i = static_cast<size_t>(pattern - 2);
-    level = hatch ? LARGE_PATTERN_HATCHES[i] : SMALL_PATTERN_SHADES[i];
-  } else if (pattern == PATTERN_GREY) {
-    level = 90;
+    return hatch ? LARGE_PATTERN_HATCHES[i] : SMALL_PATTERN_SHADES[i];
   }
+  if (pattern == PATTERN_GREY) return 90;
+  return 0;
+}
+}  // namespace
+
+drawing::Fill glyph_pattern_fill(int pattern, int size_dots) {
+  if (pattern == PATTERN_WHITE) return drawing::Fill::white();
+  bool hatch = false;
+  const int level = pattern_level(pattern, size_dots, hatch);
+  if (level == 0) return drawing::Fill::black();
+  return hatch ? drawing::Fill::hatch(level) : drawing::Fill::shade(level);
+}
+
+void select_glyph_pattern(PclRecord& out, int pattern, int size_dots, int& style) {
+  bool hatch = false;
+  const int level = pattern_level(pattern, size_dots, hatch);
   if (!out.lx()) {
     if (pattern == PATTERN_WHITE) {
       out.esc("*v1T");
@@ -167,6 +181,18 @@ void select_glyph_pattern(PclRecord& out, int pattern, int size_dots, int& style
   if (level != 0) style |= STYLE_PATTERN;
   if (pattern == PATTERN_WHITE) style |= STYLE_WHITE;
   send_style(out, style & ~STYLE_BOX);
+}
+
+Unprintable unprintable(int type, bool portrait) {
+  switch (type) {
+    case PRINTER_HP:
+      return {13, 6};
+    case PRINTER_LX3A:
+    case PRINTER_LX6A:
+      return portrait ? Unprintable{4, 4} : Unprintable{5, 20};
+    default:
+      return portrait ? Unprintable{5, 6} : Unprintable{5, 11};
+  }
 }
 
 int latin_width(int type, int face, uint8_t c) {

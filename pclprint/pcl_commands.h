@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "drawing/canvas.h"
+
 namespace qivopcl {
 
 enum PrinterType : int {
@@ -100,12 +102,21 @@ void select_slant(PclRecord& out, bool on, int& style);
 // The glyph pattern p (0 solid, 1-7 patterns, 8 grey, 9 white) for a size in
 // dots; LX also sends the style word, whose pattern bits it sets.
 void select_glyph_pattern(PclRecord& out, int pattern, int size_dots, int& style);
+// How the glyph pattern p fills characters of a size in dots.
+drawing::Fill glyph_pattern_fill(int pattern, int size_dots);
 // LX: "ESC(s-{style}S".
 void send_style(PclRecord& out, int style);
 
 // The face strings of the Chinese typefaces.
 std::string_view chinese_face_string(int type, int n);
 std::string_view latin_face_string(int type, int n);
+
+// The printer's unprintable offsets, mm: where its (0, 0) lies on the sheet.
+struct Unprintable {
+  int top;
+  int left;
+};
+Unprintable unprintable(int type, bool portrait);
 
 // The proportional width of an ASCII character (0x21..0x7E) in Latin face
 // 0..9, in 128ths of the full advance (at most 128).

@@ -11,12 +11,14 @@
 #include "common/key_input.h"
 #include "common/keys.h"
 #include "common/textline.h"
+#include "drawing/pdf_writer.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/stream.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/memory.h"
 #include "pclprint/detail/qivopcl.h"
+#include "pclprint/detail/service_glyphs.h"
 #include "pclprint/printer_port.h"
 #include "pclprint/qivopcl.h"
 
@@ -35,6 +37,7 @@ constexpr ExitMessage EXIT_MESSAGES[] = {
     {EXIT_NO_PAPER, "参数文件中没有纸张参数"},
     {EXIT_OUTPUT_FAILED, "写输出文件QIVO.PCL时出错"},
     {EXIT_READ_FAILED, "读被打印的文件时出错"},
+    {EXIT_NO_ROOM, "纸上没有打印的地方"},
 };
 
 constexpr const char* USAGE_LINES[] = {
@@ -54,29 +57,14 @@ constexpr const char* USAGE_LINES[] = {
     "      /NP  表示页间不停顿(Not Pause)       [缺省时表示页间停顿]",
     "      /DPI 打印镶嵌图象时的分辨率          [缺省值=300]",
     "      /F   表示将打印结果输出到文件        [缺省时表示到打印机]",
+    "      /PDF 表示将打印结果输出到 QIVO.PDF   [缺省时表示到打印机]",
     "      /WP  打印机错误处理方案              [缺省值=3,表示多重处理]",
 };
 
 constexpr const char* OUTPUT_FILE = "QIVO.PCL";
+constexpr const char* PDF_WRITE_FAILED = "写输出文件QIVO.PDF时出错";
 constexpr const char* PAUSE_HINT = "打印过程中可按任意键暂停.....";
 constexpr const char* PAGE_PROMPT = "请选择:  Esc----中止打印并返回   C----继续打印下页....";
-
-// The unprintable offsets of the printers, mm.
-struct Unprintable {
-  int top;
-  int left;
-};
-Unprintable unprintable(int type, bool portrait) {
-  switch (type) {
-    case PRINTER_HP:
-      return {13, 6};
-    case PRINTER_LX3A:
-    case PRINTER_LX6A:
-      return portrait ? Unprintable{4, 4} : Unprintable{5, 20};
-    default:
-      return portrait ? Unprintable{5, 6} : Unprintable{5, 11};
-  }
-}
 
 constexpr int HEADER_ROOM = 60;       // units above the body for a running header
 constexpr int NUMBER_ROOM = 48;       // units for a page-number line
@@ -90,6 +78,10 @@ constexpr int PAGE_CHAR_SIZE = 22;
 constexpr int PAGE_SPACING = 1;
 constexpr int GAP_FIT_MAX = 4;
 constexpr int PROLOGUE_SIZE_UNITS = 6;
+constexpr int HALF_COLUMN_UNITS = 12;
+// Ten inches are 254 mm and 1800 layout units.
+constexpr int MM_PER_TEN_INCHES = 254;
+constexpr int UNITS_PER_TEN_INCHES = 1800;
 
 constexpr const char MIDDLE_DOT[] = "\xA1\xA4";
 
@@ -131,6 +123,15 @@ void Qivopcl::say(std::string_view utf8) {
 }
 
 void Qivopcl::print_exit(int code) {
+  if (pdf_file_) {
+    // Stopped on the way (Esc, Q) the PDF keeps the pages so far; a failed
+    // write leaves nothing under the name.
+    if (code == EXIT_OUTPUT_FAILED) {
+      discard_pdf();
+    } else if (!commit_pdf()) {
+      code = EXIT_OUTPUT_FAILED;
+    }
+  }
   if (output_file_) {
     // The file keeps what was written, closed with its end byte.
     output_file_->putc(qivo::TEXT_END);
@@ -139,7 +140,8 @@ void Qivopcl::print_exit(int code) {
   }
   qivo::print_newline(*dos_);
   for (const ExitMessage& m : EXIT_MESSAGES) {
-    if (m.code == code) say(m.text);
+    if (m.code != code) continue;
+    say(code == EXIT_OUTPUT_FAILED && options_.to_pdf ? PDF_WRITE_FAILED : m.text);
   }
   process_->exit(code);
 }
@@ -162,8 +164,9 @@ void Qivopcl::start(std::vector<std::string> arguments) {
   open_document(arguments[1]);
   scan_first_lines();
   read_paper(arguments[2]);
-  open_output();
   build_geometry();
+  check_room();
+  open_output();
   find_reference_end();
   send_prologue();
   print_document();
@@ -217,6 +220,10 @@ void Qivopcl::read_paper(const std::string& name) {
 }
 
 void Qivopcl::open_output() {
+  if (options_.to_pdf) {
+    open_pdf();
+    return;
+  }
   if (options_.to_file) {
     output_file_ = pc::Stream::open(*dos_, OUTPUT_FILE, "wb");
     if (!output_file_) print_exit(EXIT_OUTPUT_FAILED);
@@ -252,6 +259,40 @@ void Qivopcl::build_geometry() {
     g.budget -= NUMBER_ROOM;
     if (top_number(cp)) g.y0 += dots(NUMBER_ROOM);
   }
+}
+
+// A job whose margins leave no room is refused before anything is sent:
+// laid out anyway it would send negative widths and positions off the
+// sheet, or drop every line and still call the job done.
+void Qivopcl::check_room() {
+  const PageGeometry& g = geometry_;
+  const Unprintable minimum = unprintable(options_.printer_type, g.portrait);
+  const int top = std::max(paper_.top, minimum.top);
+  const int left = std::max(paper_.left, minimum.left);
+  const std::string paper_code = "/PS=" + std::to_string(options_.paper_code);
+  const int column = dots(HALF_COLUMN_UNITS);
+  const int between_margins = mm_to_dots(options_.printer_type, paper_.width - paper_.right - left);
+  std::string problem;
+  if (between_margins <= 0) {
+    problem = paper_code + " 的纸宽 " + std::to_string(paper_.width) + " 毫米, 左右边距 " +
+              std::to_string(left) + "+" + std::to_string(paper_.right) + " 毫米: 没有剩下宽度";
+  } else if (paper_.height - top - paper_.bottom <= 0) {
+    problem = paper_code + " 的纸高 " + std::to_string(paper_.height) + " 毫米, 上下边距 " +
+              std::to_string(top) + "+" + std::to_string(paper_.bottom) + " 毫米: 没有剩下高度";
+  } else if (g.width <= 0) {
+    problem = "/LM=" + std::to_string(options_.left_margin) + " 太大: 左右边距之间只有 " +
+              std::to_string(between_margins / column) + " 个半角字宽";
+  } else if (g.middle > 0 && g.half_width <= 0) {
+    problem = "/MM=" + std::to_string(options_.middle_margin) + " 太大: 栏宽只有 " +
+              std::to_string(g.width / column) + " 个半角字宽, 中空要比它小";
+  } else if (g.budget <= qivo::DEFAULT_CHAR_HEIGHT + GAP_FIT_MAX) {
+    const int room_mm = std::max(g.budget, 0) * MM_PER_TEN_INCHES / UNITS_PER_TEN_INCHES;
+    problem = paper_code + " 的上下边距之间除去页眉和页码只剩 " + std::to_string(room_mm) +
+              " 毫米: 放不下一行字";
+  }
+  if (problem.empty()) return;
+  say(problem);
+  print_exit(EXIT_NO_ROOM);
 }
 
 // The grid end of the first soft-ended line that ends in no punctuation is
@@ -307,7 +348,16 @@ void Qivopcl::send_prologue() {
 // Output
 
 void Qivopcl::send(PclRecord& record) {
-  if (!printing_) return;
+  if (!printing_) {
+    drawings_.clear();
+    return;
+  }
+  sent_on_page_ = true;
+  if (pdf_on()) {
+    drawings_.replay(*pdf_);
+    drawings_.clear();
+    return;
+  }
   if (output_file_) {
     const std::string& bytes = record.bytes();
     if (output_file_->write(bytes.data(), bytes.size()) != bytes.size() ||
@@ -325,6 +375,7 @@ void Qivopcl::finish_job() {
   r.esc("E");
   printing_ = true;
   send(r);
+  if (pdf_file_ && !commit_pdf()) print_exit(EXIT_OUTPUT_FAILED);
   if (output_file_) {
     const bool ok = output_file_->putc(qivo::TEXT_END) != pc::Stream::END_OF_FILE;
     const bool closed = output_file_->close() == 0;
@@ -366,6 +417,7 @@ bool Qivopcl::read_line() {
 void Qivopcl::print_document() {
   page_ = options_.top_code;
   printing_ = options_.begin_line == 1 && page_ == options_.start_page;
+  sent_on_page_ = false;
   start_page();
   while (read_line()) body_line();
 }
@@ -425,6 +477,7 @@ void Qivopcl::print_header_phase() {
   select_size(r, state_.height, state_.width, false);
   style_ = 0;
   select_glyph_pattern(r, PATTERN_SOLID, char_dots(), style_);
+  glyph_fill_ = drawing::Fill::black();
   send(r);
   size_dirty_ = false;
 
@@ -528,10 +581,13 @@ void Qivopcl::end_page() {
     return;
   }
   half_ = 0;
-  if (printing_) {
+  // Printing that /BL switched on at a line that opens the next page has
+  // put nothing on this one: it is not ejected as a blank sheet.
+  if (printing_ && sent_on_page_) {
     PclRecord eject(options_.printer_type);
     eject.esc("&l0H");
     send(eject);
+    if (pdf_on()) pdf_->end_page();
     qivo::print_str(*dos_, pc::gb("第 " + std::to_string(page_) + " 页打印完毕!"));
     qivo::print_newline(*dos_);
     if (!options_.no_pause || console_->read_key(1) != 0) {
@@ -548,6 +604,7 @@ void Qivopcl::end_page() {
     }
     if (port_) port_->wait_printer_ready();
   }
+  sent_on_page_ = false;
   ++page_;
   if (!printing_ && options_.begin_line == 1 && page_ == options_.start_page) printing_ = true;
   start_page();

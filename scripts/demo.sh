@@ -81,6 +81,20 @@ pcl = pcl.rstrip(b"\x1a").replace(b"\r\n", b"")
 print("port and QIVO.PCL otherwise", "identical" if port == pcl else "DIFFERENT", "(%d bytes)" % len(pcl))
 PY
   echo
+  echo "== QIVOPCL /PDF: the same document as QIVO.PDF, in the suite's own Chinese glyphs"
+  # The glyphs come from the font service of the program directory.
+  "$bin/qivopcl" "PCLDEMO.TXT/PDF/NP/CP=4" QIVOPCL.PAR > /dev/null
+  out="$here/$build/demo"
+  mkdir -p "$out"
+  cp QIVO.PDF "$out/PCLDEMO.PDF"
+  echo "$out/PCLDEMO.PDF: $(pdfinfo QIVO.PDF | grep -E '^Pages' | tr -s ' '), $(wc -c < QIVO.PDF) bytes"
+  pdftoppm -r 100 -f 1 -l 1 -png QIVO.PDF "$out/PCLDEMO-PAGE"
+  mv "$out/PCLDEMO-PAGE-1.png" "$out/PCLDEMO-PAGE1.PNG"
+  echo "$out/PCLDEMO-PAGE1.PNG: its first page as pdftoppm draws it"
+  echo "its text as pdftotext reads it, the first lines:"
+  pdftotext QIVO.PDF - | grep -v '^$' | head -n 12
+  pdffonts QIVO.PDF
+  echo
   echo "== QIVOPCL /PRN=2: the LX-3A's face strings and style words"
   "$bin/qivopcl" "PCLDEMO.TXT/F/NP/PRN=2" QIVOPCL.PAR > /dev/null
   grep -a -o -E $'\e%1C\e\\(s-?[0-9]+s[0-9]b-[0-9]T|\e\\(s[0-9]b4[0-9]+t[0-9]+S' QIVO.PCL | sort | uniq -c | cat -v

@@ -27,6 +27,7 @@ SHORT_NAMES = 5000
 COPY_MB = 200
 TYPE_MB = 50
 TABLE_ROWS = 1_000_000
+DOCUMENT_MB = 1
 
 
 def run_once(argv, cwd, env, stdout=subprocess.DEVNULL):
@@ -105,6 +106,23 @@ def write_table(text_path, csv_path, rows):
         text.write(rule("└", "┴", "┘"))
 
 
+def write_document(gb_path, utf8_path, size_mb):
+    """A QIVO document of paragraphs (soft line ends, a hard one every eighth
+    line), Chinese with some Latin; the same text in UTF-8 for paps."""
+    chars = [bytes([0xB0 + i // 94, 0xA1 + i % 94]).decode("gb2312") for i in range(39 * 94)]
+    gb, plain, size, n = [], [], 0, 0
+    while size < size_mb * 1_000_000:
+        body = "".join(chars[(n * 37 + k * 11) % len(chars)] for k in range(36))
+        line = body[:20] + " QIVO Linux " + body[20:]
+        encoded = line.encode("gb2312") + (b"\r\n" if n % 8 == 7 else b"\x8d\n")
+        gb.append(encoded)
+        plain.append(line + "\n")
+        size += len(encoded)
+        n += 1
+    gb_path.write_bytes(b"".join(gb))
+    utf8_path.write_text("".join(plain), encoding="utf-8")
+
+
 def make_fixtures(root, quick):
     scale = 10 if quick else 1
     (root / "small").mkdir()
@@ -127,6 +145,8 @@ def make_fixtures(root, quick):
     write_bytes(data / "BIG.BIN", COPY_MB // scale, bytes(range(256)))
     write_bytes(data / "TEXT.TXT", TYPE_MB // scale, gb2312_text_line())
     write_table(data / "TABLE.TXT", data / "table.csv", TABLE_ROWS // scale)
+    write_document(data / "DOC.TXT", data / "doc.txt", DOCUMENT_MB)
+    shutil.copy(HERE / "data" / "samples" / "QIVOPCL.PAR", data / "QIVOPCL.PAR")
     return scale
 
 
@@ -210,6 +230,15 @@ def main():
             compare(([qivo, "command", "/c", "type TEXT.TXT > NUL"], data, gb_env),
                     (["sh", "-c", "cat TEXT.TXT > /dev/null"], data, env), big_runs),
             "cat", 3.0)
+
+        if shutil.which("paps"):
+            row(f"QIVOPCL /PDF of {DOCUMENT_MB} MB of document", "<= 1x paps (PostScript)",
+                compare(([qivo, "qivopcl", "DOC.TXT/PDF/NP", "QIVOPCL.PAR"], data, gb_env),
+                        (["sh", "-c", "paps --font='WenQuanYi Zen Hei 10' doc.txt > doc.ps"], data,
+                         env), runs),
+                "paps", 1.0)
+        else:
+            print("bench: paps not found; the QIVOPCL /PDF comparison is left out")
 
         def remove_dbf():
             for name in ("TABLE.DBF", "table.dbf"):

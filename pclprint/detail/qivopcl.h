@@ -11,6 +11,7 @@
 
 #include "common/document.h"
 #include "common/textline.h"
+#include "drawing/display_list.h"
 #include "pc/machine/program.h"
 #include "pclprint/options.h"
 #include "pclprint/pcl_commands.h"
@@ -25,9 +26,14 @@ class Console;
 class KeyInput;
 }  // namespace qivo
 
+namespace drawing {
+class PdfWriter;
+}  // namespace drawing
+
 namespace qivopcl {
 
 class PrinterPort;
+class ServiceGlyphs;
 
 enum ExitCode : int {
   EXIT_OK = 0,
@@ -37,6 +43,8 @@ enum ExitCode : int {
   EXIT_NO_PAPER = 4,
   EXIT_OUTPUT_FAILED = 5,
   EXIT_READ_FAILED = 6,
+  EXIT_NO_ROOM = 7,
+  EXIT_NO_FONTS = 8,
 };
 
 enum Rotation : int { ROTATE_NONE = 0, ROTATE_90 = 90, ROTATE_180 = 180, ROTATE_270 = 270 };
@@ -102,6 +110,7 @@ struct OpenSpan {
   int style = 0;
   int start_x = 0;
   size_t record_at = 0;  // where its drawing goes into the record
+  size_t drawing_at = 0;  // and into the line's drawings
   int saved_y = Y_UNKNOWN;
 };
 
@@ -133,8 +142,9 @@ class Qivopcl : public pc::Program {
   LineMeasure measure_line(const char* line, PrintState state, bool soft) const;
   int measure_line_height(const char* line, PrintState& state, int& gap) const;
   // Rewrites the cursor moves of a record for centring or right alignment.
-  static void align_line_output(std::string& record, int left, int column_width, int last_x,
-                                int alignment);
+  // Gives how far the line moved (0 when it did not).
+  static int align_line_output(std::string& record, int left, int column_width, int last_x,
+                               int alignment);
 
  private:
   // --- qivopcl.cpp: start-up and the page loop ---
@@ -149,6 +159,7 @@ class Qivopcl : public pc::Program {
   void read_paper(const std::string& name);
   void open_output();
   void build_geometry();
+  void check_room();
   void send_prologue();
   void print_document();
   bool read_line();
@@ -207,10 +218,25 @@ class Qivopcl : public pc::Program {
   void draw_relief_char(const uint8_t* bytes, int n, bool ascii);
   void draw_cell_figure(const qivo::Escape& escape);
   void draw_raster_line(int ox, int oy, int dx, int dy);
-  void insert_at(const OpenSpan& span, const PclRecord& drawing);
+  void insert_at(const OpenSpan& span, const PclRecord& commands, drawing::DisplayList&& drawn);
 
   // --- images.cpp ---
   void print_image(const qivo::Escape& escape);
+
+  // --- pdf_output.cpp: what the layout draws, for the PDF ---
+  bool pdf_on() const { return pdf_ != nullptr; }
+  void open_pdf();
+  bool commit_pdf();
+  void discard_pdf();
+  // The character at a cell whose bottom is `bottom` (the baseline a
+  // character stands on when no HP offset is added), in the current face,
+  // size, slant and glyph pattern unless a fill is given.
+  void draw_char(const uint8_t* bytes, int n, int x, int bottom, bool decoration);
+  void draw_char(const uint8_t* bytes, int n, int x, int bottom, bool decoration,
+                 drawing::Fill fill, bool bold, int em_dots, int turn);
+  // The glyph pattern for the next characters, in the record and for the PDF.
+  void set_glyph_pattern(int pattern);
+  const char* text_of(uint8_t lead, uint8_t second);
 
   pc::Process* process_ = nullptr;
   pc::Machine* machine_ = nullptr;
@@ -241,6 +267,7 @@ class Qivopcl : public pc::Program {
   int page_ = 1;
   int half_ = 0;  // 0 first half (or unfolded), 1 second
   bool printing_ = false;
+  bool sent_on_page_ = false;  // a record went out since the page started
   bool page_break_pending_ = false;
   int y_ = 0;
   int used_ = 0;
@@ -274,6 +301,16 @@ class Qivopcl : public pc::Program {
   OpenSpan overline_;
   bool white_for_background_ = false;
   int pattern_resend_ = -1;  // after an image, the glyph pattern goes again
+
+  // With /PDF: the drawings of the record being built, the PDF they go to
+  // when the record is sent, and the glyphs of the font service.
+  drawing::DisplayList drawings_;
+  drawing::Fill glyph_fill_;
+  std::unique_ptr<ServiceGlyphs> glyphs_;
+  std::unique_ptr<drawing::PdfWriter> pdf_;
+  std::unique_ptr<pc::Stream> pdf_file_;
+  bool pdf_write_failed_ = false;
+  std::vector<std::array<char, 5>> utf8_of_code_;
 };
 
 }  // namespace qivopcl

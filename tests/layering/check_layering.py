@@ -35,7 +35,7 @@ DECLARATION_BEFORE = re.compile(r"[A-Za-z_][\w:<>,&*]*[\w>&*]\s+$")
 PROGRAMS = {"font", "fontfind", "charmaker", "pclprint", "gridpaper", "toolbox", "tabledbf",
             "textcmp", "dirmove", "memotools", "namelist", "selfcheck", "foxpatch", "pcxmono",
             "calendar", "glyphview", "cnsys"}
-SHARED = ["pc", "common", "formats", "fontclient"]
+SHARED = ["pc", "common", "formats", "fontclient", "drawing"]
 SHARED_FROM_PROGRAMS = {"font/fontreq.h"}
 
 # What each directory of the tree may include besides itself.
@@ -44,6 +44,8 @@ ALLOWED = {
     "common": ["pc"],
     "formats": ["pc", "common"],
     "fontclient": ["pc", "common", "formats"],
+    # The drawing interface and its outputs stand on nothing of ours.
+    "drawing": [],
 }
 for program in PROGRAMS:
     ALLOWED[program] = SHARED
