@@ -4,9 +4,12 @@
 
 #include "pc/dos/dos.h"
 #include "pc/dos/stream.h"
+#include "pc/machine/charset.h"
 
 namespace font {
 namespace {
+
+constexpr uint16_t STANDARD_ERROR = 2;
 
 char upper_ascii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -48,38 +51,53 @@ int fill_method(std::string_view value) {
 
 }  // namespace
 
-void apply_config_line(FontSettings& settings, int line_number, std::string_view line) {
+bool apply_config_line(FontSettings& settings, int line_number, std::string_view line) {
   std::string_view value = value_of(line);
   switch (line_number) {
     case CURVE_FIRST_LINE:
       settings.curve_first = first_letter_upper(value) == 'P';
-      return;
+      return true;
     case VECTOR_FILL_LINE:
       settings.vector_fill = fill_method(value);
-      return;
+      return true;
     case CURVE_FILL_LINE:
       settings.curve_fill = fill_method(value);
-      return;
+      return true;
     case CACHE_MODE_LINE:
       settings.cache_mode = first_letter_upper(value);
-      return;
+      return true;
     default:
       break;
   }
-  if (line_number < 0 || line_number >= STRING_SETTING_LINES) return;
+  if (line_number < 0 || line_number >= STRING_SETTING_LINES) return true;
   const StringSetting& setting = STRING_SETTINGS[line_number];
+  if (formats::value_too_long(line_number + 1, value)) {
+    settings.*setting.value = "_";
+    return false;
+  }
   settings.*setting.value = cut_to_capacity(value, setting.capacity);
+  return true;
 }
 
 void read_font_config(pc::Dos& dos, const std::string& path, FontSettings& settings) {
   std::unique_ptr<pc::Stream> file = pc::Stream::open(dos, path, "r");
   if (!file) return;
   char line[CONFIG_LINE_BUFFER];
+  std::string refused;
   for (int i = 0; i < CONFIG_LINES; ++i) {
     if (!file->gets(line, sizeof line)) break;
-    apply_config_line(settings, i, line);
+    if (apply_config_line(settings, i, line)) continue;
+    std::string row = std::to_string(i + 1);
+    if (row.size() < 2) row = "0" + row;
+    refused += pc::gb("QIVOFONT.CFG 第" + row + "行的值长于 " +
+                      std::to_string(STRING_SETTINGS[i].capacity) + " 个字符, 不用它: ") +
+               std::string(value_of(line)) + "\n";
   }
   file->close();
+  if (refused.empty()) return;
+  std::unique_ptr<pc::Stream> error = pc::Stream::from_handle(dos, STANDARD_ERROR, "w");
+  error->puts(refused);
+  error->close();
 }
 
 }  // namespace font

@@ -282,13 +282,20 @@ void FontService::glyph_request(FontRequestBlock& block) {
   // A glyph before the init request would read tables that describe no
   // library: it is refused.
   if (!state_.initialised) return;
+  bool report_asked = block.get(field::cache_report) == CACHE_REPORT_ASK;
+  uint16_t report = CACHE_REPORT_NOT_CACHED;
   if (block.get(field::char_code) == STRING_MODE_CODE) {
     draw_component_string(state_, block, [this](FontRequestBlock& b) { produce_glyph(b); });
     // The components' own routes are not what the request took.
     state_.last_route = GlyphRoute{RouteKind::string_mode};
   } else {
     produce_glyph(block);
+    if (state_.last_cache_result.kind == CacheLookup::hit)
+      report = CACHE_REPORT_HIT;
+    else if (state_.last_cache_result.kind == CacheLookup::store_slot)
+      report = CACHE_REPORT_DRAWN;
   }
+  if (report_asked) block.set(field::cache_report, report);
   for (uint16_t offset : CLEARED_AFTER_GLYPH) block.set(offset, 0);
 }
 

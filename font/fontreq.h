@@ -51,7 +51,7 @@ constexpr uint16_t draw_key = 0x2C;
 constexpr uint16_t advance = 0x2E;         // string mode: offset of the text
 constexpr uint16_t effect_word_30 = 0x30;  // cleared after every glyph request
 constexpr uint16_t smooth = 0x32;
-constexpr uint16_t reserved_34 = 0x34;  // neither read nor written by the service
+constexpr uint16_t cache_report = 0x34;  // reserved; the cache's outcome when asked (below)
 constexpr uint16_t caller_sp = 0x36;
 constexpr uint16_t caller_ss = 0x38;
 constexpr uint16_t service_sp = 0x3A;
@@ -67,6 +67,16 @@ constexpr uint16_t entry_segment = 0x44;
 // reads at most STRING_TEXT_BYTES bytes before its zero.
 constexpr uint16_t STRING_MODE_CHAR = 0xFFFF;
 constexpr std::size_t STRING_TEXT_BYTES = 159;
+
+// A client that wants to know where a glyph came from puts CACHE_REPORT_ASK
+// into `cache_report` before the glyph request; the service replaces it by
+// the outcome of its cache lookup. Any other value there is left alone: the
+// word is reserved, and for clients that do not ask the service neither
+// reads nor writes it.
+constexpr uint16_t CACHE_REPORT_ASK = 0x4352;
+constexpr uint16_t CACHE_REPORT_NOT_CACHED = 0;  // not looked up (no cache, too large, shifted ...)
+constexpr uint16_t CACHE_REPORT_DRAWN = 1;  // not in the cache or failed its check: drawn, stored
+constexpr uint16_t CACHE_REPORT_HIT = 2;    // drawn from the cache
 
 // Size of the whole block, and of the request proper (offsets 0x00..0x33)
 // that clients save before a call and restore after it.

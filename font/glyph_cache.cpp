@@ -382,14 +382,42 @@ uint32_t row_bytes_of(uint32_t width) {
   return (width + 7) / 8;
 }
 
-// The check row: 0x0F bytes with every glyph row XORed in a word at a time
-// (a last odd byte is left out).
+// The check row: a CRC over every byte of the glyph's rows, as wide as the
+// row allows up to 32 bits, then, past its fourth byte, each column's bytes
+// XORed down from 0x0F. A plain XOR of the columns lets two flips of one
+// bit in two rows cancel; the CRC's polynomials tell every one- and two-bit
+// change apart over more bits than a glyph of two or more bytes a row has
+// (one-byte rows: up to 30 rows). Nothing stored outside this run relies on
+// the check: a record that fails it is drawn again and overwritten.
+struct CheckCrc {
+  uint32_t bits;
+  uint32_t polynomial;
+};
+constexpr std::array<CheckCrc, 4> CHECK_CRCS = {
+    {{8, 0x1D}, {16, 0x1021}, {24, 0x864CFB}, {32, 0x04C11DB7}}};
+
+uint32_t crc_of(std::span<const uint8_t> bytes, const CheckCrc& crc) {
+  uint32_t top = 1u << (crc.bits - 1);
+  uint32_t mask = crc.bits == 32 ? 0xFFFFFFFFu : (1u << crc.bits) - 1;
+  uint32_t r = mask;
+  for (uint8_t b : bytes)
+    for (int bit = 7; bit >= 0; --bit) {
+      bool feedback = ((r & top) != 0) != (((b >> bit) & 1) != 0);
+      r = ((r << 1) ^ (feedback ? crc.polynomial : 0)) & mask;
+    }
+  return r;
+}
+
 void make_check_row(std::span<const uint8_t> rows, uint32_t row_bytes, uint32_t height,
                     std::span<uint8_t> check) {
   std::fill(check.begin(), check.end(), CHECK_ROW_START);
-  uint32_t covered = row_bytes / 2 * 2;
+  uint32_t crc_bytes = std::min<uint32_t>(row_bytes, CHECK_CRCS.size());
+  if (crc_bytes == 0) return;
+  uint32_t crc = crc_of(rows.first(row_bytes * height), CHECK_CRCS[crc_bytes - 1]);
+  for (uint32_t i = 0; i < crc_bytes; ++i)
+    check[i] = static_cast<uint8_t>(crc >> (8 * (crc_bytes - 1 - i)));
   for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t i = 0; i < covered; ++i) check[i] ^= rows[y * row_bytes + i];
+    for (uint32_t i = crc_bytes; i < row_bytes; ++i) check[i] ^= rows[y * row_bytes + i];
 }
 
 bool check_row_holds(std::span<const uint8_t> record, uint32_t row_bytes, uint32_t height) {

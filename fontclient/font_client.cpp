@@ -188,16 +188,22 @@ int16_t FontClient::request_glyph(int16_t& kind) {
     if (profile_.applies_effects) kind = KIND_NOT_A_GLYPH;
   } else {
     int service_width = b.get(field::width);
+    uint16_t flags = b.get(field::flags);
+    bool bitmap = (flags & (KIND_VECTOR_DATA | KIND_CURVE_DATA)) == 0;
     if (half_width) {
       int advance = b.get(field::advance);
       int half = advance != 0 ? advance : (service_width + 1) / 2;
+      // Mirrored left to right in the service's box, the glyph lies at its
+      // right end: moved to the left edge it is placed and hollowed by its
+      // own width, as the unmirrored one is.
+      if (bitmap && saved_word(field::mirror) == 1 && half < service_width)
+        move_left(service_width - half, b.get(field::height));
       // A service that reports no width leaves nothing to scale by.
       width = service_width == 0
                   ? 0
                   : static_cast<int>(static_cast<int32_t>(width) * half / service_width);
     }
-    uint16_t flags = b.get(field::flags);
-    if (flags & (KIND_VECTOR_DATA | KIND_CURVE_DATA)) {
+    if (!bitmap) {
       kind = static_cast<int16_t>(flags & KIND_MASK);
     } else {
       kind = KIND_BITMAP;
@@ -228,6 +234,21 @@ void FontClient::apply_effects(int& width, int& height, uint8_t hi, int thicknes
     }
   }
   machine_.memory().write(bitmap_, copy);
+}
+
+void FontClient::move_left(int pixels, int rows) {
+  rows = std::min<int>(rows, std::min(b_rows(), rows_));
+  std::vector<uint8_t> row(row_bytes_);
+  for (int y = 0; y < rows; ++y) {
+    pc::FarPtr at = bitmap_ + static_cast<int>(y * row_bytes_);
+    machine_.memory().read(at, row);
+    std::vector<uint8_t> moved(row_bytes_, 0);
+    for (int x = pixels; x < 8 * row_bytes_; ++x)
+      if ((row[static_cast<std::size_t>(x / 8)] >> (7 - x % 8)) & 1)
+        moved[static_cast<std::size_t>((x - pixels) / 8)] |=
+            static_cast<uint8_t>(0x80 >> ((x - pixels) % 8));
+    machine_.memory().write(at, moved);
+  }
 }
 
 uint16_t FontClient::b_rows() {

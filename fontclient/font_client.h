@@ -104,6 +104,7 @@ class FontClient {
   void apply_effects(int& width, int& height, uint8_t hi, int thickness, int bold, int style,
                      bool hollow);
   uint16_t b_rows();
+  void move_left(int pixels, int rows);
 
   pc::Machine& machine_;
   pc::Process& client_;

@@ -90,6 +90,10 @@ class ConfigRows {
     fields_[static_cast<std::size_t>(row - 1)] = field;
   }
   std::string& field(int row) { return fields_[static_cast<std::size_t>(row - 1)]; }
+  std::string value(int row) const {
+    const std::string& f = fields_[static_cast<std::size_t>(row - 1)];
+    return f.substr(0, f.find(' '));
+  }
   std::string line(int row) const {
     return fields_[static_cast<std::size_t>(row - 1)] + pc::gb("│第") + two_digits(row) +
            pc::gb("行│") + pc::gb(CONFIG_ROWS[static_cast<std::size_t>(row - 1)].description);
@@ -170,6 +174,24 @@ void fill_group(pc::Dos& dos, ConfigRows& rows, int head, const SearchRecord& re
   }
 }
 
+// Each row of the group just filled whose value the service would refuse
+// for its length, once per row and value.
+void note_long_values(const ConfigRows& rows, int head, std::vector<LongValue>& too_long) {
+  for (int row = head; row <= last_row_of_group(head); ++row) {
+    std::string value = rows.value(row);
+    if (!formats::value_too_long(row, value)) continue;
+    bool known = std::any_of(too_long.begin(), too_long.end(),
+                             [&](const LongValue& v) { return v.row == row && v.value == value; });
+    if (!known) too_long.push_back({row, value});
+  }
+}
+
+std::string long_value_note(const LongValue& v) {
+  return pc::gb("注意: 第") + two_digits(v.row) + pc::gb("行的 ") + v.value + pc::gb(" 长于 ") +
+         std::to_string(formats::VALUE_CAPACITIES[static_cast<std::size_t>(v.row - 1)]) +
+         pc::gb(" 个字符, QIVOFONT 读不全, 不会用它; 请把字库放到路径短些的目录") + "\r\n";
+}
+
 // The kind of the group's best library and its record, or -1.
 int best_of_group(std::vector<SearchRecord>& records, int head, int& kind) {
   int best = -1;
@@ -242,6 +264,7 @@ FontConfigText build_font_config(pc::Dos& dos, std::vector<SearchRecord> records
       if (best < 0) continue;
       SearchRecord& record = records[static_cast<std::size_t>(best)];
       fill_group(dos, rows, head, record, kind);
+      note_long_values(rows, head, out.too_long);
       mark_kind_used(record, kind);
       if (pass == 1) continue;
       if (!appended) {
@@ -265,6 +288,7 @@ FontConfigText build_font_config(pc::Dos& dos, std::vector<SearchRecord> records
     }
   }
   if (appended) out.bytes += pc::gb(CLOSING_RULE) + "\r\n";
+  for (const LongValue& v : out.too_long) out.bytes += long_value_note(v);
   out.bytes += '\x1a';
   return out;
 }

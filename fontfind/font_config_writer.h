@@ -28,9 +28,17 @@ long file_size(pc::Dos& dos, const std::string& path);
 
 // The whole file (GB2312, CR LF, the final 0x1A) and the 33 rows of its
 // first part as they are shown.
+// `too_long`: the rows written with a path longer than the service keeps
+// of that row (formats::VALUE_CAPACITIES): it would never find the file.
+// The rows stand as written; a note under them in the file says so.
+struct LongValue {
+  int row;
+  std::string value;
+};
 struct FontConfigText {
   std::string bytes;
   std::vector<std::string> first_part_rows;
+  std::vector<LongValue> too_long;
 };
 FontConfigText build_font_config(pc::Dos& dos, std::vector<SearchRecord> records);
 

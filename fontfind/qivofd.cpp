@@ -1,5 +1,6 @@
 #include "fontfind/qivofd.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -26,7 +27,8 @@ namespace {
 namespace field = font::field;
 
 constexpr std::string_view USAGE =
-    "QIVOFD                              在各个硬盘和光盘上搜索汉字库, 写出 QIVOFONT.CFG\n"
+    "QIVOFD                              在各个硬盘上搜索汉字库 (软盘和光盘不搜),\n"
+    "                                    写出 QIVOFONT.CFG\n"
     "QIVOFD 文本文件名 [模式] [延时]     逐字演示文本中的字形\n"
     "  模式 0 轮廓或曲线构造, 1 轮廓, 2 空心阴影, 3 实心, 4 花纹; 大于 4 时左右镜像\n"
     "  延时 每字停留的时间, 单位 1/100 秒 (缺省 15)\n"
@@ -91,6 +93,28 @@ bool Qivofd::wait_for(char first, char second) {
   }
 }
 
+namespace {
+
+// The warning of the information box: which rows hold a path longer than
+// the service keeps (the first few of them).
+std::string long_rows_warning(const std::vector<LongValue>& too_long) {
+  constexpr std::size_t SHOWN = 4;
+  std::string rows;
+  std::vector<int> seen;
+  for (const LongValue& v : too_long) {
+    if (std::find(seen.begin(), seen.end(), v.row) != seen.end()) continue;
+    seen.push_back(v.row);
+    if (seen.size() > SHOWN) continue;
+    if (!rows.empty()) rows += "、";
+    rows +=
+        std::string(1, static_cast<char>('0' + v.row / 10)) + static_cast<char>('0' + v.row % 10);
+  }
+  if (seen.size() > SHOWN) rows += "等";
+  return "注意: 第" + rows + "行的路径太长, QIVOFONT 读不全";
+}
+
+}  // namespace
+
 void Qivofd::show_config(const FontConfigText& text, const std::string& path, bool written) {
   constexpr int SHOWN_ROWS = 23;
   con_->text_attr = 0x7B;
@@ -116,6 +140,7 @@ void Qivofd::show_config(const FontConfigText& text, const std::string& path, bo
     con_->put_str(pc::gb("QIVO 将依据此文件中的索引去读取字库排版打印。如"));
     con_->box_goto(2, 6);
     con_->put_str(pc::gb("果您想改变对字库的使用，可以修改这个文件。"));
+    if (!text.too_long.empty()) centred(7, 0x2C, long_rows_warning(text.too_long));
   } else {
     // Not in the box of old: the user has to know the old file stands.
     centred(1, plain, "下述文件写不成(磁盘已满或不可写)，原有文件未改动:");

@@ -16,6 +16,8 @@ constexpr uint8_t FILES_ONLY =
     pc::attr::READ_ONLY | pc::attr::HIDDEN | pc::attr::SYSTEM | pc::attr::ARCHIVE;
 constexpr uint8_t ALL_BUT_LABEL = FILES_ONLY | pc::attr::DIRECTORY;
 constexpr uint16_t CDROM_CHECK = 0x1500;
+constexpr uint16_t CDROM_DRIVE_CHECK = 0x150B;
+constexpr uint16_t CDROM_SIGNATURE = 0xADAD;
 constexpr uint8_t MULTIPLEX = 0x2F;
 constexpr uint8_t ESC = 0x1B;
 
@@ -86,12 +88,18 @@ int cdrom_drive_range(pc::Machine& machine) {
   return (count << 8) + ('A' + first);
 }
 
+// The extension is asked about the drive itself: its CD-ROMs need not be
+// one run of letters from the first (D: and G: with a fixed E:).
 bool is_cdrom_drive(pc::Machine& machine, char letter) {
-  int range = cdrom_drive_range(machine);
-  if (range == 0) return false;
+  if (cdrom_drive_range(machine) == 0) return false;
   int upper = letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter;
-  int first = range & 0xFF;
-  return upper >= first && upper < first + (range >> 8);
+  if (upper < 'A' || upper > 'Z') return false;
+  pc::Regs regs;
+  regs.ax = CDROM_DRIVE_CHECK;
+  regs.bx = 0;
+  regs.cx = static_cast<uint16_t>(upper - 'A');
+  machine.interrupt(MULTIPLEX, regs);
+  return regs.bx == CDROM_SIGNATURE && regs.ax != 0;
 }
 
 int drive_is_removable(pc::Dos& dos, char letter) {

@@ -43,6 +43,7 @@ class SearchResults {
 // The CD-ROM extension's drives: count in the high byte, the first drive's
 // letter in the low byte, 0 when there are none (or implausibly many).
 int cdrom_drive_range(pc::Machine& machine);
+// Whether the extension says this drive is one of its CD-ROMs (150Bh).
 bool is_cdrom_drive(pc::Machine& machine, char letter);
 // 1 removable, 0 fixed, -1 when DOS cannot say (no such drive, network).
 int drive_is_removable(pc::Dos& dos, char letter);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace formats {
@@ -62,6 +63,27 @@ inline constexpr std::array<ConfigRow, CONFIG_ROW_COUNT> CONFIG_ROWS = {{
     {"A   字库是否需要缓存及缓存方式    ",
      "N=无需缓存  A=可用所有方式缓存  B=用EMS或XMS   X=只用XMS   E=只用EMS"},
 }};
+
+// How many bytes of each string row's value (rows 1 to 29) the font service
+// keeps. A name (rows 1 to 19 and 22 to 24: files, name parts, directories)
+// longer than that names a file the service would never find: it refuses
+// such a value, and QIVOFD warns when it writes one.
+inline constexpr int STRING_ROW_COUNT = 29;
+inline constexpr std::array<std::size_t, STRING_ROW_COUNT> VALUE_CAPACITIES = {
+    29, 10, 10, 31, 29, 30, 29, 29, 30, 30, 30, 29, 29, 30, 11,
+    30, 11, 32, 32, 32, 32, 31, 31, 11, 3,  3,  3,  3,  3};
+inline constexpr int CURVE_LETTER_ROWS[] = {20, 21};
+inline constexpr int FIRST_USE_FLAG_ROW = 25;
+
+constexpr bool is_name_row(int row) {
+  return row >= 1 && row < FIRST_USE_FLAG_ROW && row != CURVE_LETTER_ROWS[0] &&
+         row != CURVE_LETTER_ROWS[1];
+}
+
+// A value of row `row` that the service would refuse for its length.
+constexpr bool value_too_long(int row, std::string_view value) {
+  return is_name_row(row) && value.size() > VALUE_CAPACITIES[static_cast<std::size_t>(row - 1)];
+}
 
 inline constexpr std::string_view CLOSING_RULE = "━━━━━━━━━━━━━━━━━┷━━━┷━━━━━━━━━━━━━━━━━";
 

@@ -23,32 +23,37 @@ namespace field = font::field;
 
 constexpr std::string_view USAGE =
     "GLYPHVW 文本文件 图片文件 [选项]  用 QIVOFONT 把文本画成 PNG 图片\n"
-    "  /SIZE=n    字的宽和高(点), 缺省 16; /W=n /H=n 分别给出\n"
-    "  /FACE=n    字体号 (0 宋 1 仿宋 2 楷 3 黑 ...), 缺省 0\n"
+    "  /SIZE=n    字的宽和高(点), 1 到 560, 缺省 16\n"
+    "  /W=n /H=n  分别给出宽和高: 宽乘高至多 313600 (560 x 560), 如 /W=630 /H=480\n"
+    "  /FACE=n    字体号 (0 宋 1 仿宋 2 楷 3 黑 ...), 0 到 99, 缺省 0\n"
     "  /TURN=n    旋转 0, 90 (逆时针), 180, 270 (顺时针)\n"
     "  /MIRROR=n  镜像 0 无, 1 左右, 2 上下\n"
-    "  /SMOOTH=n  放大点阵字时 1 = 平滑边缘, 缺省 0\n"
-    "  /ZOOM=n    每个点画成 n x n 个像素, 缺省 1\n"
+    "  /SMOOTH=n  放大点阵字时 1 = 平滑边缘, 缺省 0; 但经过缓存的字 QIVOFONT 总是平滑\n"
+    "             (缺省有缓存: 要不平滑, 加 /CACHE=N)\n"
+    "  /ZOOM=n    每个点画成 n x n 个像素, 1 到 16, 缺省 1\n"
     "  /FILL=n    轮廓字的填充方法 0 到 4 (缺省: 按 QIVOFONT.CFG)\n"
     "  /CURVE=n   1 = 曲线字库优先, 0 = 矢量字库优先 (缺省: 按 QIVOFONT.CFG)\n"
     "  /STRING    每行是一个部件串 (如 口U40木D60), 组成一个字\n"
-    "  /CACHE=m   这次用的缓存方式 N A B X E, 并说出哪些字取自缓存\n"
+    "  /CACHE=m   这次用的缓存方式 N A B X E, 并说出哪些字取自缓存, 哪些重新画出,\n"
+    "             哪些不进缓存: 缓存的一个位置放不下的字不进缓存 (缺省的 3072K XMS\n"
+    "             放得下 120 x 120 点以内的字, 最大的缓存 13000K 放得下 248 x 248)\n"
     "  /GB /UTF8  文本的编码 (缺省: 自动判断)\n";
 
 constexpr int EXIT_USAGE = 1;
 constexpr int EXIT_FILE = 2;
 constexpr int EXIT_SERVICE = 3;
 constexpr int MAX_SIDE = 560;
+// The service draws any width and height its bitmap holds, up to 560 x 560
+// pixels in all; the bitmap's rows (three more than the glyph) are counted
+// in 16 bits.
+constexpr long MAX_AREA = long{MAX_SIDE} * MAX_SIDE;
+constexpr int MAX_ONE_SIDE = 0xFFFF - 3;
 constexpr int MAX_ZOOM = 16;
 constexpr uint16_t FIRST_DOT_SINGLE_BYTE_TYPEFACE = 10;
 constexpr uint16_t CHUNK = 32768;
 // String mode composes in a square of at least 256 x 256 in the bitmap.
 constexpr int COMPOSITION_MIN = 256;
 constexpr std::string_view CACHE_MODES = "NABXE";
-// A Chinese glyph's `advance` is left alone when it is drawn from its
-// source, and set from the cache entry (0 for these) on a hit: a value the
-// cache never gives tells the two apart.
-constexpr uint16_t ADVANCE_UNTOUCHED = 0x8000;
 
 struct Options {
   std::string text_file;
@@ -74,7 +79,7 @@ std::string upper(std::string_view s) {
 }
 
 std::optional<int> number(std::string_view text, int low, int high) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
+  if (text.empty() || text.size() > 6) return std::nullopt;
   int v = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
@@ -84,11 +89,14 @@ std::optional<int> number(std::string_view text, int low, int high) {
   return v;
 }
 
-// One option: a slash, a word and '=' with a number, or a bare word.
-bool apply_option(std::string_view argument, Options& o) {
+// One option: a slash, a word and '=' with a number, or a bare word. An
+// empty answer when it holds, else what is wrong with it.
+std::string apply_option(std::string_view argument, Options& o) {
   std::string word = upper(argument.substr(1));
   std::size_t equals = word.find('=');
   std::string name = word.substr(0, equals);
+  std::string shown = pc::utf8(std::string(argument));
+  std::string refused = "选项 " + shown + " 不对: ";
   if (equals == std::string::npos) {
     if (name == "STRING")
       o.strings = true;
@@ -97,14 +105,15 @@ bool apply_option(std::string_view argument, Options& o) {
     else if (name == "UTF8")
       o.encoding = Options::Encoding::utf8;
     else
-      return false;
-    return true;
+      return "不认识的选项 " + shown;
+    return {};
   }
   std::string_view value = std::string_view(word).substr(equals + 1);
   if (name == "CACHE") {
-    if (value.size() != 1 || CACHE_MODES.find(value[0]) == std::string_view::npos) return false;
+    if (value.size() != 1 || CACHE_MODES.find(value[0]) == std::string_view::npos)
+      return refused + "缓存方式是 N A B X E 之一";
     o.cache_mode = value[0];
-    return true;
+    return {};
   }
   struct Setting {
     const char* name;
@@ -112,40 +121,52 @@ bool apply_option(std::string_view argument, Options& o) {
     int low, high;
   };
   const Setting settings[] = {
-      {"SIZE", nullptr, 1, MAX_SIDE}, {"W", &o.width, 1, MAX_SIDE},   {"H", &o.height, 1, MAX_SIDE},
-      {"FACE", &o.typeface, 0, 99},   {"TURN", &o.rotation, 0, 270},  {"MIRROR", &o.mirror, 0, 9},
-      {"SMOOTH", &o.smooth, 0, 9},    {"ZOOM", &o.zoom, 1, MAX_ZOOM}, {"FILL", &o.fill, 0, 4},
-      {"CURVE", &o.curve, 0, 1},
+      {"SIZE", nullptr, 1, MAX_SIDE},    {"W", &o.width, 1, MAX_ONE_SIDE},
+      {"H", &o.height, 1, MAX_ONE_SIDE}, {"FACE", &o.typeface, 0, 99},
+      {"TURN", &o.rotation, 0, 270},     {"MIRROR", &o.mirror, 0, 9},
+      {"SMOOTH", &o.smooth, 0, 9},       {"ZOOM", &o.zoom, 1, MAX_ZOOM},
+      {"FILL", &o.fill, 0, 4},           {"CURVE", &o.curve, 0, 1},
   };
   for (const Setting& s : settings) {
     if (name != s.name) continue;
     std::optional<int> v = number(value, s.low, s.high);
-    if (!v) return false;
+    if (!v)
+      return refused + "应为 " + std::to_string(s.low) + " 到 " + std::to_string(s.high) + " 的数";
     if (s.target)
       *s.target = *v;
     else
       o.width = o.height = *v;
-    return true;
+    return {};
   }
-  return false;
+  return "不认识的选项 " + shown;
 }
 
-std::optional<Options> parse(const std::vector<std::string>& arguments) {
+// The options, or what is wrong with the command line (empty for --help).
+struct Parsed {
+  std::optional<Options> options;
+  std::string refused;
+};
+
+Parsed parse(const std::vector<std::string>& arguments) {
   Options o;
   std::vector<std::string> files;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
-    if (a == "--help" || a == "/?") return std::nullopt;
+    if (a == "--help" || a == "/?") return {};
     if (a.size() > 1 && a[0] == '/') {
-      if (!apply_option(a, o)) return std::nullopt;
+      std::string refused = apply_option(a, o);
+      if (!refused.empty()) return {std::nullopt, refused};
     } else {
       files.push_back(a);
     }
   }
-  if (files.size() != 2) return std::nullopt;
+  if (long{o.width} * o.height > MAX_AREA)
+    return {std::nullopt, "宽 " + std::to_string(o.width) + " 乘高 " + std::to_string(o.height) +
+                              " 大于 313600 (560 x 560)"};
+  if (files.size() != 2) return {};
   o.text_file = files[0];
   o.png_file = files[1];
-  return o;
+  return {o, {}};
 }
 
 std::optional<std::string> read_whole_file(pc::Dos& dos, const std::string& name) {
@@ -303,11 +324,13 @@ void GlyphView::say(pc::Dos& dos, std::string_view utf8_text) {
 
 int GlyphView::run(pc::Process& process) {
   pc::Dos& dos = process.machine().dos();
-  std::optional<Options> options = parse(process.arguments());
-  if (!options) {
+  Parsed parsed = parse(process.arguments());
+  if (!parsed.options) {
+    if (!parsed.refused.empty()) say(dos, parsed.refused + "\n");
     say(dos, USAGE);
     return EXIT_USAGE;
   }
+  std::optional<Options>& options = parsed.options;
   std::optional<std::string> text = read_whole_file(dos, options->text_file);
   if (!text) {
     say(dos, "读不出文本文件 " + pc::utf8(options->text_file) + "\n");
@@ -348,7 +371,7 @@ int GlyphView::draw(pc::Process& process, const Options& o,
   std::vector<std::vector<uint16_t>> lines = text_lines;
   if (o.strings) lines = {std::vector<uint16_t>(strings.size(), font::STRING_MODE_CHAR)};
   pc::FarPtr text{dos.allocate(16).segment, 0};
-  std::string from_cache, drawn;
+  std::string from_cache, drawn, not_cached;
   int half = std::max(o.width / 2, 1);
   int page_width = 1;
   for (const auto& line : lines) {
@@ -367,7 +390,8 @@ int GlyphView::draw(pc::Process& process, const Options& o,
       b.set(field::rotation, static_cast<uint16_t>(o.rotation));
       b.set(field::mirror, static_cast<uint16_t>(o.mirror));
       b.set(field::smooth, static_cast<uint16_t>(o.smooth));
-      b.set(field::advance, c >= 0x100 ? ADVANCE_UNTOUCHED : 0);
+      b.set(field::advance, 0);
+      b.set(field::cache_report, font::CACHE_REPORT_ASK);
       if (o.strings) {
         machine.memory().fill(text, 0, 256);
         machine.memory().write_string(text, strings[i].substr(0, font::STRING_TEXT_BYTES));
@@ -387,15 +411,22 @@ int GlyphView::draw(pc::Process& process, const Options& o,
       int advance = b.get(field::advance);
       if (c >= 0x100 && !o.strings) {
         std::string name{static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
-        (advance == ADVANCE_UNTOUCHED ? drawn : from_cache) += name;
+        uint16_t report = b.get(field::cache_report);
+        (report == font::CACHE_REPORT_HIT     ? from_cache
+         : report == font::CACHE_REPORT_DRAWN ? drawn
+                                              : not_cached) += name;
         advance = 0;
       }
       x += c >= 0x100 ? o.width : (advance != 0 ? advance : half);
     }
   }
   client.call(font::REQ_CLOSE);
-  if (o.cache_mode && !o.strings)
+  if (o.cache_mode && !o.strings) {
     say(dos, "取自缓存: " + pc::utf8(from_cache) + "\n重新画出: " + pc::utf8(drawn) + "\n");
+    if (!not_cached.empty())
+      say(dos, "不进缓存: " + pc::utf8(not_cached) +
+                   "\n  (没有缓存, 或缓存的一个位置放不下这么大的字)\n");
+  }
   std::optional<std::vector<uint8_t>> png = page.png(o.zoom);
   if (!png || !write_whole_file(dos, o.png_file, *png)) {
     say(dos, "写不成图片文件 " + pc::utf8(o.png_file) + "\n");

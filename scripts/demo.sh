@@ -359,6 +359,8 @@ if [ -x "$bin/glyphvw" ]; then
   for f in A16 A64 YONGSONG YONGKAI TEXT CURVE VECTOR; do
     echo "$out/$f.PNG: $(pngtopnm "$out/$f.PNG" 2>/dev/null | pnmfile 2>/dev/null | sed "s/^stdin:[[:space:]]*//" || true)"
   done
+  # Song, Kai and Hei at 24 and 48 dots on one sheet.
+  "$here/tools/fontbuild/tests/glyph_sheet.sh" "$bin" "$out/glyph_sheet.png"
 fi
 
 if [ -x "$bin/qivo" ]; then

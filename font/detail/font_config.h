@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/font_config_rows.h"
+
 namespace pc {
 class Dos;
 }
@@ -61,36 +63,38 @@ struct StringSetting {
   std::size_t capacity;
 };
 
+// The capacities are the file format's (formats/font_config_rows.h), which
+// QIVOFD checks the values it writes against.
 constexpr StringSetting STRING_SETTINGS[] = {
-    {&FontSettings::vector_name_head, 29},
-    {&FontSettings::vector_tail_simplified, 10},
-    {&FontSettings::vector_tail_traditional, 10},
-    {&FontSettings::symbol_vector_file, 31},
-    {&FontSettings::wps_compressed_file, 29},
-    {&FontSettings::wps_nt_file, 30},
-    {&FontSettings::clib40_file, 29},
-    {&FontSettings::song24_file, 29},
-    {&FontSettings::fangsong24_file, 30},
-    {&FontSettings::kai24_file, 30},
-    {&FontSettings::hei24_file, 30},
-    {&FontSettings::hzk16_file, 29},
-    {&FontSettings::hzk16f_file, 29},
-    {&FontSettings::ucdos_name_head, 30},
-    {&FontSettings::ucdos_name_tail, 11},
-    {&FontSettings::wmdos_name_head, 30},
-    {&FontSettings::wmdos_name_tail, 11},
-    {&FontSettings::wps6_dir, 32},
-    {&FontSettings::ucdos_curve_dir, 32},
-    {&FontSettings::curve_overlap, 32},
-    {&FontSettings::curve_unit_size, 32},
-    {&FontSettings::tianhui_symbol_file, 31},
-    {&FontSettings::tianhui_name_head, 31},
-    {&FontSettings::tianhui_name_tail, 11},
-    {&FontSettings::use_legend, 3},
-    {&FontSettings::use_tianhui, 3},
-    {&FontSettings::use_china_dragon, 3},
-    {&FontSettings::use_pdos, 3},
-    {&FontSettings::use_chaoxiang, 3},
+    {&FontSettings::vector_name_head, formats::VALUE_CAPACITIES[0]},
+    {&FontSettings::vector_tail_simplified, formats::VALUE_CAPACITIES[1]},
+    {&FontSettings::vector_tail_traditional, formats::VALUE_CAPACITIES[2]},
+    {&FontSettings::symbol_vector_file, formats::VALUE_CAPACITIES[3]},
+    {&FontSettings::wps_compressed_file, formats::VALUE_CAPACITIES[4]},
+    {&FontSettings::wps_nt_file, formats::VALUE_CAPACITIES[5]},
+    {&FontSettings::clib40_file, formats::VALUE_CAPACITIES[6]},
+    {&FontSettings::song24_file, formats::VALUE_CAPACITIES[7]},
+    {&FontSettings::fangsong24_file, formats::VALUE_CAPACITIES[8]},
+    {&FontSettings::kai24_file, formats::VALUE_CAPACITIES[9]},
+    {&FontSettings::hei24_file, formats::VALUE_CAPACITIES[10]},
+    {&FontSettings::hzk16_file, formats::VALUE_CAPACITIES[11]},
+    {&FontSettings::hzk16f_file, formats::VALUE_CAPACITIES[12]},
+    {&FontSettings::ucdos_name_head, formats::VALUE_CAPACITIES[13]},
+    {&FontSettings::ucdos_name_tail, formats::VALUE_CAPACITIES[14]},
+    {&FontSettings::wmdos_name_head, formats::VALUE_CAPACITIES[15]},
+    {&FontSettings::wmdos_name_tail, formats::VALUE_CAPACITIES[16]},
+    {&FontSettings::wps6_dir, formats::VALUE_CAPACITIES[17]},
+    {&FontSettings::ucdos_curve_dir, formats::VALUE_CAPACITIES[18]},
+    {&FontSettings::curve_overlap, formats::VALUE_CAPACITIES[19]},
+    {&FontSettings::curve_unit_size, formats::VALUE_CAPACITIES[20]},
+    {&FontSettings::tianhui_symbol_file, formats::VALUE_CAPACITIES[21]},
+    {&FontSettings::tianhui_name_head, formats::VALUE_CAPACITIES[22]},
+    {&FontSettings::tianhui_name_tail, formats::VALUE_CAPACITIES[23]},
+    {&FontSettings::use_legend, formats::VALUE_CAPACITIES[24]},
+    {&FontSettings::use_tianhui, formats::VALUE_CAPACITIES[25]},
+    {&FontSettings::use_china_dragon, formats::VALUE_CAPACITIES[26]},
+    {&FontSettings::use_pdos, formats::VALUE_CAPACITIES[27]},
+    {&FontSettings::use_chaoxiang, formats::VALUE_CAPACITIES[28]},
 };
 constexpr int STRING_SETTING_LINES = static_cast<int>(std::size(STRING_SETTINGS));
 constexpr int CURVE_FIRST_LINE = 29;
@@ -113,11 +117,14 @@ inline bool use_flag_on(std::string_view value) {
 }
 
 // Applies one line (numbered from 0) of QIVOFONT.CFG to the settings. The
-// line is what the line reader gave, line end included.
-void apply_config_line(FontSettings& settings, int line_number, std::string_view line);
+// line is what the line reader gave, line end included. A name longer than
+// its capacity would be cut into a name that is not the file's: the
+// setting is then "_" (nothing there) and the answer false.
+bool apply_config_line(FontSettings& settings, int line_number, std::string_view line);
 
 // Reads QIVOFONT.CFG at `path`. A file that cannot be opened leaves every
-// setting as it is.
+// setting as it is. Each name refused for its length is told once on
+// standard error.
 void read_font_config(pc::Dos& dos, const std::string& path, FontSettings& settings);
 
 }  // namespace font

@@ -44,6 +44,7 @@ struct Glyph {
   uint16_t mirror = 0;
   uint16_t shift_x = 0;
   uint16_t typeface = 0;
+  uint16_t cache_report = 0;  // the reserved word before the request
 };
 
 // What one glyph request gave.
@@ -52,6 +53,7 @@ struct Drawn {
   RouteKind route = RouteKind::none;
   CacheLookup cache = CacheLookup::not_cacheable;
   uint16_t smooth = 0;
+  uint16_t cache_report = 0;  // after it
 };
 
 struct Session {
@@ -63,7 +65,7 @@ struct Session {
 class GlyphCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (built("HZK16").empty()) GTEST_SKIP() << "the font libraries are not built";
+    ASSERT_FALSE(built("HZK16").empty()) << "the font libraries are not built";
     tm = std::make_unique<qivo_test::TestMachine>();
     prepare(*tm);
   }
@@ -102,6 +104,7 @@ class GlyphCacheTest : public ::testing::Test {
         b.set(field::mirror, g.mirror);
         b.set(field::shift_x, g.shift_x);
         b.set(field::smooth, 0);
+        b.set(field::cache_report, g.cache_report);
         c.request_glyph(g.code, g.typeface, static_cast<uint16_t>(g.size),
                         static_cast<uint16_t>(g.size));
         Drawn d;
@@ -110,6 +113,7 @@ class GlyphCacheTest : public ::testing::Test {
         d.route = seen.last_route.kind;
         d.cache = seen.last_cache_result.kind;
         d.smooth = b.get(field::smooth);
+        d.cache_report = b.get(field::cache_report);
         r.glyphs.push_back(d);
       }
       c.call(font::REQ_CLOSE);
@@ -185,6 +189,21 @@ TEST_F(GlyphCacheTest, EachMemoryKindServesTheSecondRequest) {
       EXPECT_EQ(m.bios().ems()->free_pages(), 1024u);
     }
   }
+}
+
+// A client that asks learns where each glyph came from; one that does not
+// finds the reserved word as it left it.
+TEST_F(GlyphCacheTest, TheOutcomeIsReportedToAClientThatAsks) {
+  constexpr uint16_t ASK = font::CACHE_REPORT_ASK;
+  tm->set_variable("QIVO_XMS", "16M");
+  Session r = run({Glyph{A, 48, 0, 0, 0, ASK}, Glyph{A, 48, 0, 0, 0, ASK},
+                   Glyph{A, 48, 0, 3, 0, ASK}, Glyph{A, 48, 0, 0, 0, 0x1234}});
+  ASSERT_EQ(r.glyphs.size(), 4u);
+  EXPECT_EQ(r.glyphs[0].cache_report, font::CACHE_REPORT_DRAWN);
+  EXPECT_EQ(r.glyphs[1].cache_report, font::CACHE_REPORT_HIT);
+  EXPECT_EQ(r.glyphs[2].cache_report, font::CACHE_REPORT_NOT_CACHED);  // shifted
+  EXPECT_EQ(r.glyphs[3].route, RouteKind::cache_hit);
+  EXPECT_EQ(r.glyphs[3].cache_report, 0x1234);
 }
 
 TEST_F(GlyphCacheTest, TheModeChoosesTheMemory) {
@@ -406,6 +425,46 @@ TEST_F(KeptCacheTest, ADamagedCacheIsNeverUsed) {
     // Produced again and stored: the next request is a good hit.
     EXPECT_EQ(again.glyphs[1].route, RouteKind::cache_hit);
     EXPECT_EQ(again.glyphs[1].bitmap, first.glyphs[0].bitmap);
+  }
+}
+
+// A 24 x 24 glyph has rows of three bytes: the check covers the last one
+// too, and two flips of one bit in one column of two rows do not cancel.
+TEST_F(KeptCacheTest, EveryByteOfARecordIsChecked) {
+  Session first = run_kept({Glyph{A, 24}});
+  const std::string good = read_memory();
+  const uint32_t slot_size = first.after_init.cache.slot_size;
+  int slot = -1;
+  for (int j = 0; j < font::CACHE_ENTRIES && slot < 0; ++j) {
+    std::size_t at = CACHE_START + static_cast<std::size_t>(j) * 12;
+    if (static_cast<uint8_t>(good[at]) == (A & 0xFF) &&
+        static_cast<uint8_t>(good[at + 1]) == A >> 8)
+      slot = j;
+  }
+  ASSERT_GE(slot, 0);
+  std::size_t rows =
+      CACHE_START + font::CACHE_DIRECTORY_BYTES + static_cast<std::size_t>(slot) * slot_size + 8;
+  constexpr std::size_t ROW = 3;
+  struct Damage {
+    const char* what;
+    std::vector<std::size_t> bytes;  // each XORed with 0x04
+  };
+  const Damage damages[] = {
+      {"the last byte of a row", {rows + 10 * ROW + 2}},
+      {"one bit in the first column of two rows", {rows + 5 * ROW, rows + 6 * ROW}},
+      {"one bit in the last column of two rows", {rows + 7 * ROW + 2, rows + 9 * ROW + 2}},
+      {"one bit of a row and the same bit of the check row",
+       {rows + 4 * ROW + 1, rows + 24 * ROW + 1}},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    std::string damaged = good;
+    for (std::size_t at : d.bytes) damaged[at] = static_cast<char>(damaged[at] ^ 0x04);
+    write_memory(damaged);
+    Session again = run_kept({Glyph{A, 24}, Glyph{A, 24}});
+    EXPECT_EQ(again.glyphs[0].route, RouteKind::dot_matrix);
+    EXPECT_EQ(again.glyphs[0].bitmap, first.glyphs[0].bitmap);
+    EXPECT_EQ(again.glyphs[1].route, RouteKind::cache_hit);
   }
 }
 

@@ -75,22 +75,47 @@ TEST(FontConfig, StringValuesEndAtTheFirstBlankAndKeepTheirCapacity) {
   EXPECT_EQ(s.hzk16f_file, "C:\\UCDOS\\HZK16F");
   font::apply_config_line(s, 14, "                                  \n");
   EXPECT_EQ(s.ucdos_name_tail, "");
-  // Line 0 keeps 29 characters, a use-flag 3.
-  font::apply_config_line(s, 0, std::string(40, 'V') + "\n");
+  // A name longer than its line keeps (29 for line 0) would be cut into a
+  // name that is not the file's: it stands for nothing. Letters and
+  // use-flags keep what fits (32 and 3).
+  EXPECT_TRUE(font::apply_config_line(s, 0, std::string(29, 'V') + "\n"));
   EXPECT_EQ(s.vector_name_head, std::string(29, 'V'));
-  font::apply_config_line(s, 24, "12345\n");
+  EXPECT_FALSE(font::apply_config_line(s, 0, std::string(30, 'V') + "\n"));
+  EXPECT_EQ(s.vector_name_head, "_");
+  EXPECT_TRUE(font::apply_config_line(s, 19, std::string(40, 'X') + "\n"));
+  EXPECT_EQ(s.curve_overlap, std::string(32, 'X'));
+  EXPECT_TRUE(font::apply_config_line(s, 24, "12345\n"));
   EXPECT_EQ(s.use_legend, "123");
+}
+
+// QIVOFD writes a path of two directory levels whole (up to 41 bytes); the
+// service keeps 29 of row 7's: it says so on standard error, once, and
+// opens nothing under the cut name.
+TEST(FontConfig, ANameLongerThanItsLineKeepsIsRefusedAndToldOnce) {
+  qivo_test::TestMachine tm;
+  const std::string long_name = "C:\\FONTLIBS\\WPSFONTS\\CLIB40J.YS";  // 33 bytes
+  std::string file;
+  for (int row = 1; row <= 33; ++row)
+    file += config_row(row, row == 7 ? long_name : row == 12 ? "C:\\UCDOS\\HZK16" : "_");
+  tm.write_file("QIVO/QIVOFONT.CFG", file);
+  FontSettings s;
+  font::read_font_config(tm.machine().dos(), "C:\\QIVO\\QIVOFONT.CFG", s);
+  EXPECT_EQ(s.clib40_file, "_");
+  EXPECT_EQ(s.hzk16_file, "C:\\UCDOS\\HZK16");
+  const std::string told =
+      qivo_test::gb("QIVOFONT.CFG 第07行的值长于 29 个字符, 不用它: ") + long_name + "\r\n";
+  EXPECT_EQ(tm.err(), told);
 }
 
 TEST(FontConfig, CutNeverSplitsADoubleByteCharacter) {
   FontSettings s;
-  // 28 ASCII bytes and then a GB2312 character: the 29-byte cut would leave
-  // half of it.
-  std::string value = std::string(28, 'D') + qivo_test::gb("字") + "\n";
-  font::apply_config_line(s, 0, value);
-  EXPECT_EQ(s.vector_name_head, std::string(28, 'D'));
-  font::apply_config_line(s, 0, std::string(27, 'D') + qivo_test::gb("字") + "\n");
-  EXPECT_EQ(s.vector_name_head, std::string(27, 'D') + qivo_test::gb("字"));
+  // 31 letters and then a GB2312 character: the 32-byte cut of line 19
+  // would leave half of it.
+  std::string value = std::string(31, 'N') + qivo_test::gb("字") + "\n";
+  font::apply_config_line(s, 19, value);
+  EXPECT_EQ(s.curve_overlap, std::string(31, 'N'));
+  font::apply_config_line(s, 19, std::string(30, 'N') + qivo_test::gb("字") + "\n");
+  EXPECT_EQ(s.curve_overlap, std::string(30, 'N') + qivo_test::gb("字"));
 }
 
 TEST(FontConfig, FileAsQivofdWritesItFillsEveryLine) {
@@ -161,8 +186,9 @@ TEST(FontConfig, OverlongLinesAndBinaryJunkAreReadAsLines) {
   tm.write_file("QIVOFONT.CFG", junk);
   FontSettings s;
   font::read_font_config(tm.machine().dos(), "C:\\QIVOFONT.CFG", s);
-  EXPECT_EQ(s.vector_name_head, std::string(29, 'x'));
-  EXPECT_EQ(s.vector_tail_simplified, std::string(10, 'x'));
+  // Both parts are longer than their lines keep: names of nothing.
+  EXPECT_EQ(s.vector_name_head, "_");
+  EXPECT_EQ(s.vector_tail_simplified, "_");
   EXPECT_EQ(s.vector_tail_traditional, "\x01\xff\x80");
 }
 

@@ -155,6 +155,7 @@ TEST_P(BuiltLibrary, MatchesFreeTypeAt64And128And560Pixels) {
   const Library& lib = GetParam();
   ob::Face face(lib.face);
   ASSERT_TRUE(face.ok());
+  face.fit_to(ob::chinese_characters());
   struct SizeLimit {
     int size;
     double percent_of_pixels;
@@ -184,6 +185,31 @@ TEST_P(BuiltLibrary, MatchesFreeTypeAt64And128And560Pixels) {
         ob::write_side_by_side_png(name.c_str(), reference, ours);
       }
     }
+  }
+}
+
+// The glyphs that reach to the edges (罩 and 霖, whose tops WenQuanYi Zen
+// Hei sets above its em box, and the face's highest, lowest, leftmost and
+// rightmost ink) are whole: the library's mapping keeps all of FreeType's
+// ink inside the cell, and the service draws them as FreeType does.
+TEST_P(BuiltLibrary, GlyphsReachingTheEdgesAreWhole) {
+  const Library& lib = GetParam();
+  ob::Face face(lib.face);
+  ASSERT_TRUE(face.ok());
+  face.fit_to(ob::chinese_characters());
+  install(lib.kind, font::FontSettings{});
+  constexpr int SIZE = 128;
+  const uint16_t EDGE_CODES[] = {0xD5D6, 0xC1D8, 0xBDAA, 0xF6A9, 0xD0C3, 0xCBBD};
+  for (uint16_t code : EDGE_CODES) {
+    SCOPED_TRACE(std::to_string(code));
+    char32_t c = ob::unicode_of_gb2312(code);
+    EXPECT_EQ(ob::ink_outside(face, c, SIZE, SIZE, SIZE / 4), 0) << "ink lost at an edge";
+    std::optional<std::vector<uint8_t>> bits = draw(code, lib.typeface, SIZE, SIZE);
+    ASSERT_TRUE(bits);
+    ob::InkDifference d = ob::compare(ob::freetype_render(face, c, SIZE, SIZE),
+                                      ob::from_bitmap(*bits, SIZE / 8, SIZE, SIZE));
+    EXPECT_GT(d.ink, SIZE * SIZE / 20);
+    EXPECT_LT(d.of_pixels(), 8.0);
   }
 }
 
@@ -560,6 +586,7 @@ namespace {
 // serve the rows below 0xB0: ※ against FreeType's.
 TEST_F(OutlineService, SymbolLibrariesOfEachKind) {
   ob::Face song(ob::SONG_FACE);
+  song.fit_to(ob::symbol_characters());
   ob::PixelImage reference = ob::freetype_render(song, U'※', 128, 128);
   for (Kind kind : {Kind::vector, Kind::ucdos, Kind::wps}) {
     SCOPED_TRACE(static_cast<int>(kind));
@@ -581,6 +608,7 @@ namespace {
 TEST_F(OutlineService, KingIndexFindsGlyphsPastItsWraps) {
   install(Kind::wps);
   ob::Face hei(ob::HEI_FACE);
+  hei.fit_to(ob::chinese_characters());
   for (int index : {3000, 6000, 6762}) {
     SCOPED_TRACE(index);
     uint16_t code = ob::chinese_code(index);

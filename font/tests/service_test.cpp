@@ -796,7 +796,7 @@ TEST_F(FontServiceTest, GlyphRequestClearsTheWordsItOwns) {
     c.call(font::REQ_INIT);
     font::FontRequestBlock b = c.block();
     const uint16_t kept[] = {field::client_word_18, field::effect_words_1c, 0x1E, 0x20, 0x22,
-                             field::reserved_34};
+                             field::cache_report};
     const uint16_t cleared[] = {field::effect_word_1a, field::service_word_24,
                                 field::effect_word_30, field::shift_x, field::shift_y};
     for (uint16_t f : kept) b.set(f, static_cast<uint16_t>(0x100 + f));

@@ -41,7 +41,7 @@ std::string host_file(const std::string& path) {
 class WithService : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (built("HZK16").empty()) GTEST_SKIP() << "the font libraries are not built";
+    ASSERT_FALSE(built("HZK16").empty()) << "the font libraries are not built";
     tm.add_programs([](pc::ProgramRegistry& r) {
       font::register_qivofont(r);
       fontfind::register_qivofd(r);
@@ -159,7 +159,7 @@ Png read_png(const std::string& bytes) {
 }
 
 TEST(Demo, EachCharacterOfTheTextIsOneScreen) {
-  if (built("HZK16").empty()) GTEST_SKIP() << "the font libraries are not built";
+  ASSERT_FALSE(built("HZK16").empty()) << "the font libraries are not built";
   qivo_test::Options o;
   o.screen_dumps = true;
   qivo_test::TestMachine tm(o);
@@ -205,32 +205,60 @@ std::array<int, 4> lit_box(const Png& p) {
   return box;
 }
 
+int lit_count(const Png& p) {
+  int n = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) n += p.lit(x, y);
+  return n;
+}
+
+// The one screen QIVOFD shows for a text of one character, with the built
+// files `files` in its program directory.
+Png demo_screen(const std::vector<std::string>& files, const std::string& text,
+                const std::string& tail) {
+  qivo_test::Options o;
+  o.screen_dumps = true;
+  qivo_test::TestMachine tm(o);
+  tm.add_programs([](pc::ProgramRegistry& r) {
+    font::register_qivofont(r);
+    fontfind::register_qivofd(r);
+  });
+  for (const std::string& n : files) tm.write_file(n, built(n), 'Q');
+  tm.write_file("T.TXT", text);
+  EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE", tail), 0) << tm.out();
+  std::vector<std::string> pngs;
+  for (const std::string& f : tm.screen_dumps())
+    if (f.ends_with(".png")) pngs.push_back(f);
+  EXPECT_EQ(pngs.size(), 1u) << tail;
+  return pngs.empty() ? Png{} : read_png(host_file(pngs[0]));
+}
+
+// Mode 7 is mode 2 mirrored left to right: a single-byte glyph lies where
+// the unmirrored one lies, whole, and is hollowed as it is.
+TEST(Demo, AMirroredSingleByteGlyphIsPlacedAndHollowedByItsWidth) {
+  const std::vector<std::string> files = {"QIVOFONT.DAT", "QIVOFONT.CFG", "HZK16"};
+  std::array<Png, 2> screens = {demo_screen(files, "F\r\n", " C:T.TXT 2"),
+                                demo_screen(files, "F\r\n", " C:T.TXT 7")};
+  std::array<int, 4> plain = lit_box(screens[0]), mirrored = lit_box(screens[1]);
+  ASSERT_GE(plain[2], plain[0]) << "mode 2 drew no glyph";
+  for (int side = 0; side < 4; ++side)
+    EXPECT_NEAR(mirrored[static_cast<std::size_t>(side)], plain[static_cast<std::size_t>(side)], 8)
+        << "side " << side;
+  EXPECT_LT(mirrored[2], 639) << "cut at the screen's edge";
+  int plain_ink = lit_count(screens[0]), mirrored_ink = lit_count(screens[1]);
+  EXPECT_NEAR(mirrored_ink, plain_ink, plain_ink / 10) << "hollowed alike";
+}
+
 // Mode 0 shows a curve glyph as the construction of its commands, read
 // from the service's raw output: it must lie where the filled glyph of mode
 // 3 lies, scaled by the unit the service reported.
 TEST(Demo, ModeZeroDrawsTheCurveConstructionOverTheGlyph) {
-  if (built("UCDOS/HZKPSSTJ").empty()) GTEST_SKIP() << "the font libraries are not built";
-  std::array<Png, 2> screens;
-  const char* modes[] = {" C:T.TXT 0", " C:T.TXT 3"};
-  for (int m = 0; m < 2; ++m) {
-    qivo_test::Options o;
-    o.screen_dumps = true;
-    qivo_test::TestMachine tm(o);
-    tm.add_programs([](pc::ProgramRegistry& r) {
-      font::register_qivofont(r);
-      fontfind::register_qivofd(r);
-    });
-    for (const char* n :
-         {"QIVOFONT.DAT", "QIVOFONT.CFG", "HZK16", "UCDOS/HZKPSSTJ", "UCDOS/HZKPST"})
-      tm.write_file(n, built(n), 'Q');
-    tm.write_file("T.TXT", "\x91\x80" + gb("永") + "\r\n");
-    ASSERT_EQ(tm.run_program("Q:\\QIVOFD.EXE", modes[m]), 0) << tm.out();
-    std::vector<std::string> pngs;
-    for (const std::string& f : tm.screen_dumps())
-      if (f.ends_with(".png")) pngs.push_back(f);
-    ASSERT_EQ(pngs.size(), 1u) << modes[m];
-    screens[static_cast<std::size_t>(m)] = read_png(host_file(pngs[0]));
-  }
+  ASSERT_FALSE(built("UCDOS/HZKPSSTJ").empty()) << "the font libraries are not built";
+  const std::vector<std::string> files = {"QIVOFONT.DAT", "QIVOFONT.CFG", "HZK16", "UCDOS/HZKPSSTJ",
+                                          "UCDOS/HZKPST"};
+  const std::string text = "\x91\x80" + gb("永") + "\r\n";
+  std::array<Png, 2> screens = {demo_screen(files, text, " C:T.TXT 0"),
+                                demo_screen(files, text, " C:T.TXT 3")};
   std::array<int, 4> construction = lit_box(screens[0]), filled = lit_box(screens[1]);
   ASSERT_GE(filled[2], filled[0]) << "mode 3 drew no glyph";
   ASSERT_GE(construction[2], construction[0]) << "mode 0 drew no construction";
@@ -242,7 +270,7 @@ TEST(Demo, ModeZeroDrawsTheCurveConstructionOverTheGlyph) {
 }
 
 TEST(Demo, ABadTextFileShowsTheBuiltInText) {
-  if (built("HZK16").empty()) GTEST_SKIP() << "the font libraries are not built";
+  ASSERT_FALSE(built("HZK16").empty()) << "the font libraries are not built";
   qivo_test::Options o;
   o.screen_dumps = true;
   qivo_test::TestMachine tm(o);

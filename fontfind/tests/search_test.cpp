@@ -110,6 +110,22 @@ TEST_F(SearchScreen, RemovableAndCdromDrivesAreLeftOut) {
   EXPECT_EQ(line(tm, 0).substr(0, 8), "C:\\HZK16");
 }
 
+// CD-ROMs at D: and G: with a fixed E: between them: the drives' kinds
+// come from the extension, not from a range of letters from the first.
+TEST_F(SearchScreen, CdromsThatAreNotOneRunOfLettersAreLeftOutExactly) {
+  qivo_test::Options o = with_keys(BEFORE_ANSWER);
+  o.drives = {
+      {'D', pc::DriveKind::cdrom}, {'E', pc::DriveKind::fixed}, {'G', pc::DriveKind::cdrom}};
+  qivo_test::TestMachine tm(o);
+  programs(tm);
+  tm.write_file("HZK16", "x", 'D');
+  tm.write_file("HZK24S", "x", 'E');
+  tm.write_file("HZK16", "x", 'G');
+  EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::KEYS_USED_UP_EXIT_CODE);
+  EXPECT_NE(tm.row_text(TOP_FRAME).find(gb("共列出 1 个字库文件")), std::string::npos);
+  EXPECT_EQ(line(tm, 0).substr(0, 9), "E:\\HZK24S");
+}
+
 TEST_F(SearchScreen, EscThenNGoesOnEscThenYEndsWithTheScreenRestored) {
   {
     qivo_test::TestMachine tm(with_keys("{Esc}N" + std::string(BEFORE_ANSWER)));
@@ -164,6 +180,29 @@ TEST_F(SearchScreen, AnUnwritableConfigurationIsReportedAndTheOldOneKept) {
     EXPECT_EQ(tm.read_file("QIVOFONT.CFG", 'Q'), "old configuration");
     EXPECT_FALSE(tm.exists("QIVOFONT.$$$", 'Q'));
   }
+}
+
+// Two directory levels and a file name reach past the 29 bytes the service
+// keeps of row 7: the row is written whole, and the screen and a note
+// under the rows say the service will not read it.
+TEST_F(SearchScreen, APathLongerThanTheServiceKeepsIsWrittenWithAWarning) {
+  qivo_test::TestMachine tm(with_keys(std::string(BEFORE_ANSWER) + "Y"));
+  programs(tm);
+  tm.write_file("FONTLIBS/WPSFONTS/CLIB40J.YS", "x");  // C:\FONTLIBS\WPSFONTS\CLIB40J.YS: 31
+  tm.write_file("UCDOS/HZK16", "x");                   // C:\UCDOS\HZK16: short enough
+  EXPECT_EQ(tm.run_program("Q:\\QIVOFD.EXE"), pc::KEYS_USED_UP_EXIT_CODE);
+  EXPECT_NE(tm.screen_text().find(gb("注意: 第07行的路径太长, QIVOFONT 读不全")), std::string::npos)
+      << tm.screen_text();
+  std::string cfg = tm.read_file("QIVOFONT.CFG", 'Q');
+  const std::string path = "C:\\FONTLIBS\\WPSFONTS\\CLIB40J.YS";
+  EXPECT_NE(cfg.find(path + std::string(34 - path.size(), ' ') + gb("│第07行│")), std::string::npos)
+      << "the row as written";
+  const std::string note = gb("注意: 第07行的 ") + path + gb(" 长于 29 个字符");
+  std::size_t at = cfg.find(note);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(cfg.find(gb("注意")), at) << "one note, for row 7 only";
+  EXPECT_GT(at, cfg.find(gb("━━┷")));
+  EXPECT_EQ(cfg.back(), '\x1a');
 }
 
 }  // namespace

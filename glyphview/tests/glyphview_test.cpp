@@ -44,7 +44,7 @@ Picture read_png(const std::string& bytes) {
 class GlyphViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (built("HZK16").empty()) GTEST_SKIP() << "the font libraries are not built";
+    ASSERT_FALSE(built("HZK16").empty()) << "the font libraries are not built";
     tm.add_programs([](pc::ProgramRegistry& r) {
       font::register_qivofont(r);
       glyphview::register_glyphview(r);
@@ -91,19 +91,50 @@ TEST_F(GlyphViewTest, UsageAndErrors) {
   struct Case {
     const char* tail;
     int exit_code;
+    const char* said;  // the line before the usage text, if any
   };
-  const Case cases[] = {{"", 1},
-                        {" --help", 1},
-                        {" A.TXT", 1},
-                        {" A.TXT B.PNG /SIZE=0", 1},
-                        {" A.TXT B.PNG /BOLD", 1},
-                        {" C:NONE.TXT C:B.PNG", 2}};
+  const Case cases[] = {
+      {"", 1, ""},
+      {" --help", 1, ""},
+      {" A.TXT", 1, ""},
+      {" A.TXT B.PNG /SIZE=0", 1, "选项 /SIZE=0 不对: 应为 1 到 560 的数"},
+      {" A.TXT B.PNG /SIZE=561", 1, "选项 /SIZE=561 不对: 应为 1 到 560 的数"},
+      {" A.TXT B.PNG /zoom=17", 1, "选项 /zoom=17 不对: 应为 1 到 16 的数"},
+      {" A.TXT B.PNG /TURN=x", 1, "选项 /TURN=x 不对: 应为 0 到 270 的数"},
+      {" A.TXT B.PNG /CACHE=Q", 1, "选项 /CACHE=Q 不对: 缓存方式是 N A B X E 之一"},
+      {" A.TXT B.PNG /BOLD", 1, "不认识的选项 /BOLD"},
+      {" A.TXT B.PNG /W=700 /H=480", 1, "宽 700 乘高 480 大于 313600 (560 x 560)"},
+      {" C:NONE.TXT C:B.PNG", 2, "读不出文本文件 C:NONE.TXT"},
+  };
   for (const Case& c : cases) {
     tm.clear_output();
     EXPECT_EQ(tm.run_program("GLYPHVW.EXE", c.tail), c.exit_code) << c.tail;
-    EXPECT_FALSE(tm.out().empty()) << c.tail;
+    std::string out = tm.out();
+    if (*c.said) {
+      EXPECT_EQ(out.substr(0, out.find('\r')), qivo_test::gb(c.said)) << c.tail;
+    }
+    if (c.exit_code == 1) {
+      EXPECT_NE(out.find("GLYPHVW "), std::string::npos) << c.tail;
+    }
   }
-  EXPECT_NE(tm.out().find(qivo_test::gb("读不出")), std::string::npos);
+}
+
+// Every size the service draws, also wider than 560 as QIVOFD asks for.
+TEST_F(GlyphViewTest, TheSizesOfTheFontSearchAreAccepted) {
+  tm.write_file("A.TXT", "\xb0\xa1");
+  struct Case {
+    const char* options;
+    int width, height;
+  };
+  for (const Case& c : {Case{" /W=630 /H=480", 630, 480}, Case{" /W=1 /H=560", 1, 560},
+                        Case{" /SIZE=560", 560, 560}}) {
+    SCOPED_TRACE(c.options);
+    ASSERT_EQ(tm.run_program("GLYPHVW.EXE", std::string(" C:A.TXT C:A.PNG") + c.options), 0)
+        << tm.out();
+    Picture p = read_png(tm.read_file("A.PNG"));
+    EXPECT_EQ(p.width, c.width);
+    EXPECT_EQ(p.height, c.height);
+  }
 }
 
 TEST_F(GlyphViewTest, WithoutQivofontDatTheServiceIsUnusable) {
@@ -186,11 +217,83 @@ TEST(GlyphViewUserLayer, QivofontCfgIsGivenBackAsItWas) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), own);
 }
 
+// A record whose check fails is drawn again: GLYPHVW says so, as the
+// service reports it, rather than taking the entry's advance for a hit.
+TEST_F(GlyphViewTest, AGlyphWhoseRecordFailsItsCheckIsNotFromTheCache) {
+  const std::string memory = tm.host_dir('C') + "/XMEM.RAM";
+  constexpr std::size_t CACHE_START = (15080 - 13000) * 1024;
+  constexpr std::size_t SLOT_SIZE = 7886;  // of 13 000 KB
+  std::string said[2];
+  for (int run = 0; run < 2; ++run) {
+    qivo_test::TestMachine m;
+    m.add_programs([](pc::ProgramRegistry& r) {
+      font::register_qivofont(r);
+      glyphview::register_glyphview(r);
+    });
+    for (const char* n : {"HZK16", "QIVOFONT.DAT", "QIVOFONT.CFG", "HZK24S"})
+      m.write_file(n, built(n), 'Q');
+    m.write_file("T.TXT", "啊永");
+    m.set_variable("QIVO_EXTENDED", "15M");
+    m.set_variable("QIVO_XMS", "0");
+    m.set_variable("QIVO_EXTENDED_FILE", memory);
+    ASSERT_EQ(m.run_program("GLYPHVW.EXE", " C:T.TXT C:T.PNG /SIZE=24 /CACHE=A"), 0) << m.out();
+    said[run] = m.out();
+    if (run > 0) break;
+    // A byte of 啊's rows changed in the kept memory.
+    std::fstream f(memory, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), CACHE_START + 20160);
+    int slot = -1;
+    for (int j = 0; j < 1680 && slot < 0; ++j)
+      if (bytes.compare(CACHE_START + static_cast<std::size_t>(j) * 12, 2, "\xa1\xb0") == 0)
+        slot = j;
+    ASSERT_GE(slot, 0);
+    std::size_t at = CACHE_START + 20160 + static_cast<std::size_t>(slot) * SLOT_SIZE + 8 + 3 * 12;
+    f.seekp(static_cast<std::streamoff>(at));
+    f.put(static_cast<char>(bytes[at] ^ 0x10));
+  }
+  EXPECT_NE(said[0].find(qivo_test::gb("重新画出: 啊永")), std::string::npos) << said[0];
+  EXPECT_NE(said[1].find(qivo_test::gb("取自缓存: 永\r\n重新画出: 啊")), std::string::npos)
+      << said[1];
+}
+
+// The largest cache (13 000 KB) holds records of 248 x 248 pixels: larger
+// glyphs are never cached, and GLYPHVW says which.
+TEST_F(GlyphViewTest, AGlyphLargerThanACacheSlotIsNotCached) {
+  tm.write_file("T.TXT", "啊啊");
+  tm.set_variable("QIVO_EXTENDED", "15M");
+  tm.set_variable("QIVO_XMS", "0");
+  ASSERT_EQ(tm.run_program("GLYPHVW.EXE", " C:T.TXT C:T.PNG /SIZE=248 /CACHE=A"), 0);
+  EXPECT_NE(tm.out().find(qivo_test::gb("取自缓存: 啊\r\n重新画出: 啊")), std::string::npos)
+      << tm.out();
+  tm.clear_output();
+  ASSERT_EQ(tm.run_program("GLYPHVW.EXE", " C:T.TXT C:T.PNG /SIZE=256 /CACHE=A"), 0);
+  EXPECT_NE(tm.out().find(qivo_test::gb("不进缓存: 啊啊")), std::string::npos) << tm.out();
+}
+
+// The service smooths every glyph it looks up in the cache: what --help
+// says /SMOOTH=0 gives is what a run without a cache draws.
+TEST_F(GlyphViewTest, TheCacheSmoothsWhatSmoothZeroLeavesPlain) {
+  tm.write_file("A.TXT", "\xd3\xc0");    // 永, 24 dots enlarged to 64
+  tm.set_variable("QIVO_XMS", "3072K");  // the machine's default
+  std::string pictures[3];
+  const char* runs[] = {" /SMOOTH=0 /CACHE=N", " /SMOOTH=0", " /SMOOTH=1 /CACHE=N"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(tm.run_program("GLYPHVW.EXE", std::string(" C:A.TXT C:A.PNG /SIZE=64") + runs[i]), 0);
+    pictures[i] = tm.read_file("A.PNG");
+  }
+  EXPECT_NE(pictures[1], pictures[0]);
+  EXPECT_EQ(pictures[1], pictures[2]);
+  tm.clear_output();
+  tm.run_program("GLYPHVW.EXE", " --help");
+  EXPECT_NE(tm.out().find(qivo_test::gb("经过缓存的字 QIVOFONT 总是平滑")), std::string::npos);
+}
+
 TEST_F(GlyphViewTest, ACacheModeIsOneOfTheFiveLetters) {
   tm.write_file("A.TXT", "\xb0\xa1");
   EXPECT_EQ(tm.run_program("GLYPHVW.EXE", " C:A.TXT C:A.PNG /CACHE=Q"), 1);
   EXPECT_EQ(tm.run_program("GLYPHVW.EXE", " C:A.TXT C:A.PNG /CACHE=N"), 0);
-  EXPECT_NE(tm.out().find(qivo_test::gb("重新画出: 啊")), std::string::npos);
+  EXPECT_NE(tm.out().find(qivo_test::gb("不进缓存: 啊")), std::string::npos) << tm.out();
 }
 
 }  // namespace

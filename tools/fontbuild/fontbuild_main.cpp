@@ -3,14 +3,19 @@
 // free fonts of the Debian packages (paths in the arguments after DIR).
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "font/detail/dot_library.h"
 #include "tools/fontbuild/config_file.h"
 #include "tools/fontbuild/font_writers.h"
 #include "tools/fontbuild/freetype_face.h"
+#include "tools/fontbuild/library_check.h"
 
 namespace {
 
@@ -31,6 +36,9 @@ constexpr char USAGE[] =
     "  writes HZK16, HZK24T ... HZK48H, CLIB40J.YS, QIVOFONT.DAT and QIVOFONT.CFG into DIR,\n"
     "  and HZK16F when TRADITIONAL gives the traditional form of each line of\n"
     "  qivo_fontbuild --chinese-rows FILE\n"
+    "usage: qivo_fontbuild --check DIR BITMAP_SONG SONG KAI HEI MONO [TRADITIONAL]\n"
+    "  reads every dot-matrix library in DIR back and holds each glyph against FreeType's,\n"
+    "  fitted as the build fits it: no ink lost at an edge, within two pixels of its place\n"
     "usage: qivo_fontbuild --chinese-rows FILE\n"
     "  writes the GB2312 Chinese characters (rows 0xB0-0xF7), one a line, in UTF-8\n";
 
@@ -40,10 +48,6 @@ void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
             static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-GlyphSource source_of(const FreetypeFace& face) {
-  return [&face](uint16_t code) { return face.render(fontbuild::unicode_of_gb2312(code)); };
 }
 
 // A single-byte glyph of `width` x `height` from a face set to fit the width,
@@ -121,38 +125,124 @@ std::map<uint16_t, char32_t> traditional_forms(const std::string& path) {
   return forms;
 }
 
-void build(const std::string& dir, const Fonts& fonts, const std::string& traditional) {
-  std::map<int, std::string> config;
-  {
-    FreetypeFace face(fonts.bitmap_song, 0, 16);
-    write_file(dir + "/HZK16", fontbuild::write_hzk16(source_of(face)));
-    config[12] = "Q:\\HZK16";
-    if (!traditional.empty()) {
-      std::map<uint16_t, char32_t> forms = traditional_forms(traditional);
-      // Each traditional form drawn from the same face; the symbols, and a
-      // form the face lacks, stay as they are.
-      auto glyph = [&](uint16_t code) {
-        auto form = forms.find(code);
-        if (form != forms.end()) {
-          GlyphBitmap g = face.render(form->second);
-          if (!g.empty()) return g;
-        }
-        return face.render(fontbuild::unicode_of_gb2312(code));
-      };
-      write_file(dir + "/HZK16F", fontbuild::write_hzk16(glyph));
-      config[13] = "Q:\\HZK16F";
-    }
+// One dot-matrix library the builder writes: its face, cell and
+// characters, and how the service reads it back (for the self-check).
+struct PlannedLibrary {
+  std::string name;  // the file, and a kind for the compressed library
+  const std::string* face_path;
+  int size_class;  // the cell: 16 + 8k pixels
+  std::vector<uint16_t> codes;
+  int library;  // the service's library number
+  font::DotFamily family;
+  int typeface;  // the slot row's typeface (compressed kinds)
+};
+
+// A face fitted to a library's cell by the characters the library holds,
+// and the character each code shows in it.
+class LibraryFace {
+ public:
+  LibraryFace(const PlannedLibrary& plan, std::map<uint16_t, char32_t> forms)
+      : face_(*plan.face_path, 0, font::glyph_pixels(plan.size_class)), forms_(std::move(forms)) {
+    std::vector<char32_t> characters;
+    for (uint16_t code : plan.codes)
+      if (char32_t c = character(code)) characters.push_back(c);
+    face_.fit_to(characters);
   }
+  // The traditional form where one is given and the face has it.
+  char32_t character(uint16_t code) const {
+    auto form = forms_.find(code);
+    if (form != forms_.end() && face_.has(form->second)) return form->second;
+    return fontbuild::unicode_of_gb2312(code);
+  }
+  GlyphSource source() const {
+    return [this](uint16_t code) { return face_.render(character(code)); };
+  }
+  fontbuild::PlacedGlyph reference(uint16_t code) const { return face_.place(character(code)); }
+
+ private:
+  FreetypeFace face_;
+  std::map<uint16_t, char32_t> forms_;
+};
+
+constexpr char UCDOS_KINDS[] = "TSFKH";
+constexpr char CLIB40_NAME[] = "CLIB40J.YS";
+constexpr int CLIB40_LIBRARY = 2;
+constexpr int FIRST_SYMBOL_LEAD = 0xA1;
+constexpr int LAST_UCDOS_SYMBOL_LEAD = 0xAF;
+constexpr int LAST_CLIB40_SYMBOL_LEAD = 0xA9;
+constexpr int FIRST_CHINESE_LEAD = 0xB0;
+constexpr int LAST_CHINESE_LEAD = 0xF7;
+
+std::vector<uint16_t> ucdos_codes(char kind) {
+  return kind == 'T' ? fontbuild::codes_of_rows(FIRST_SYMBOL_LEAD, LAST_UCDOS_SYMBOL_LEAD)
+                     : chinese_codes();
+}
+
+// Every dot-matrix library the build writes, in the order it writes them.
+std::vector<PlannedLibrary> planned_libraries(const Fonts& fonts, bool traditional) {
+  std::vector<PlannedLibrary> plans;
+  std::vector<uint16_t> hzk16_codes =
+      fontbuild::codes_of_rows(FIRST_SYMBOL_LEAD, LAST_CHINESE_LEAD);
+  plans.push_back({"HZK16", &fonts.bitmap_song, 0, hzk16_codes, font::HZK16_LIBRARY,
+                   font::DotFamily::plain, 0});
+  if (traditional)
+    plans.push_back({"HZK16F", &fonts.bitmap_song, 0, hzk16_codes, font::HZK16F_LIBRARY,
+                     font::DotFamily::plain, 0});
   const std::pair<char, const std::string*> kinds[] = {
       {'T', &fonts.song}, {'S', &fonts.song}, {'K', &fonts.kai}, {'H', &fonts.hei}};
-  for (int size_class = 1; size_class <= 4; ++size_class) {
-    int pixels = 16 + 8 * size_class;
+  for (int size_class = 1; size_class <= 4; ++size_class)
     for (const auto& [kind, path] : kinds) {
-      FreetypeFace face(*path, 0, pixels);
-      write_file(dir + "/HZK" + std::to_string(pixels) + kind,
-                 fontbuild::write_ucdos_library(kind, size_class, source_of(face)));
+      int kind_number = static_cast<int>(std::string_view(UCDOS_KINDS).find(kind));
+      plans.push_back({"HZK" + std::to_string(font::glyph_pixels(size_class)) + kind, path,
+                       size_class, ucdos_codes(kind),
+                       font::FIRST_UCDOS_LIBRARY + 5 * (size_class - 1) + kind_number,
+                       font::DotFamily::ucdos, 0});
+    }
+  // FangSong has no free face: its part of the compressed library stays empty.
+  std::vector<uint16_t> symbols =
+      fontbuild::codes_of_rows(FIRST_SYMBOL_LEAD, LAST_CLIB40_SYMBOL_LEAD);
+  plans.push_back({std::string(CLIB40_NAME) + " symbols", &fonts.song, 3, symbols, CLIB40_LIBRARY,
+                   font::DotFamily::plain, 0});
+  plans.push_back({std::string(CLIB40_NAME) + " Song", &fonts.song, 4, chinese_codes(),
+                   CLIB40_LIBRARY, font::DotFamily::plain, 0});
+  plans.push_back({std::string(CLIB40_NAME) + " Kai", &fonts.kai, 3, chinese_codes(),
+                   CLIB40_LIBRARY, font::DotFamily::plain, 2});
+  plans.push_back({std::string(CLIB40_NAME) + " Hei", &fonts.hei, 3, chinese_codes(),
+                   CLIB40_LIBRARY, font::DotFamily::plain, 3});
+  return plans;
+}
+
+// The compressed library's kind of a plan: 1 symbols, 2 Song, 4 Kai, 5 Hei.
+int clib40_kind(const PlannedLibrary& plan) {
+  if (plan.codes.front() < FIRST_CHINESE_LEAD << 8) return 1;
+  return plan.typeface == 0 ? 2 : plan.typeface + 2;
+}
+
+std::map<uint16_t, char32_t> forms_of(const PlannedLibrary& plan, const std::string& traditional) {
+  return plan.library == font::HZK16F_LIBRARY ? traditional_forms(traditional)
+                                              : std::map<uint16_t, char32_t>{};
+}
+
+void build(const std::string& dir, const Fonts& fonts, const std::string& traditional) {
+  std::map<int, std::string> config;
+  std::vector<fontbuild::KindSource> clib40;
+  std::vector<std::unique_ptr<LibraryFace>> clib40_faces;
+  for (const PlannedLibrary& plan : planned_libraries(fonts, !traditional.empty())) {
+    auto face = std::make_unique<LibraryFace>(plan, forms_of(plan, traditional));
+    if (plan.library == CLIB40_LIBRARY) {
+      clib40.push_back({clib40_kind(plan), plan.size_class, face->source()});
+      clib40_faces.push_back(std::move(face));
+      continue;
+    }
+    if (plan.size_class == 0) {
+      write_file(dir + "/" + plan.name, fontbuild::write_hzk16(face->source()));
+    } else {
+      write_file(dir + "/" + plan.name,
+                 fontbuild::write_ucdos_library(plan.name.back(), plan.size_class, face->source()));
     }
   }
+  config[12] = "Q:\\HZK16";
+  if (!traditional.empty()) config[13] = "Q:\\HZK16F";
   config[14] = "Q:\\HZK";
   // The outline libraries of tools/outline: the vector libraries in the
   // program directory, the UCDOS curve libraries (used when curves come
@@ -161,18 +251,11 @@ void build(const std::string& dir, const Fonts& fonts, const std::string& tradit
   config[4] = "HZKSLT";
   config[19] = "Q:\\UCDOS";
   {
-    FreetypeFace symbols(fonts.song, 0, 40), song(fonts.song, 0, 48), kai(fonts.kai, 0, 40),
-        hei(fonts.hei, 0, 40);
-    // FangSong (kind 3) has no free face: its part of the library stays empty.
-    std::vector<fontbuild::KindSource> sources = {{1, 3, source_of(symbols)},
-                                                  {2, 4, source_of(song)},
-                                                  {4, 3, source_of(kai)},
-                                                  {5, 3, source_of(hei)}};
     std::string error;
-    std::vector<uint8_t> clib40 = fontbuild::write_clib40(sources, error);
-    if (clib40.empty()) throw std::runtime_error("CLIB40J.YS: " + error);
-    write_file(dir + "/CLIB40J.YS", clib40);
-    config[7] = "Q:\\CLIB40J.YS";
+    std::vector<uint8_t> data = fontbuild::write_clib40(clib40, error);
+    if (data.empty()) throw std::runtime_error(std::string(CLIB40_NAME) + ": " + error);
+    write_file(dir + "/" + CLIB40_NAME, data);
+    config[7] = std::string("Q:\\") + CLIB40_NAME;
   }
   {
     FreetypeFace wide(fonts.mono, 0, 20), sixteen(fonts.mono, 0, 13), twelve(fonts.mono, 0, 12);
@@ -186,6 +269,38 @@ void build(const std::string& dir, const Fonts& fonts, const std::string& tradit
   write_file(dir + "/QIVOFONT.CFG", std::vector<uint8_t>(cfg.begin(), cfg.end()));
 }
 
+std::vector<uint8_t> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The self-check: every library in DIR read back and held against
+// FreeType. Prints a line per library; false when one does not hold.
+bool check(const std::string& dir, const Fonts& fonts, const std::string& traditional) {
+  bool all_hold = true;
+  for (const PlannedLibrary& plan : planned_libraries(fonts, !traditional.empty())) {
+    LibraryFace face(plan, forms_of(plan, traditional));
+    std::string file = plan.name.substr(0, plan.name.find(' '));
+    fontbuild::LibraryUnderCheck library{plan.name,
+                                         plan.library,
+                                         plan.family,
+                                         plan.size_class,
+                                         plan.typeface,
+                                         plan.codes,
+                                         [&face](uint16_t code) { return face.reference(code); }};
+    fontbuild::CheckReport r = fontbuild::check_library(read_file(dir + "/" + file), library);
+    std::printf(
+        "%-20s %s: %d glyphs, %d do not hold, %ld pixels of ink lost, at most %d from "
+        "the fit's place\n",
+        plan.name.c_str(), r.ok() ? "holds" : "FAILS", r.glyphs, r.failed, r.lost_pixels,
+        r.worst_offset);
+    for (const std::string& e : r.examples) std::printf("    %s\n", e.c_str());
+    all_hold = all_hold && r.ok();
+  }
+  return all_hold;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,12 +309,17 @@ int main(int argc, char** argv) {
       write_chinese_rows(argv[2]);
       return 0;
     }
-    if (argc != 7 && argc != 8) {
+    bool checking = argc > 1 && std::string(argv[1]) == "--check";
+    int first = checking ? 2 : 1;
+    if (argc - first != 6 && argc - first != 7) {
       std::fputs(USAGE, stderr);
       return 2;
     }
-    Fonts fonts{argv[2], argv[3], argv[4], argv[5], argv[6]};
-    build(argv[1], fonts, argc == 8 ? argv[7] : "");
+    Fonts fonts{argv[first + 1], argv[first + 2], argv[first + 3], argv[first + 4],
+                argv[first + 5]};
+    std::string traditional = argc - first == 7 ? argv[first + 6] : "";
+    if (checking) return check(argv[first], fonts, traditional) ? 0 : 1;
+    build(argv[first], fonts, traditional);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qivo_fontbuild: %s\n", e.what());
     return 1;

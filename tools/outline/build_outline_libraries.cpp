@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "build_outline_libraries: cannot open %s\n", lib.face);
       return 1;
     }
+    face.fit_to(ob::chinese_characters());
     write(out / lib.vector_name, ob::vector_library(ob::chinese_vector_glyphs(face, 96)));
     write(out / "UCDOS" / lib.ucdos_name, ob::ucdos_library(ob::chinese_curve_glyphs(
                                               face, ob::CURVE_UNIT, ob::CurveCoding::ucdos)));
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
   }
   ob::Face song(ob::SONG_FACE);
   ob::Face hei(ob::HEI_FACE);
+  song.fit_to(ob::symbol_characters());
+  hei.fit_to(ob::symbol_characters(&song));
   write(out / "HZKSLT", ob::vector_library(ob::symbol_vector_glyphs(song, hei, 128)));
   write(out / "UCDOS" / "HZKPST",
         ob::ucdos_library(ob::symbol_curve_glyphs(song, hei, ob::CurveCoding::ucdos)));

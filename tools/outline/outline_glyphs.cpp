@@ -10,10 +10,28 @@ uint16_t symbol_code(int index) {
   return static_cast<uint16_t>((0xA1 + index / 94) << 8 | (0xA1 + index % 94));
 }
 
+std::vector<char32_t> chinese_characters() {
+  std::vector<char32_t> out;
+  for (int i = 0; i < CHINESE_GLYPHS; ++i)
+    if (char32_t c = unicode_of_gb2312(chinese_code(i))) out.push_back(c);
+  return out;
+}
+
+std::vector<char32_t> symbol_characters(const Face* lacking_in) {
+  std::vector<char32_t> out;
+  for (int i = 0; i < SYMBOL_GLYPHS; ++i) {
+    char32_t c = unicode_of_gb2312(symbol_code(i));
+    if (c == 0) continue;
+    if (lacking_in && lacking_in->advance(c) != 0) continue;
+    out.push_back(c);
+  }
+  return out;
+}
+
 std::optional<Glyph> unit_glyph(const Face& face, uint16_t gb_code, int unit) {
   char32_t u = unicode_of_gb2312(gb_code);
   if (u == 0) return std::nullopt;
-  return face.glyph(u, face.em_mapping(unit));
+  return face.glyph(u, face.mapping(unit));
 }
 
 Glyph polygon_glyph(const std::vector<Polygon>& polygons) {

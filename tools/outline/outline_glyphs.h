@@ -27,7 +27,13 @@ constexpr int WPS_SYMBOL_GLYPHS = 832;
 uint16_t chinese_code(int index);
 uint16_t symbol_code(int index);
 
-// The em square of the face in a unit square, one glyph.
+// The characters of the libraries, to fit a face by (Face::fit_to): the
+// Chinese ones, and the symbols (those a face lacks, for the face that
+// stands in for it).
+std::vector<char32_t> chinese_characters();
+std::vector<char32_t> symbol_characters(const Face* lacking_in = nullptr);
+
+// The face's fitted frame (or its em square) in a unit square, one glyph.
 std::optional<Glyph> unit_glyph(const Face& face, uint16_t gb_code, int unit);
 
 // Polygons as a glyph of lines.

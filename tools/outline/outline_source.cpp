@@ -3,8 +3,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_BBOX_H
+#include FT_TRUETYPE_TABLES_H
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace outline_build {
@@ -92,6 +95,38 @@ Contour reversed(const Contour& c) {
 
 }  // namespace
 
+CellFrame cell_frame(void* freetype_face, const std::vector<char32_t>& characters) {
+  FT_Face face = as_face(freetype_face);
+  double em = face->units_per_EM;
+  double ascent = face->ascender;
+  double descent = -static_cast<double>(face->descender);
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (os2 && os2->version != 0xFFFF && os2->sTypoAscender - os2->sTypoDescender > 0) {
+    ascent = os2->sTypoAscender;
+    descent = -static_cast<double>(os2->sTypoDescender);
+  }
+  CellFrame frame{0, ascent + descent > 0 ? em * ascent / (ascent + descent) : em, em, false};
+  double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+  for (char32_t c : characters) {
+    FT_UInt index = FT_Get_Char_Index(face, c);
+    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0)
+      continue;
+    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->glyph->outline.n_points == 0)
+      continue;
+    FT_BBox b;
+    FT_Outline_Get_BBox(&face->glyph->outline, &b);
+    x0 = std::min(x0, static_cast<double>(b.xMin));
+    y0 = std::min(y0, static_cast<double>(b.yMin));
+    x1 = std::max(x1, static_cast<double>(b.xMax));
+    y1 = std::max(y1, static_cast<double>(b.yMax));
+  }
+  if (x0 > x1) return frame;
+  bool held = x0 >= 0 && x1 <= em && y0 >= frame.top - em && y1 <= frame.top;
+  if (held) return frame;
+  double side = std::max(x1 - x0, y1 - y0);
+  return {(x0 + x1 - side) / 2, (y0 + y1 + side) / 2, side, true};
+}
+
 Face::Face(const std::string& path, int index) {
   FT_Library lib = nullptr;
   if (FT_Init_FreeType(&lib) != 0) return;
@@ -125,6 +160,20 @@ UnitMapping Face::em_mapping(double unit) const {
   m.top = asc + desc > 0 ? em * asc / (asc + desc) : em * 0.88;
   m.left = 0;
   m.scale_x = m.scale_y = unit / em;
+  return m;
+}
+
+void Face::fit_to(const std::vector<char32_t>& characters) {
+  frame_ = cell_frame(face_, characters);
+}
+
+UnitMapping Face::mapping(double unit) const {
+  if (!frame_) return em_mapping(unit);
+  UnitMapping m;
+  m.unit = unit;
+  m.top = frame_->top;
+  m.left = frame_->left;
+  m.scale_x = m.scale_y = unit / frame_->side;
   return m;
 }
 

@@ -38,6 +38,19 @@ struct UnitMapping {
   double scale_y = 0;
 };
 
+// The square of font units (y up) a face's glyphs are fitted into, the
+// same rule for every face and size: the em box (a full-width advance
+// wide, its baseline where the OS/2 ascent and descent divide it, else the
+// hhea ones) when it holds the ink of all `characters`, else the square
+// around their ink, centred on it.
+struct CellFrame {
+  double left = 0;  // font units at the cell's left edge
+  double top = 0;   // font units above the baseline at its top edge
+  double side = 0;
+  bool by_ink_box = false;
+};
+CellFrame cell_frame(void* freetype_face, const std::vector<char32_t>& characters);
+
 class Face {
  public:
   Face(const std::string& path, int index = 0);
@@ -53,6 +66,10 @@ class Face {
   // The em square mapped onto the unit square, the ascender and descender
   // splitting it as the face does.
   UnitMapping em_mapping(double unit) const;
+  // Fits the face by the characters a library holds (cell_frame); the
+  // mapping then puts that frame onto the unit square.
+  void fit_to(const std::vector<char32_t>& characters);
+  UnitMapping mapping(double unit) const;
 
   // The outline of a Unicode character in unit coordinates; nothing when
   // the face has no glyph for it.
@@ -65,6 +82,7 @@ class Face {
  private:
   void* library_ = nullptr;
   void* face_ = nullptr;
+  std::optional<CellFrame> frame_;
 };
 
 // The Unicode character of a GB2312 code (lead byte high); 0 when none.

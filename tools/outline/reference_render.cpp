@@ -9,24 +9,30 @@
 
 namespace outline_build {
 
-PixelImage freetype_render(const Face& face, char32_t code, int width, int height) {
-  PixelImage img{width, height, std::vector<uint8_t>(static_cast<std::size_t>(width * height))};
+namespace {
+
+// The glyph in a cell of width x height, drawn `margin` pixels in from the
+// edges of a canvas that much larger on every side.
+PixelImage render_with_margin(const Face& face, char32_t code, int width, int height, int margin) {
+  int canvas_width = width + 2 * margin, canvas_height = height + 2 * margin;
+  PixelImage img{canvas_width, canvas_height,
+                 std::vector<uint8_t>(static_cast<std::size_t>(canvas_width * canvas_height))};
   FT_Face f = static_cast<FT_Face>(face.freetype_face());
   FT_UInt index = FT_Get_Char_Index(f, code);
   if (index == 0 || FT_Load_Glyph(f, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return img;
   FT_Outline* outline = &f->glyph->outline;
-  UnitMapping m = face.em_mapping(1.0);
-  double em = face.units_per_em();
-  double sx = width / em, sy = height / em;
+  UnitMapping m = face.mapping(1.0);
+  double sx = width * m.scale_x, sy = height * m.scale_y;
   FT_Matrix matrix{static_cast<FT_Fixed>(sx * 64 * 65536), 0, 0,
                    static_cast<FT_Fixed>(sy * 64 * 65536)};
   FT_Outline_Transform(outline, &matrix);
-  FT_Outline_Translate(outline, 0, static_cast<FT_Pos>((height - m.top * sy) * 64));
-  std::vector<uint8_t> gray(static_cast<std::size_t>(width * height));
+  FT_Outline_Translate(outline, static_cast<FT_Pos>((margin - m.left * sx) * 64),
+                       static_cast<FT_Pos>((margin + height - m.top * sy) * 64));
+  std::vector<uint8_t> gray(static_cast<std::size_t>(canvas_width * canvas_height));
   FT_Bitmap bitmap{};
-  bitmap.rows = static_cast<unsigned>(height);
-  bitmap.width = static_cast<unsigned>(width);
-  bitmap.pitch = width;
+  bitmap.rows = static_cast<unsigned>(canvas_height);
+  bitmap.width = static_cast<unsigned>(canvas_width);
+  bitmap.pitch = canvas_width;
   bitmap.buffer = gray.data();
   bitmap.num_grays = 256;
   bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
@@ -34,6 +40,22 @@ PixelImage freetype_render(const Face& face, char32_t code, int width, int heigh
   FT_Outline_Get_Bitmap(lib, outline, &bitmap);
   for (std::size_t i = 0; i < gray.size(); ++i) img.ink[i] = gray[i] >= 128;
   return img;
+}
+
+}  // namespace
+
+PixelImage freetype_render(const Face& face, char32_t code, int width, int height) {
+  return render_with_margin(face, code, width, height, 0);
+}
+
+long ink_outside(const Face& face, char32_t code, int width, int height, int margin) {
+  PixelImage img = render_with_margin(face, code, width, height, margin);
+  long outside = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (img.at(x, y) && (x < margin || y < margin || x >= margin + width || y >= margin + height))
+        ++outside;
+  return outside;
 }
 
 PixelImage from_bitmap(const std::vector<uint8_t>& bits, int row_bytes, int width, int height) {

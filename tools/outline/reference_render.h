@@ -20,6 +20,9 @@ struct PixelImage {
 };
 
 PixelImage freetype_render(const Face& face, char32_t code, int width, int height);
+// The ink FreeType draws outside the width x height cell, where a library
+// made by the same mapping would lose it (at most `margin` pixels out).
+long ink_outside(const Face& face, char32_t code, int width, int height, int margin);
 
 // The pixels of a 1-bit bitmap (most significant bit leftmost).
 PixelImage from_bitmap(const std::vector<uint8_t>& bits, int row_bytes, int width, int height);

@@ -1,8 +1,12 @@
 // The libraries in build/dos against FreeType's own rendering of the same
 // face at the same size: the same glyph, pixel for pixel, for characters of
-// the symbol rows, level 1 and level 2. The glyph sits in its cell at its
-// left bearing, its baseline where the face's ascent and descent divide
-// the cell.
+// the symbol rows, level 1 and level 2, written here again with FreeType
+// alone for the faces whose em box holds their glyphs (Song, Kai): the
+// glyph sits in its cell at its left bearing, its baseline where the
+// face's ascent and descent divide the cell. The 16-dot strike's glyphs
+// are taller than its ascent and descent put them: their tops sit at the
+// cell's top. The faces fitted by their ink box (Hei) and every glyph of
+// every library are the builder's self-check (fontbuild_self_check).
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
@@ -39,7 +43,8 @@ char32_t unicode(uint16_t code) {
 
 using Cells = std::vector<std::string>;
 
-Cells freetype_cell(const std::string& path, int pixels, char32_t ch) {
+// `top_at_ascent`: the baseline at the face's ascent below the cell's top.
+Cells freetype_cell(const std::string& path, int pixels, char32_t ch, bool top_at_ascent = false) {
   Cells cell(static_cast<size_t>(pixels), std::string(static_cast<size_t>(pixels), '.'));
   FT_Library lib;
   FT_Face face;
@@ -47,7 +52,8 @@ Cells freetype_cell(const std::string& path, int pixels, char32_t ch) {
   FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels));
   double asc = static_cast<double>(face->size->metrics.ascender);
   double desc = -static_cast<double>(face->size->metrics.descender);
-  int baseline = static_cast<int>(std::lround(pixels * asc / (asc + desc)));
+  int baseline = top_at_ascent ? static_cast<int>(asc / 64)
+                               : static_cast<int>(std::lround(pixels * asc / (asc + desc)));
   if (FT_Load_Char(face, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) == 0 &&
       FT_Get_Char_Index(face, ch) != 0) {
     const FT_Bitmap& b = face->glyph->bitmap;
@@ -98,20 +104,19 @@ struct Library {
   std::string face;
   bool symbols_only;
   bool chinese_only;
+  bool strike = false;  // the 16-dot bitmap face
 };
 
 TEST(FreetypeCrosscheck, BuiltGlyphsAreFreetypesGlyphs) {
-  if (built("HZK16").empty()) GTEST_SKIP() << "the font libraries are not built";
   const std::string song = "/usr/share/fonts/truetype/arphic-gbsn00lp/gbsn00lp.ttf";
   const std::string kai = "/usr/share/fonts/truetype/arphic-gkai00mp/gkai00mp.ttf";
-  const std::string hei = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
   const Library libraries[] = {
       {"HZK16", 7, font::DotFamily::plain, 0, 0, "/usr/share/fonts/X11/misc/wenquanyi_12pt.pcf",
-       false, false},
-      {"HZK24T", 9, font::DotFamily::ucdos, 1, 0, song, true, false},
+       false, false, true},
       {"HZK24S", 10, font::DotFamily::ucdos, 1, 0, song, false, true},
       {"HZK32K", 17, font::DotFamily::ucdos, 2, 0, kai, false, true},
-      {"HZK40H", 23, font::DotFamily::ucdos, 3, 0, hei, false, true},
+      {"HZK40K", 22, font::DotFamily::ucdos, 3, 0, kai, false, true},
+      {"HZK32T", 14, font::DotFamily::ucdos, 2, 0, song, true, false},
       {"HZK48S", 25, font::DotFamily::ucdos, 4, 0, song, false, true},
       {"CLIB40J.YS", 2, font::DotFamily::plain, 3, 2, kai, false, true},
       {"CLIB40J.YS", 2, font::DotFamily::plain, 4, 0, song, false, true},
@@ -128,7 +133,7 @@ TEST(FreetypeCrosscheck, BuiltGlyphsAreFreetypesGlyphs) {
     for (uint16_t code : SAMPLE) {
       bool symbol = code < 0xB000;
       if ((l.symbols_only && !symbol) || (l.chinese_only && symbol)) continue;
-      Cells expected = freetype_cell(l.face, pixels, unicode(code));
+      Cells expected = freetype_cell(l.face, pixels, unicode(code), l.strike);
       Cells got = library_cell(file, open, l.library, code, l.size_class, l.typeface);
       EXPECT_EQ(got, expected) << l.file << " " << pixels << " " << std::hex << code;
       for (const std::string& row : got)
@@ -140,7 +145,7 @@ TEST(FreetypeCrosscheck, BuiltGlyphsAreFreetypesGlyphs) {
 
 TEST(FreetypeCrosscheck, Hzk16fHoldsTheTraditionalForms) {
   std::vector<uint8_t> file = built("HZK16F");
-  if (file.empty()) GTEST_SKIP() << "HZK16F is not built (no opencc)";
+  ASSERT_FALSE(file.empty()) << "HZK16F is not built (opencc is in scripts/packages.txt)";
   const std::string face = "/usr/share/fonts/X11/misc/wenquanyi_12pt.pcf";
   font::DotLibraryFile open;
   open.hzk16_variant = font::hzk16_variant(static_cast<uint32_t>(file.size()));
@@ -151,7 +156,7 @@ TEST(FreetypeCrosscheck, Hzk16fHoldsTheTraditionalForms) {
   // 爱 as 愛, 发 as 發, 啊 unchanged, a symbol unchanged.
   for (const Case& c :
        {Case{0xB0AE, 0x611B}, Case{0xB7A2, 0x767C}, Case{0xB0A1, 0x554A}, Case{0xA3C1, 0xFF21}}) {
-    EXPECT_EQ(library_cell(file, open, 8, c.code, 0, 0), freetype_cell(face, 16, c.form))
+    EXPECT_EQ(library_cell(file, open, 8, c.code, 0, 0), freetype_cell(face, 16, c.form, true))
         << std::hex << c.code;
   }
 }
