@@ -13,7 +13,7 @@ cp "$here"/data/samples/* "$work"/
 cd "$work"
 
 echo "== The machine: TYPE of a GB2312 text through the command interpreter"
-"$bin/command" /c "TYPE HELLO.TXT"
+"$bin/qivocmd" /c "TYPE HELLO.TXT"
 
 if [ -x "$bin/tbldbf" ] && [ -f SAMPLE.TXT ]; then
   echo

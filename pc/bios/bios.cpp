@@ -59,11 +59,16 @@ uint64_t boot_time_of_day_ms(Machine& machine) {
   return ((seconds + MS_PER_DAY / 1000 - elapsed % (MS_PER_DAY / 1000)) * 1000) % MS_PER_DAY;
 }
 
+// The console's character set is the terminal's, for the full screen too.
+TerminalCharset terminal_charset_of(const MachineConfig& config) {
+  return config.console_utf8 ? TerminalCharset::utf8 : TerminalCharset::gb2312;
+}
+
 std::unique_ptr<KeySource> key_source_of(const MachineConfig& config, HostIo& host,
                                          const std::shared_ptr<TerminalSession>& terminal) {
   // A user at a terminal types the keys, unless a script is given.
   if (terminal && config.get("QIVO_KEYS").empty())
-    return std::make_unique<TerminalKeySource>(terminal);
+    return std::make_unique<TerminalKeySource>(terminal, terminal_charset_of(config));
   std::vector<KeyScriptItem> items;
   std::string error;
   if (!parse_key_script(config.get("QIVO_KEYS"), items, error))
@@ -496,10 +501,10 @@ std::unique_ptr<Display> make_display(const MachineConfig& config, const Console
   AmbiguousWidth ambiguous = config.get("QIVO_TERMINAL_AMBIGUOUS") == "wide"
                                  ? AmbiguousWidth::wide
                                  : AmbiguousWidth::narrow;
-  TerminalGraphics graphics = config.get("QIVO_TERMINAL_GRAPHICS") == "sixel"
-                                  ? TerminalGraphics::sixel
-                                  : TerminalGraphics::text;
-  return std::make_unique<TerminalDisplay>(std::move(terminal), console, ambiguous, graphics);
+  TerminalGraphics graphics = terminal_graphics_of(config.get("QIVO_TERMINAL_GRAPHICS"))
+                                  .value_or(TerminalGraphics::automatic);
+  return std::make_unique<TerminalDisplay>(std::move(terminal), console, ambiguous, graphics,
+                                           terminal_charset_of(config));
 }
 
 }  // namespace pc

@@ -160,29 +160,91 @@ std::string text_of_single_byte(uint8_t byte) {
   return byte >= 0x80 ? "?" : " ";
 }
 
+std::string gb2312_text_of_single_byte(uint8_t byte) {
+  switch (byte) {
+    case 0x10:
+    case 0x1A:
+      return ">";
+    case 0x11:
+    case 0x1B:
+      return "<";
+    case 0x18:
+    case 0x1E:
+      return "^";
+    case 0x19:
+    case 0x1F:
+      return "v";
+    default:
+      return text_of_single_byte(byte);
+  }
+}
+
+std::string utf8_of_code_point(char32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+// What completes a one-column glyph to two columns: its right arm (so table
+// lines stay joined) or a blank.
+std::string_view completion_of(uint32_t cp) {
+  if (cp >= 0x2500 && cp <= 0x254B) {
+    uint8_t arm = RIGHT_ARM[cp - 0x2500];
+    if (arm == 1) return "\xE2\x94\x80";  // ─
+    if (arm == 2) return "\xE2\x94\x81";  // ━
+  }
+  return " ";
+}
+
 std::string text_of_double_byte(uint8_t lead, uint8_t trail, AmbiguousWidth ambiguous) {
   char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
   std::string text = utf8(std::string_view(pair, 2));
   uint32_t cp = decode_utf8(text);
   if (cp == 0 || cp == 0xFFFD) return "  ";
   if (is_wide(cp) || ambiguous == AmbiguousWidth::wide) return text;
-  // A one-column glyph: complete it with its right arm or a blank.
-  if (cp >= 0x2500 && cp <= 0x254B) {
-    uint8_t arm = RIGHT_ARM[cp - 0x2500];
-    if (arm == 1) return text + "\xE2\x94\x80";  // ─
-    if (arm == 2) return text + "\xE2\x94\x81";  // ━
+  return text + std::string(completion_of(cp));
+}
+
+std::string pad_to_double_width(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  for (size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<uint8_t>(text[at]);
+    const size_t n = lead < 0x80 ? 1 : std::max(utf8_sequence_length(lead), 1);
+    const std::string_view character = text.substr(at, n);
+    out += character;
+    at += n;
+    if (lead < 0x80 || character.size() < 2) continue;
+    const uint32_t cp = decode_utf8(character);
+    if (!is_wide(cp)) out += completion_of(cp);
   }
-  return text + " ";
+  return out;
 }
 
 std::vector<TerminalRenderer::Unit> TerminalRenderer::units_of_row(const TextFrame& frame,
                                                                    int y) const {
   std::vector<Unit> units;
+  const int row = y * TEXT_COLUMNS;
   for (int x = 0; x < TEXT_COLUMNS;) {
-    uint8_t c = static_cast<uint8_t>(frame.cells[y * TEXT_COLUMNS + x]);
-    uint8_t next =
-        x + 1 < TEXT_COLUMNS ? static_cast<uint8_t>(frame.cells[y * TEXT_COLUMNS + x + 1]) : 0;
-    if (c >= 0xA1 && c <= 0xFE && next >= 0xA1 && next <= 0xFE) {
+    uint8_t c = static_cast<uint8_t>(frame.cells[row + x]);
+    uint8_t next = x + 1 < TEXT_COLUMNS ? static_cast<uint8_t>(frame.cells[row + x + 1]) : 0;
+    const bool text_pair =
+        x + 1 < TEXT_COLUMNS && frame.symbols[row + x] == 0 && frame.symbols[row + x + 1] == 0;
+    if (text_pair && c >= 0xA1 && c <= 0xFE && next >= 0xA1 && next <= 0xFE) {
       units.push_back(Unit{x, 2});
       x += 2;
     } else {
@@ -215,11 +277,20 @@ void TerminalRenderer::emit_unit(std::string& out, const TextFrame& frame, int x
   uint16_t cell = frame.cells[y * TEXT_COLUMNS + x];
   move_to(out, x, y);
   set_attribute(out, static_cast<uint8_t>(cell >> 8));
-  if (width == 2) {
+  const bool gb2312 = charset_ == TerminalCharset::gb2312;
+  if (char32_t symbol = frame.symbols[y * TEXT_COLUMNS + x]) {
+    out += utf8_of_code_point(symbol);
+  } else if (width == 2) {
     uint8_t trail = static_cast<uint8_t>(frame.cells[y * TEXT_COLUMNS + x + 1]);
-    out += text_of_double_byte(static_cast<uint8_t>(cell), trail, ambiguous_);
+    if (gb2312) {
+      out += static_cast<char>(cell);
+      out += static_cast<char>(trail);
+    } else {
+      out += text_of_double_byte(static_cast<uint8_t>(cell), trail, ambiguous_);
+    }
   } else {
-    out += text_of_single_byte(static_cast<uint8_t>(cell));
+    const auto byte = static_cast<uint8_t>(cell);
+    out += gb2312 ? gb2312_text_of_single_byte(byte) : text_of_single_byte(byte);
   }
   // Writing the last column leaves terminals in a pending wrap; never trust
   // the position there.
@@ -229,12 +300,13 @@ void TerminalRenderer::emit_unit(std::string& out, const TextFrame& frame, int x
 
 std::string TerminalRenderer::render(const TextFrame& frame) {
   std::string out;
+  if (have_last_ && last_.rows != frame.rows) have_last_ = false;
   if (!have_last_) {
     out += "\x1B[0m\x1B[2J";
     term_x_ = term_y_ = term_attr_ = -1;
   }
   if (term_cursor_visible_) out += "\x1B[?25l";
-  for (int y = 0; y < TEXT_ROWS; ++y) {
+  for (int y = 0; y < frame.rows; ++y) {
     std::vector<Unit> now = units_of_row(frame, y);
     std::vector<Unit> before;
     if (have_last_) before = units_of_row(last_, y);
@@ -245,8 +317,8 @@ std::string TerminalRenderer::render(const TextFrame& frame) {
         while (j < before.size() && before[j].x < u.x) ++j;
         bool same_shape = j < before.size() && before[j].x == u.x && before[j].width == u.width;
         for (int k = 0; k < u.width && !changed; ++k) {
-          changed =
-              frame.cells[y * TEXT_COLUMNS + u.x + k] != last_.cells[y * TEXT_COLUMNS + u.x + k];
+          const int at = y * TEXT_COLUMNS + u.x + k;
+          changed = frame.cells[at] != last_.cells[at] || frame.symbols[at] != last_.symbols[at];
         }
         changed = changed || !same_shape;
       }
@@ -340,6 +412,10 @@ size_t KeyDecoder::decode(std::vector<uint16_t>& keys, bool final) {
       return 2;
     }
     keys.push_back(0x011B);
+    return 1;
+  }
+  if (c >= 0x80 && charset_ == TerminalCharset::gb2312) {
+    keys.push_back(c);  // a GB2312 terminal types the bytes themselves
     return 1;
   }
   if (c >= 0x80) {

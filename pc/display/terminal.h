@@ -17,14 +17,25 @@ namespace pc {
 
 constexpr int TEXT_COLUMNS = 80;
 constexpr int TEXT_ROWS = 25;
+// The most rows a frame holds: the 30 cell rows of the graphics screen and a
+// status row below them.
+constexpr int MAX_FRAME_ROWS = 31;
 
-// One text screen: character in the low byte, attribute in the high byte.
+// One screen of cells: character in the low byte, attribute in the high
+// byte. A cell with a symbol shows that code point (one column) in the
+// cell's colours instead of its character: a piece of a picture.
 struct TextFrame {
-  std::array<uint16_t, TEXT_COLUMNS * TEXT_ROWS> cells{};
+  std::array<uint16_t, TEXT_COLUMNS * MAX_FRAME_ROWS> cells{};
+  std::array<char32_t, TEXT_COLUMNS * MAX_FRAME_ROWS> symbols{};
+  int rows = TEXT_ROWS;
   int cursor_x = 0;  // 0-based
   int cursor_y = 0;
   bool cursor_visible = true;
 };
+
+// How the terminal takes text: UTF-8, or GB2312 as it stands (a terminal of
+// a GB2312 locale).
+enum class TerminalCharset { utf8, gb2312 };
 
 // How the terminal draws characters of ambiguous East Asian width (box
 // drawing, Greek, circled digits ...): one column in most Western set-ups,
@@ -34,8 +45,9 @@ enum class AmbiguousWidth { narrow, wide };
 // Turns frames into terminal output, redrawing only what changed.
 class TerminalRenderer {
  public:
-  explicit TerminalRenderer(AmbiguousWidth ambiguous = AmbiguousWidth::narrow)
-      : ambiguous_(ambiguous) {}
+  explicit TerminalRenderer(AmbiguousWidth ambiguous = AmbiguousWidth::narrow,
+                            TerminalCharset charset = TerminalCharset::utf8)
+      : ambiguous_(ambiguous), charset_(charset) {}
 
   // The bytes that bring the terminal from the last frame to this one.
   std::string render(const TextFrame& frame);
@@ -53,6 +65,7 @@ class TerminalRenderer {
   void set_attribute(std::string& out, uint8_t attribute);
 
   AmbiguousWidth ambiguous_;
+  TerminalCharset charset_;
   TextFrame last_{};
   bool have_last_ = false;
   int term_x_ = -1, term_y_ = -1;
@@ -64,12 +77,22 @@ class TerminalRenderer {
 // when drawn: a double-byte GB2312 character is completed to two columns.
 std::string text_of_double_byte(uint8_t lead, uint8_t trail, AmbiguousWidth ambiguous);
 std::string text_of_single_byte(uint8_t byte);
+// The same for a terminal that takes GB2312 (the pair as it is; single
+// bytes GB2312 lacks become ASCII look-alikes).
+std::string gb2312_text_of_single_byte(uint8_t byte);
+std::string utf8_of_code_point(char32_t code_point);
+// Line-mode output for a terminal that draws characters of ambiguous width
+// in one column: every character of the UTF-8 text that came from a
+// double-byte GB2312 one (all but ASCII) and is not wide already is
+// completed to two columns, as the full screen completes it.
+std::string pad_to_double_width(std::string_view utf8);
 
 // Terminal input bytes to BIOS key words (scan code high, character low).
 // Typed UTF-8 Chinese becomes the two GB2312 bytes of the character as two
 // words, as a resident Chinese input method would deliver them.
 class KeyDecoder {
  public:
+  explicit KeyDecoder(TerminalCharset charset = TerminalCharset::utf8) : charset_(charset) {}
   // Feeds bytes; complete keys are appended to `keys`.
   void feed(std::string_view bytes, std::vector<uint16_t>& keys);
   // A lone Esc (or an unfinished sequence) that waited long enough is a key.
@@ -80,6 +103,7 @@ class KeyDecoder {
   // Decodes from the start of the buffer; returns bytes used, 0 when more
   // bytes are needed.
   size_t decode(std::vector<uint16_t>& keys, bool final);
+  TerminalCharset charset_;
   std::string buffer_;
 };
 

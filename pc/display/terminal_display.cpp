@@ -15,12 +15,25 @@ namespace {
 // Terminals send a sequence's bytes together; a pause this long after an Esc
 // means the Esc key itself.
 constexpr uint64_t LONE_ESCAPE_MS = 50;
+// How long the answers to the terminal queries are awaited: a terminal that
+// answers does so within a few milliseconds, even over ssh; one that never
+// answers DA1 costs this once.
+constexpr int QUERY_POLLS = 10;
+constexpr int QUERY_POLL_MS = 50;
+constexpr uint8_t STATUS_ATTRIBUTE = 0x70;  // black on grey, as DOS showed notices
+constexpr int GRAPHICS_CELL_ROWS = 30;
 
 }  // namespace
 
 TerminalDisplay::TerminalDisplay(std::shared_ptr<TerminalSession> session, const Console& console,
-                                 AmbiguousWidth ambiguous, TerminalGraphics graphics)
-    : session_(std::move(session)), console_(console), renderer_(ambiguous), graphics_(graphics) {}
+                                 AmbiguousWidth ambiguous, TerminalGraphics graphics,
+                                 TerminalCharset charset)
+    : session_(std::move(session)),
+      console_(console),
+      renderer_(ambiguous, charset),
+      graphics_(graphics),
+      charset_(charset),
+      ambiguous_(ambiguous) {}
 
 void TerminalDisplay::present(const Video& video) {
   if (session_->on_screen() && session_->take_resize()) {
@@ -28,8 +41,10 @@ void TerminalDisplay::present(const Video& video) {
     // drawn again once it fits.
     room_ = check_room();
     renderer_.invalidate();
+    picture_shown_ = false;
     changed_ = true;
   }
+  if (TerminalSession::hidden_messages() != hidden_shown_) changed_ = true;
   if (!changed_) return;
   if (!console_.screen_taken() && !video.graphics()) return;
   if (!session_->on_screen()) {
@@ -40,29 +55,83 @@ void TerminalDisplay::present(const Video& video) {
   // While it does not fit, the notice stays and the screen waits.
   if (!room_) return;
   changed_ = false;
+  hidden_shown_ = TerminalSession::hidden_messages();
   if (video.graphics()) {
     present_graphics(video);
     return;
   }
+  std::string out;
   if (was_graphics_) {
     was_graphics_ = false;
+    picture_shown_ = false;
+    if (graphics_ == TerminalGraphics::kitty) out += "\x1B_Ga=d,d=A\x1B\\";
     renderer_.invalidate();
   }
-  session_->write(renderer_.render(video.text_frame()));
+  TextFrame frame = video.text_frame();
+  add_status_row(frame, status_text(false), terminal_rows());
+  session_->write(out + renderer_.render(frame));
+}
+
+int TerminalDisplay::terminal_rows() const {
+  int columns = 0, rows = 0;
+  if (!session_->size(columns, rows)) return TEXT_ROWS;
+  return rows;
 }
 
 bool TerminalDisplay::check_room() {
   int columns = 0, rows = 0;
-  if (!session_->size(columns, rows)) return true;
-  if (columns >= TEXT_COLUMNS && rows >= TEXT_ROWS) return true;
-  session_->write(too_small_notice(columns, rows));
-  return false;
+  const bool fits =
+      !session_->size(columns, rows) || (columns >= TEXT_COLUMNS && rows >= TEXT_ROWS);
+  session_->hold_input(!fits);
+  if (!fits) session_->write(too_small_notice(columns, rows));
+  return fits;
+}
+
+std::string TerminalDisplay::status_text(bool graphics) const {
+  std::string text;
+  if (const int hidden = TerminalSession::hidden_messages(); hidden > 0)
+    text = "QIVO: " + std::to_string(hidden) + (hidden == 1 ? " message" : " messages") +
+           " on standard error, shown when the program ends";
+  if (graphics && graphics_ == TerminalGraphics::text && text.empty())
+    text = "QIVO: graphics shown as text only (QIVO_TERMINAL_GRAPHICS=blocks shows pictures)";
+  return text;
+}
+
+void add_status_row(TextFrame& frame, std::string_view text, int terminal_rows) {
+  if (text.empty()) return;
+  text = text.substr(0, TEXT_COLUMNS);
+  const bool own_row = frame.rows < terminal_rows && frame.rows < MAX_FRAME_ROWS;
+  if (own_row) ++frame.rows;
+  const int row = (frame.rows - 1) * TEXT_COLUMNS;
+  const int start = own_row ? 0 : TEXT_COLUMNS - static_cast<int>(text.size());
+  if (own_row) {
+    for (int x = 0; x < TEXT_COLUMNS; ++x) {
+      frame.cells[static_cast<size_t>(row + x)] = 0x0720;
+      frame.symbols[static_cast<size_t>(row + x)] = 0;
+    }
+  } else if (start > 0) {
+    // A double-byte character cut by the status shows as a blank.
+    int lead_run = 0;
+    for (int x = start - 1; x >= 0 && (frame.cells[static_cast<size_t>(row + x)] & 0xFF) >= 0xA1;
+         --x)
+      ++lead_run;
+    if (lead_run % 2 == 1)
+      frame.cells[static_cast<size_t>(row + start - 1)] =
+          static_cast<uint16_t>((frame.cells[static_cast<size_t>(row + start - 1)] & 0xFF00) | ' ');
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t at = static_cast<size_t>(row + start) + i;
+    frame.cells[at] = static_cast<uint16_t>(STATUS_ATTRIBUTE << 8 | static_cast<uint8_t>(text[i]));
+    frame.symbols[at] = 0;
+  }
 }
 
 std::string too_small_notice(int columns, int rows) {
-  const std::string text = "QIVO needs a terminal of 80 x 25; this one is " +
-                           std::to_string(columns) + " x " + std::to_string(rows) +
-                           ". Make it larger and the screen comes back.";
+  const std::string text =
+      "QIVO needs a terminal of 80 x 25; this one is " + std::to_string(columns) + " x " +
+      std::to_string(rows) +
+      ". Make it larger and the screen comes back; keys typed till then wait for it. "
+      "Ctrl+\\ ends the program.";
   std::vector<std::string> lines{""};
   size_t start = 0;
   while (start < text.size()) {
@@ -82,30 +151,65 @@ std::string too_small_notice(int columns, int rows) {
   return out;
 }
 
+TerminalGraphics TerminalDisplay::resolve_graphics() {
+  if (asked_ || graphics_ != TerminalGraphics::automatic) return graphics_;
+  asked_ = true;
+  session_->write(terminal_queries());
+  std::string input;
+  for (int i = 0; i < QUERY_POLLS && !answers_.primary_attributes; ++i) {
+    input += session_->read_waiting(QUERY_POLL_MS);
+    take_terminal_answers(input, answers_);
+  }
+  session_->unread(std::move(input));
+  graphics_ = choose_graphics(answers_, charset_, ambiguous_);
+  return graphics_;
+}
+
 void TerminalDisplay::present_graphics(const Video& video) {
-  if (!was_graphics_) renderer_.invalidate();
+  const TerminalGraphics graphics = resolve_graphics();
+  if (!was_graphics_) {
+    renderer_.invalidate();
+    picture_shown_ = false;
+  }
   was_graphics_ = true;
-  if (graphics_ == TerminalGraphics::sixel) {
-    session_->write("\x1B[H" + encode_sixel(video.vga()));
+  if (shows_pixels(graphics)) {
+    present_picture(video);
     return;
   }
-  // The text the program writes through the BIOS is kept in cells in this
-  // mode too, so the screen stays usable; the pictures are what is missing.
-  TextFrame frame = video.text_frame();
-  std::string out = renderer_.render(frame);
-  if (!notice_shown_) {
-    notice_shown_ = true;
-    int columns = 0, rows = 0;
-    std::string notice =
-        "QIVO: 640x480 graphics shown as text only (QIVO_TERMINAL_GRAPHICS=sixel shows pictures)";
-    if (session_->size(columns, rows) && rows > TEXT_ROWS) {
-      out += "\x1B[" + std::to_string(TEXT_ROWS + 1) + ";1H\x1B[0;7m" + notice + "\x1B[0m";
-      renderer_.invalidate();
-    } else {
-      out += "\x1B]0;" + notice + "\x07";
-    }
+  TextFrame frame;
+  if (graphics == TerminalGraphics::text) {
+    // The text the program writes through the BIOS is kept in cells in this
+    // mode too, so the screen stays usable; the pictures are what is missing.
+    frame = video.text_frame();
+  } else {
+    fill_symbol_frame(video, graphics, std::min(terminal_rows(), GRAPHICS_CELL_ROWS), frame);
   }
+  add_status_row(frame, status_text(true), terminal_rows());
+  session_->write(renderer_.render(frame));
+}
+
+void TerminalDisplay::present_picture(const Video& video) {
+  PictureArea area;
+  session_->size(area.columns, area.rows);
+  session_->pixel_size(area.width_px, area.height_px);
+  if (area.width_px == 0 && answers_.width_px > 0) {
+    area.width_px = answers_.width_px;
+    area.height_px = answers_.height_px;
+  }
+  const std::string status = status_text(true);
+  const uint64_t generation = video.vga().generation();
+  if (picture_shown_ && generation == picture_generation_ && status == picture_status_) return;
+  std::string out = "\x1B[?25l";
+  if (!picture_shown_) out += "\x1B[0m\x1B[2J";
+  if (!picture_shown_ || generation != picture_generation_)
+    out += encode_picture(video.vga(), graphics_, area);
+  out += "\x1B[" + std::to_string(area.rows) + ";1H\x1B[0m\x1B[2K";
+  if (!status.empty())
+    out += "\x1B[0;30;47m" + status.substr(0, static_cast<size_t>(area.columns - 1)) + "\x1B[0m";
   session_->write(out);
+  picture_shown_ = true;
+  picture_generation_ = generation;
+  picture_status_ = status;
 }
 
 std::optional<uint16_t> TerminalKeySource::next_key(uint64_t now_ms) {
@@ -121,55 +225,10 @@ std::optional<uint16_t> TerminalKeySource::next_key(uint64_t now_ms) {
     decoder_.flush(words);
     keys_.insert(keys_.end(), words.begin(), words.end());
   }
-  if (keys_.empty()) return std::nullopt;
+  if (keys_.empty() || session_->input_held()) return std::nullopt;
   uint16_t word = keys_.front();
   keys_.pop_front();
   return word;
-}
-
-std::string encode_sixel(const Vga& vga, int width, int height) {
-  std::string out = "\x1BPq\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
-  for (int c = 0; c < 16; ++c) {
-    Rgb rgb = vga.colour(static_cast<uint8_t>(c));
-    auto percent = [](uint8_t v) { return std::to_string(v * 100 / 255); };
-    out += "#" + std::to_string(c) + ";2;" + percent(rgb.r) + ";" + percent(rgb.g) + ";" +
-           percent(rgb.b);
-  }
-  std::vector<uint8_t> band(static_cast<size_t>(width));
-  for (int top = 0; top < height; top += 6) {
-    std::array<bool, 16> used{};
-    for (int y = top; y < top + 6 && y < height; ++y)
-      for (int x = 0; x < width; ++x) used[vga.pixel(x, y)] = true;
-    bool first = true;
-    for (int c = 0; c < 16; ++c) {
-      if (!used[c]) continue;
-      if (!first) out += "$";  // back to the start of the band
-      first = false;
-      out += "#" + std::to_string(c);
-      for (int x = 0; x < width; ++x) {
-        uint8_t bits = 0;
-        for (int k = 0; k < 6 && top + k < height; ++k)
-          if (vga.pixel(x, top + k) == c) bits = static_cast<uint8_t>(bits | (1 << k));
-        band[static_cast<size_t>(x)] = bits;
-      }
-      // Runs of the same sixel are written once with a repeat count.
-      for (int x = 0; x < width;) {
-        int run = 1;
-        while (x + run < width &&
-               band[static_cast<size_t>(x + run)] == band[static_cast<size_t>(x)])
-          ++run;
-        char sixel = static_cast<char>(0x3F + band[static_cast<size_t>(x)]);
-        if (run > 3)
-          out += "!" + std::to_string(run) + sixel;
-        else
-          out.append(static_cast<size_t>(run), sixel);
-        x += run;
-      }
-    }
-    out += "-";
-  }
-  out += "\x1B\\";
-  return out;
 }
 
 }  // namespace pc

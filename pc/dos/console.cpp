@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pc/display/terminal.h"
+
 namespace pc {
 
 void Console::write_out(std::string_view bytes) {
@@ -9,7 +11,12 @@ void Console::write_out(std::string_view bytes) {
     screen_writer_(bytes);
     return;
   }
-  host_->write_out(utf8_ ? out_stream_.feed(bytes) : std::string(bytes));
+  if (!utf8_) {
+    host_->write_out(bytes);
+    return;
+  }
+  std::string text = out_stream_.feed(bytes);
+  host_->write_out(pad_ambiguous_ ? pad_to_double_width(text) : text);
 }
 
 void Console::write_err(std::string_view bytes) {
@@ -56,7 +63,7 @@ bool Console::read_host_input(size_t size) {
 void Console::flush() {
   if (utf8_) {
     std::string rest = out_stream_.flush();
-    if (!rest.empty()) host_->write_out(rest);
+    if (!rest.empty()) host_->write_out(pad_ambiguous_ ? pad_to_double_width(rest) : rest);
     rest = err_stream_.flush();
     if (!rest.empty()) host_->write_err(rest);
   }

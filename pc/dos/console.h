@@ -20,7 +20,12 @@ namespace pc {
 
 class Console {
  public:
-  Console(std::shared_ptr<HostIo> host, bool utf8) : host_(std::move(host)), utf8_(utf8) {}
+  // `pad_ambiguous`: the host's standard output is a terminal that draws
+  // characters of ambiguous width (box drawing) in one column; each is
+  // completed to the two columns its GB2312 bytes take, so that tables
+  // written in line mode line up as on the full screen.
+  Console(std::shared_ptr<HostIo> host, bool utf8, bool pad_ambiguous = false)
+      : host_(std::move(host)), utf8_(utf8), pad_ambiguous_(utf8 && pad_ambiguous) {}
 
   void write_out(std::string_view bytes);
   void write_err(std::string_view bytes);
@@ -47,6 +52,7 @@ class Console {
  private:
   std::shared_ptr<HostIo> host_;
   bool utf8_;
+  bool pad_ambiguous_;
   Gb2312ToUtf8Stream out_stream_;
   Gb2312ToUtf8Stream err_stream_;
   bool read_host_input(size_t size);

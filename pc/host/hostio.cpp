@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "pc/host/terminal_session.h"
+
 namespace pc {
 namespace {
 
@@ -90,6 +92,8 @@ class ProcessHostIo : public HostIo {
   }
   void write_err(std::string_view bytes) override {
     flush();
+    if (keep_hidden_message(bytes)) return;
+    note_message_before_screen();
     write_all(2, bytes);
   }
   void flush() override {

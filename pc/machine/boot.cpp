@@ -28,6 +28,27 @@ std::string default_program_directory() {
 
 constexpr size_t MAX_COMMAND_TAIL = 126;
 
+// Link names that stand for a program under another name: `command` is a
+// builtin of every POSIX shell, so typed in bash it never reaches us.
+struct LinkAlias {
+  std::string_view link;
+  std::string_view program;
+};
+constexpr LinkAlias LINK_ALIASES[] = {{"qivocmd", "command"}};
+
+// The name a user types for a program: its alias link where it has one.
+std::string link_of_program(const std::string& program) {
+  for (const LinkAlias& alias : LINK_ALIASES)
+    if (program == alias.program) return std::string(alias.link);
+  return program;
+}
+
+std::string program_of_link(const std::string& name) {
+  for (const LinkAlias& alias : LINK_ALIASES)
+    if (name == alias.link) return std::string(alias.program);
+  return name;
+}
+
 std::string base_name(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -42,12 +63,16 @@ void print_help(HostIo& io, const ProgramRegistry& registry) {
   std::string text =
       "usage: qivo PROGRAM [ARGUMENTS...]\n"
       "Runs a program of the suite in a PC of its own; the exit status is the\n"
-      "program's exit code. Each program also has a link of its own name.\n\n"
+      "program's exit code. Each program also has a link of its own name; the\n"
+      "command interpreter's is qivocmd, since bash takes `command` for itself.\n"
+      "Ctrl+\\ always ends the machine, full screen or not.\n\n"
       "Programs (qivo help PROGRAM or qivo PROGRAM --help shows one's usage):\n";
   for (const auto& p : registry.all()) {
     std::string name = p.file_name.substr(0, p.file_name.find('.'));
     for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    text += "  " + padded(name, 10) + " " + p.summary + "\n";
+    const std::string link = link_of_program(name);
+    text += "  " + padded(name, 10) + " " + p.summary +
+            (link != name ? " (in a shell: " + link + ")" : "") + "\n";
   }
   text +=
       "\nOld files to today's formats, with no machine to set up: qivo export text|html\n"
@@ -68,7 +93,8 @@ void print_usage(HostIo& io, const ProgramInfo& info) {
   if (!text.ends_with('\n')) text += '\n';
   text +=
       "\nIn DOS arguments host paths are written with '\\' (a '/' starts an option);\n"
-      "the machine's settings are listed by qivo --help.\n";
+      "the machine's settings are listed by qivo --help. Ctrl+\\ ends the program\n"
+      "at once, whatever it shows.\n";
   io.write_out(text);
 }
 
@@ -138,11 +164,12 @@ int boot_from_command_line(int argc, char** argv,
   } else {
     program = invoked;
   }
+  program = program_of_link(program);
   // "qivo help PROGRAM" and "qivo PROGRAM --help" (or "tbldbf --help")
   // answer with the usage and start no machine.
   bool wants_usage = false;
   if (invoked == "qivo" && program == "help" && args.size() > 2) {
-    program = args[2];
+    program = program_of_link(args[2]);
     wants_usage = true;
   } else if (args.size() == first_arg + 1 && args[first_arg] == "--help") {
     wants_usage = true;
@@ -169,6 +196,7 @@ int boot_from_command_line(int argc, char** argv,
   if (errors.empty()) check_screen_directory(config, *posix_files(), errors);
   for (const auto& e : errors) io->write_err("qivo: " + e + "\n");
   if (!errors.empty()) return BOOT_USAGE_ERROR;
+  if (!config.locale_hint.empty() && io->out_is_terminal()) io->write_err(config.locale_hint);
 
   std::string tail = command_tail(args, first_arg);
   if (tail.size() > MAX_COMMAND_TAIL) {

@@ -5,6 +5,7 @@
 
 #include "pc/bios/keyboard.h"
 #include "pc/bios/printer.h"
+#include "pc/display/terminal_graphics.h"
 #include "pc/host/host_files.h"
 #include "pc/xmem/xmem.h"
 
@@ -18,15 +19,33 @@ std::string trim(const std::string& s) {
   return s.substr(a, b - a + 1);
 }
 
-bool locale_is_utf8(const std::map<std::string, std::string>& env) {
+// The locale that decides the character type: the first of LC_ALL,
+// LC_CTYPE and LANG that is set, as the C library takes it.
+std::string ctype_locale(const std::map<std::string, std::string>& env) {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     auto it = env.find(name);
-    if (it == env.end() || it->second.empty()) continue;
-    std::string v = it->second;
-    for (auto& c : v) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return v.find("UTF-8") != std::string::npos || v.find("UTF8") != std::string::npos;
+    if (it != env.end() && !it->second.empty()) return it->second;
   }
-  return false;
+  return "";
+}
+
+std::string upper_ascii(std::string v) {
+  for (auto& c : v) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return v;
+}
+
+bool locale_is_utf8(const std::map<std::string, std::string>& env) {
+  const std::string v = upper_ascii(ctype_locale(env));
+  return v.find("UTF-8") != std::string::npos || v.find("UTF8") != std::string::npos;
+}
+
+// A terminal of a GB2312 locale (zh_CN.GB2312, zh_CN.GBK, zh_CN.GB18030, or
+// zh_CN alone, whose character set is GB2312) takes the bytes as they are.
+bool locale_is_gb2312(const std::map<std::string, std::string>& env) {
+  const std::string v = upper_ascii(ctype_locale(env));
+  for (const char* name : {"GB2312", "GBK", "GB18030", "EUC-CN", "EUCCN"})
+    if (v.find(name) != std::string::npos) return true;
+  return v == "ZH_CN" || v == "ZH_SG";
 }
 
 // The settings of the BIOS devices; each device reads its own at boot.
@@ -37,8 +56,10 @@ void check_device_settings(const MachineConfig& c, std::vector<std::string>& err
     errors.push_back("QIVO_DISPLAY: expected none or terminal, got '" + v + "'");
   if (std::string v = c.get("QIVO_TERMINAL_AMBIGUOUS"); !v.empty() && v != "narrow" && v != "wide")
     errors.push_back("QIVO_TERMINAL_AMBIGUOUS: expected narrow or wide, got '" + v + "'");
-  if (std::string v = c.get("QIVO_TERMINAL_GRAPHICS"); !v.empty() && v != "text" && v != "sixel")
-    errors.push_back("QIVO_TERMINAL_GRAPHICS: expected text or sixel, got '" + v + "'");
+  if (std::string v = c.get("QIVO_TERMINAL_GRAPHICS"); !terminal_graphics_of(v)) {
+    const std::string ways = "auto, blocks, braille, sixel, kitty, iterm or text";
+    errors.push_back("QIVO_TERMINAL_GRAPHICS: expected " + ways + ", got '" + v + "'");
+  }
   std::vector<KeyScriptItem> keys;
   std::string error;
   if (!parse_key_script(c.get("QIVO_KEYS"), keys, error)) errors.push_back("QIVO_KEYS: " + error);
@@ -333,7 +354,14 @@ MachineConfig MachineConfig::from_environment(const std::map<std::string, std::s
   }
   c.program_host_dir = program_host_dir;
   c.host_current_directory = host_cwd;
-  c.console_utf8 = locale_is_utf8(env);
+  // One rule for line mode and the full screen: UTF-8, unless QIVO_CONSOLE
+  // says otherwise or the locale is a GB2312 one.
+  c.console_utf8 = !locale_is_gb2312(env);
+  if (!locale_is_utf8(env) && !locale_is_gb2312(env) && c.get("QIVO_CONSOLE").empty())
+    c.locale_hint = "qivo: the locale (" +
+                    (ctype_locale(env).empty() ? std::string("unset") : ctype_locale(env)) +
+                    ") is not UTF-8; Chinese is written as UTF-8 all the same "
+                    "(QIVO_CONSOLE=gb2312 writes GB2312)\n";
 
   std::string drives = c.get("QIVO_DRIVES");
   if (!drives.empty()) {

@@ -51,6 +51,9 @@ struct MachineConfig {
 
   // Console character set of the host: true = convert GB2312 to UTF-8.
   bool console_utf8 = true;
+  // Said once at start when the console writes to a terminal: the locale is
+  // not UTF-8 and QIVO_CONSOLE does not say what to write.
+  std::string locale_hint;
 
   // Every QIVO_* variable as given, for the devices that read their own.
   std::map<std::string, std::string> variables;

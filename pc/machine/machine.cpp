@@ -49,7 +49,9 @@ Machine::Machine(MachineConfig config, std::shared_ptr<HostIo> host,
     }
   }
   drives_ = std::make_unique<Drives>(std::move(drives), files_);
-  console_ = std::make_unique<Console>(host_, config_.console_utf8);
+  console_ = std::make_unique<Console>(
+      host_, config_.console_utf8,
+      host_->out_is_terminal() && config_.get("QIVO_TERMINAL_AMBIGUOUS") != "wide");
   dos_ = std::make_unique<Dos>(*this);
 
   bool placed = false;

@@ -5,13 +5,18 @@
 #include <cstring>
 #include <vector>
 
+#include "pc/bios/bios.h"
+#include "pc/bios/video.h"
+#include "pc/display/display.h"
 #include "pc/dos/console.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/drives.h"
 #include "pc/host/host_process.h"
 #include "pc/host/hostio.h"
+#include "pc/host/terminal_session.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/machine.h"
+#include "pc/shell/line_editor.h"
 
 namespace pc {
 namespace {
@@ -205,6 +210,13 @@ constexpr size_t WIDE_COLUMNS = 5;
 // TYPE and COPY move data in blocks as large as one DOS read may ask for
 // (a 16-bit count), rounded to whole 4 KiB pages.
 constexpr size_t TRANSFER_BLOCK = 0xF000;
+// The longest line the prompt takes, as DOS's buffered input did.
+constexpr size_t CONSOLE_LINE_LIMIT = 127;
+// IOCTL device information: a device, the console's input and output.
+constexpr uint16_t DEVICE_BIT = 0x80;
+constexpr uint16_t STANDARD_INPUT_BIT = 0x01;
+constexpr uint16_t STANDARD_OUTPUT_BIT = 0x02;
+constexpr uint8_t CLEARED_ATTRIBUTE = 0x07;
 
 class CommandInterpreter : public Program {
  public:
@@ -242,7 +254,45 @@ class CommandInterpreter : public Program {
     return std::string(1, static_cast<char>('A' + dos_->current_drive())) + ":\\" + dir + ">";
   }
 
+  // The prompt edits its lines itself when they are typed at a keyboard:
+  // the user's terminal (keys decoded from its sequences) or the screen a
+  // program took. Lines from a pipe or a file are read as they come.
+  bool prompt_reads_keys() {
+    const auto info = dos_->device_info(0);
+    if (!info.ok() || !(info.value & DEVICE_BIT) || !(info.value & STANDARD_INPUT_BIT))
+      return false;
+    if (machine_->bios().screen_taken()) return true;
+    return wants_terminal_display(machine_->config(), machine_->host()) &&
+           machine_->config().get("QIVO_KEYS").empty();
+  }
+
+  int interactive_with_keys() {
+    LineEditor editor(CONSOLE_LINE_LIMIT);
+    int last = 0;
+    for (;;) {
+      out(prompt());
+      editor.begin();
+      LineEditor::Result result = LineEditor::Result::editing;
+      while (result == LineEditor::Result::editing) {
+        std::string echo;
+        result = editor.feed(machine_->bios().read_key(), echo);
+        if (!echo.empty()) out(echo);
+      }
+      if (result == LineEditor::Result::cancelled) continue;
+      if (result == LineEditor::Result::end_of_input) {
+        out("\r\n");
+        return last;
+      }
+      // The command gets the terminal as a line-mode program expects it.
+      give_back_line_input();
+      const std::string command = trim(editor.line());
+      if (upper(command) == "EXIT") return last;
+      if (!command.empty()) last = execute(command);
+    }
+  }
+
   int interactive() {
+    if (prompt_reads_keys()) return interactive_with_keys();
     std::string line;
     out(prompt());
     char c;
@@ -333,8 +383,26 @@ class CommandInterpreter : public Program {
           (((dos_->version() >> 8) < 10) ? "0" : "") + std::to_string(dos_->version() >> 8));
       return 0;
     }
+    if (w == "CLS") return cls();
     if (w == "EXIT" || w == "REM") return 0;
     return external(c);
+  }
+
+  // CLS clears the screen the console shows: the machine's own once a
+  // program took it, else the user's terminal. Redirected, it writes nothing.
+  int cls() {
+    Bios& bios = machine_->bios();
+    if (bios.screen_taken()) {
+      const int rows = bios.video().rows();
+      bios.scroll(true, 0, CLEARED_ATTRIBUTE, CellRect{0, 0, rows - 1, bios.video().columns() - 1});
+      bios.set_cursor(0, 0);
+      return 0;
+    }
+    const auto info = dos_->device_info(1);
+    if (info.ok() && (info.value & DEVICE_BIT) && (info.value & STANDARD_OUTPUT_BIT) &&
+        machine_->host().out_is_terminal())
+      out("\x1B[H\x1B[2J");
+    return 0;
   }
 
   int change_drive(char letter) {
@@ -915,8 +983,11 @@ void register_command(ProgramRegistry& registry) {
                            "COMMAND [/C line]\n"
                            "  /C line  runs one command line and ends with its exit code;\n"
                            "           without it, commands are read from the input, one a\n"
-                           "           line, until EXIT (Ctrl+C cancels a line)\n"
-                           "  built in: COPY DEL ERASE REN TYPE ECHO MD RD CD DIR VER EXIT,\n"
+                           "           line, until EXIT (Ctrl+C cancels a line); typed at a\n"
+                           "           terminal, lines are edited as with DOSKEY: Left, Right,\n"
+                           "           Home, End, Del, Ins, Up and Down (earlier lines), F3,\n"
+                           "           Esc (clears the line)\n"
+                           "  built in: COPY DEL ERASE REN TYPE ECHO MD RD CD DIR VER CLS EXIT,\n"
                            "            D: (drive change), > >> < redirection\n"
                            "  programs of the suite run inside the machine; host programs only\n"
                            "  as QIVO_HOST_COMMANDS allows\n"});

@@ -207,3 +207,38 @@ TEST(Boot, InstalledDefaultsFillOnlyWhatIsNotSet) {
 }
 
 }  // namespace
+
+// One rule for the console's character set, line mode and full screen
+// alike: UTF-8 unless QIVO_CONSOLE says otherwise or the locale is a GB2312
+// one; a locale that is neither gets a hint naming QIVO_CONSOLE.
+TEST(Boot, TheConsoleIsUtf8UnlessTheLocaleOrQivoConsoleSaysGb2312) {
+  const struct {
+    std::map<std::string, std::string> env;
+    bool utf8;
+    bool hint;
+  } cases[] = {
+      {{{"LANG", "C.UTF-8"}}, true, false},
+      {{{"LANG", "C"}}, true, true},
+      {{}, true, true},
+      {{{"LANG", "zh_CN.GB2312"}}, false, false},
+      {{{"LANG", "zh_CN"}}, false, false},
+      {{{"LC_ALL", "zh_CN.GBK"}, {"LANG", "en_US.UTF-8"}}, false, false},  // LC_ALL decides
+      {{{"LC_CTYPE", "zh_CN.UTF-8"}, {"LANG", "C"}}, true, false},
+      {{{"LANG", "C"}, {"QIVO_CONSOLE", "gb2312"}}, false, false},
+      {{{"LANG", "C"}, {"QIVO_CONSOLE", "utf-8"}}, true, false},
+      {{{"LANG", "zh_CN.GB2312"}, {"QIVO_CONSOLE", "utf-8"}}, true, false},
+  };
+  for (const auto& c : cases) {
+    std::string described;
+    for (const auto& [name, value] : c.env) described += name + "=" + value + " ";
+    SCOPED_TRACE(described);
+    std::vector<std::string> errors;
+    const pc::MachineConfig config = pc::MachineConfig::from_environment(c.env, "/", "/", errors);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(config.console_utf8, c.utf8);
+    EXPECT_EQ(!config.locale_hint.empty(), c.hint);
+    if (c.hint) {
+      EXPECT_NE(config.locale_hint.find("QIVO_CONSOLE"), std::string::npos);
+    }
+  }
+}

@@ -211,7 +211,7 @@ TEST(TerminalNotice, TooSmallATerminalGetsTheNoticeInItsRoom) {
   const struct {
     int columns, rows;
     size_t lines;  // lines the notice takes there
-  } cases[] = {{79, 25, 2}, {60, 20, 2}, {20, 24, 6}, {20, 3, 3}, {5, 1, 1}};
+  } cases[] = {{79, 25, 2}, {60, 20, 3}, {20, 24, 9}, {20, 3, 3}, {5, 1, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
     const std::string out = pc::too_small_notice(c.columns, c.rows);
@@ -227,7 +227,161 @@ TEST(TerminalNotice, TooSmallATerminalGetsTheNoticeInItsRoom) {
       EXPECT_NE(out.find(std::to_string(c.columns) + " x " + std::to_string(c.rows)),
                 std::string::npos);
     }
+    // The way out that always works, wherever the notice is whole.
+    if (c.rows >= 9) {
+      EXPECT_NE(out.find("Ctrl+\\"), std::string::npos);
+    }
   }
+}
+
+// The answers to the terminal queries are taken out of what the terminal
+// sent; whatever the user typed meanwhile stays, in its order.
+TEST(TerminalAnswers, AnswersAreTakenOutAndTheBestWayIsChosen) {
+  const struct {
+    const char* sent;
+    const char* typed;
+    pc::TerminalGraphics chosen;
+  } cases[] = {
+      {"\x1B[?63;1;2;4;6;9;15;22c", "", pc::TerminalGraphics::sixel},  // xterm -ti vt340
+      {"\x1B[?1;2c", "", pc::TerminalGraphics::blocks},                // tmux
+      {"\x1B_Gi=31;OK\x1B\\\x1B[?62;c", "", pc::TerminalGraphics::kitty},
+      {"\x1B_Gi=31;ENOTSUPPORTED\x1B\\\x1B[?62;4c", "", pc::TerminalGraphics::sixel},
+      {"\x1BP>|iTerm2 3.5.0\x1B\\\x1B[?62;4c", "", pc::TerminalGraphics::iterm},
+      {"\x1BP>|WezTerm 20240203\x1B\\\x1B[?65;4;6c", "", pc::TerminalGraphics::iterm},
+      {"a\x1B[A\x1B[4;325;484t\x1B[?64;22cb", "a\x1B[Ab", pc::TerminalGraphics::blocks},
+      {"\x1B[?62;14c", "", pc::TerminalGraphics::blocks},  // 14 is no sixel
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    std::string input = c.sent;
+    pc::TerminalAnswers answers;
+    pc::take_terminal_answers(input, answers);
+    EXPECT_EQ(input, c.typed);
+    EXPECT_TRUE(answers.primary_attributes);
+    EXPECT_EQ(pc::choose_graphics(answers, pc::TerminalCharset::utf8, AmbiguousWidth::narrow),
+              c.chosen);
+  }
+  pc::TerminalAnswers none;
+  std::string partial = "\x1B[?63;4";  // the rest still on its way
+  pc::take_terminal_answers(partial, none);
+  EXPECT_FALSE(none.primary_attributes);
+  std::string sized = "\x1B[4;325;484t";
+  pc::take_terminal_answers(sized, none);
+  EXPECT_EQ(none.width_px, 484);
+  EXPECT_EQ(none.height_px, 325);
+  EXPECT_EQ(pc::choose_graphics(none, pc::TerminalCharset::utf8, AmbiguousWidth::wide),
+            pc::TerminalGraphics::braille);  // blocks are two columns there
+  EXPECT_EQ(pc::choose_graphics(none, pc::TerminalCharset::gb2312, AmbiguousWidth::narrow),
+            pc::TerminalGraphics::text);
+}
+
+// A sixel picture is fitted above the terminal's last row with its aspect:
+// scaled by chafa where the screen is too large, pixel for pixel where it
+// fits whole.
+TEST(Sixel, ThePictureFitsTheTerminalAboveItsLastRow) {
+  qivo_test::TestMachine tm;
+  tm.bios().set_video_mode(0x12);
+  pc::Vga& vga = tm.bios().video().vga();
+  for (int x = 0; x < 640; ++x) vga.put_pixel(x, 0, 14);  // the top row
+  const struct {
+    pc::PictureArea area;
+    int width, height;  // of the image
+  } cases[] = {
+      {{80, 25, 480, 325}, 414, 312},    // xterm's 6 x 13 cells
+      {{100, 40, 1000, 800}, 640, 480},  // room for it all
+      {{80, 25, 0, 0}, 640, 480},        // unknown pixels: cells of 10 x 20
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.area.width_px) + " x " + std::to_string(c.area.height_px));
+    const std::string out = pc::encode_picture(vga, pc::TerminalGraphics::sixel, c.area);
+    ASSERT_EQ(out.rfind("\x1B[H\x1BP", 0), 0u) << "drawn from the top left";
+    const size_t raster = out.find("\"1;1;");
+    ASSERT_NE(raster, std::string::npos);
+    int width = 0, height = 0;
+    std::sscanf(out.c_str() + raster, "\"1;1;%d;%d", &width, &height);
+    EXPECT_NEAR(width, c.width, 6);
+    EXPECT_NEAR(height, c.height, 13);
+    if (c.area.height_px > 0) {
+      EXPECT_LE(height, (c.area.rows - 1) * (c.area.height_px / c.area.rows));
+    }
+  }
+}
+
+// The graphics screen as symbols: text cells as text, pictures as blocks in
+// the screen's colours, one cell for 8 x 16 pixels.
+TEST(SymbolFrame, TextStaysTextAndPicturesBecomeBlocks) {
+  qivo_test::TestMachine tm;
+  tm.bios().set_video_mode(0x12);
+  pc::Video& video = tm.bios().video();
+  pc::Vga& vga = video.vga();
+  for (int y = 32; y < 40; ++y)  // the upper half of cell (1, 2) white
+    for (int x = 8; x < 16; ++x) vga.put_pixel(x, y, 15);
+  for (int y = 48; y < 64; ++y)  // cell (2, 3) wholly red
+    for (int x = 16; x < 24; ++x) vga.put_pixel(x, y, 4);
+  tm.bios().set_cursor(10, 0);
+  tm.bios().write_cell('A', 0x1E);
+  pc::TextFrame frame;
+  pc::fill_symbol_frame(video, pc::TerminalGraphics::blocks, 30, frame);
+  EXPECT_EQ(frame.rows, 30);
+  EXPECT_EQ(frame.symbols[2 * 80 + 1], U'\u2580');  // ▀
+  EXPECT_EQ(frame.cells[2 * 80 + 1] >> 8, 0x0F) << "white ink on black paper";
+  EXPECT_EQ(frame.symbols[3 * 80 + 2], 0u);
+  EXPECT_EQ(frame.cells[3 * 80 + 2], 0x4420) << "a blank on red";
+  EXPECT_EQ(frame.symbols[10], 0u);
+  EXPECT_EQ(frame.cells[10], 0x1E41) << "the text as written";
+  pc::TerminalRenderer renderer;
+  EXPECT_NE(renderer.render(frame).find("\u2580"), std::string::npos);
+}
+
+// A terminal of fewer than 30 rows shows a screen without text whole,
+// scaled into its rows; with text on it, the text's cells from the top.
+TEST(SymbolFrame, AScreenWithoutTextIsScaledIntoFewerRows) {
+  qivo_test::TestMachine tm;
+  tm.bios().set_video_mode(0x12);
+  pc::Video& video = tm.bios().video();
+  pc::Vga& vga = video.vga();
+  for (int y = 460; y < 480; ++y)  // a bar along the bottom of the screen
+    for (int x = 0; x < 640; ++x) vga.put_pixel(x, y, 15);
+  pc::TextFrame frame;
+  pc::fill_symbol_frame(video, pc::TerminalGraphics::blocks, 25, frame);
+  EXPECT_EQ(frame.rows, 25);
+  const auto shows_bar = [&](int row) {
+    const uint16_t cell = frame.cells[static_cast<size_t>(row * 80 + 40)];
+    return (cell >> 8 & 0x0F) == 15 || (cell >> 12) == 15;
+  };
+  EXPECT_TRUE(shows_bar(24)) << "the bottom of the screen is in the last row";
+  tm.bios().set_cursor(0, 0);
+  tm.bios().write_cell('A', 0x07);
+  pc::fill_symbol_frame(video, pc::TerminalGraphics::blocks, 25, frame);
+  EXPECT_FALSE(shows_bar(24)) << "with text, rows keep their cells: the bar is below";
+  EXPECT_EQ(frame.cells[0], 0x0741);
+}
+
+// The status row goes below the screen where the terminal has a row more,
+// else over the right end of the screen's last row.
+TEST(StatusRow, BelowTheScreenOrAtTheEndOfItsLastRow) {
+  pc::TextFrame frame = blank_frame();
+  put(frame, 60, 24, pc::gb("中文中文中文"), 0x07);
+  pc::TextFrame below = frame;
+  pc::add_status_row(below, "QIVO: 1 message", 30);
+  EXPECT_EQ(below.rows, 26);
+  EXPECT_EQ(below.cells[25 * 80] & 0xFF, 'Q');
+  EXPECT_EQ(below.cells[25 * 80] >> 8, 0x70);
+  EXPECT_EQ(below.cells[24 * 80 + 60], frame.cells[24 * 80 + 60]);
+  pc::TextFrame over = frame;
+  pc::add_status_row(over, "QIVO: 1 message", 25);
+  EXPECT_EQ(over.rows, 25);
+  EXPECT_EQ(over.cells[24 * 80 + 65] & 0xFF, 'Q');
+  EXPECT_EQ(over.cells[24 * 80 + 79] & 0xFF, 'e');
+  EXPECT_EQ(over.cells[24 * 80 + 64] & 0xFF, ' ') << "half a character cut by it is blank";
+  EXPECT_EQ(over.cells[24 * 80 + 63], frame.cells[24 * 80 + 63]);
+}
+
+TEST(KeyDecoder, AGb2312TerminalTypesItsBytes) {
+  pc::KeyDecoder decoder(pc::TerminalCharset::gb2312);
+  std::vector<uint16_t> keys;
+  decoder.feed("\xD6\xD0\x1B[D", keys);
+  EXPECT_EQ(keys, (std::vector<uint16_t>{0xD6, 0xD0, 0x4B00}));
 }
 
 }  // namespace

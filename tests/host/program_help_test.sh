@@ -25,4 +25,9 @@ for p in $programs; do
   rm -f "$work/a.txt" "$work/b.txt" "$work/c.txt"
   [ -z "$(ls -A "$work")" ] || { echo "$p: files made: $(ls -A "$work")"; rm -rf "${work:?}"/*; failed=1; }
 done
+# The command interpreter's link of its own, a name no shell keeps for itself.
+( cd "$work" && "$bin/qivocmd" --help ) > "$work/d.txt" 2>&1
+( cd "$work" && "$bin/qivo" command --help ) > "$work/e.txt" 2>&1
+cmp -s "$work/d.txt" "$work/e.txt" || { echo "qivocmd answers otherwise than command"; failed=1; }
+"$bin/qivocmd" /c "ECHO via qivocmd" | grep -q "^via qivocmd" || { echo "qivocmd /c runs no line"; failed=1; }
 exit $failed
