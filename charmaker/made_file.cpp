@@ -150,19 +150,14 @@ int MadeFile::save(int k, const std::string& edited) {
   std::string text = rewritten_text(read_all_records(*stream_), k, edited);
   std::string beside = qivo::set_extension(path_, "HZB", qivo::DotRule::last);
   std::string backup = qivo::set_extension(path_, "BAK", qivo::DotRule::last);
+  std::string backup_work = qivo::set_extension(path_, "BA$", qivo::DotRule::last);
   if (!write_whole(dos_, beside, text)) return -1;
   stream_->close();
   stream_.reset();
-  // DOS renames only onto a free name; at every step one whole file stands
-  // under the made-character file's name or as its backup.
-  dos_.remove(backup);
-  if (dos_.rename(path_, backup) != 0) {
-    dos_.remove(beside);
-    reopen();
-    return -1;
-  }
-  if (dos_.rename(beside, path_) != 0) {
-    dos_.rename(backup, path_);
+  // The backup is a copy and each file replaces its old one in one step:
+  // a whole made-character file stands under its name at every moment.
+  if (qivo::copy_file_beside(dos_, backup, path_, backup_work) != qivo::COPY_OK ||
+      dos_.rename_over(beside, path_) != 0) {
     dos_.remove(beside);
     reopen();
     return -1;

@@ -126,6 +126,13 @@ inline constexpr int COPY_SHORT = 3;  // a read or a write fell short
 // 2 destination not writable, 3 the copy fell short (disk full).
 int copy_file_blocks(pc::Dos& dos, const char* destination, const char* source, char* buffer,
                      bool append);
+// A copy that replaces its destination in one step: written whole under
+// `work` beside it, then renamed over it, so a failure or a stop on the way
+// leaves the old destination (and at most the work file); a failed copy
+// removes the work file. COPY_OK, or the result of the step that failed
+// (COPY_DESTINATION_FAILED for the rename).
+int copy_file_beside(pc::Dos& dos, const std::string& destination, const std::string& source,
+                     const std::string& work);
 
 // ---------------------------------------------------------------------------
 // Command lines and directories.

@@ -71,6 +71,14 @@ int copy_file_blocks(pc::Dos& dos, const char* destination, const char* source, 
     return COPY_DESTINATION_FAILED;
   }
 
+  // The host's own copy call where it serves, blocks where it does not.
+  const pc::Dos::FileCopy whole = dos.copy_file_data(in->handle(), out->handle());
+  if (whole.done) {
+    const bool failed = whole.read_failed || whole.write_failed || whole.disk_full;
+    in->close();
+    return out->close() != 0 || failed ? COPY_SHORT : COPY_OK;
+  }
+
   bool short_copy = false;
   long remaining = 0;
   if (in->seek(0, pc::SeekFrom::end) == 0) remaining = in->tell();
@@ -84,6 +92,16 @@ int copy_file_blocks(pc::Dos& dos, const char* destination, const char* source, 
   in->close();
   if (out->close() != 0) short_copy = true;
   return short_copy ? COPY_SHORT : COPY_OK;
+}
+
+int copy_file_beside(pc::Dos& dos, const std::string& destination, const std::string& source,
+                     const std::string& work) {
+  char buffer[COPY_BLOCK_SIZE];
+  int copied = copy_file_blocks(dos, work.c_str(), source.c_str(), buffer, false);
+  if (copied == COPY_OK && dos.rename_over(work, destination) != 0)
+    copied = COPY_DESTINATION_FAILED;
+  if (copied != COPY_OK && dos.get_attributes(work).ok()) dos.remove(work);
+  return copied;
 }
 
 // ---------------------------------------------------------------------------

@@ -93,6 +93,8 @@ enum class Sameness { same, different, unreadable };
 
 // The result of the user's decision: a move, nothing, or a deletion.
 constexpr int DECIDED_MOVE = 1;
+// A copy in the target directory until it is verified.
+constexpr const char* WORK_FILE_NAME = "DIRMOVE.$MV";
 constexpr int DECIDED_KEEP = 0;
 constexpr int DECIDED_DELETE = -1;
 
@@ -305,18 +307,16 @@ class DirMove : public pc::Program {
       report(file, status::NOT_MOVED);
       return;
     }
-    // Made empty first, and only where no file is: a test that the target
-    // can be written which can never shorten an existing file.
-    const auto made = dos_->create_copy_of(target, source, true);
+    // The work file made empty first tests that the target directory can
+    // be written.
+    const auto made = dos_->create(work_name());
     if (!made.ok()) {
       report(file, status::TARGET_READ_ONLY);
       ++counters_.failed;
       return;
     }
     dos_->close(made.value);
-    const CopyResult copied = copy_verified(source, target);
-    if (copied == CopyResult::not_copied) {
-      dos_->remove(target);  // ours, and not a true copy
+    if (copy_verified(source, target) == CopyResult::not_copied) {
       report(file, status::NOT_MOVED);
       ++counters_.failed;
       return;
@@ -332,13 +332,23 @@ class DirMove : public pc::Program {
 
   enum class CopyResult { copied, not_copied };
 
-  // COPY through the command interpreter, then the copy compared byte for
-  // byte with its source: nothing is deleted on the word of the copy alone.
+  // Copies are made under this name in the target directory and take the
+  // target's name only when verified: a stop during a copy never leaves a
+  // file cut short under a name the user takes for the moved file.
+  std::string work_name() const { return target_dir_ + WORK_FILE_NAME; }
+
+  // COPY through the command interpreter into the work file, the copy
+  // compared byte for byte with its source (nothing is deleted on the word
+  // of the copy alone), then renamed over the target in one step.
   CopyResult copy_verified(const std::string& source, const std::string& target) {
-    if (!run_through_shell("COPY " + source + " " + target + " >NUL", {source, target}))
-      return CopyResult::not_copied;
-    return compare_files(source, target) == Sameness::same ? CopyResult::copied
-                                                           : CopyResult::not_copied;
+    const std::string work = work_name();
+    const bool verified =
+        run_through_shell("COPY " + source + " " + work + " >NUL", {source, work}) &&
+        compare_files(source, work) == Sameness::same;
+    if (verified && dos_->rename_over_as_copy_of(work, target, source) == 0)
+      return CopyResult::copied;
+    if (dos_->get_attributes(work).ok()) dos_->remove(work);
+    return CopyResult::not_copied;
   }
 
   // Runs a command line through COMSPEC; false when it was not run.
@@ -460,9 +470,9 @@ class DirMove : public pc::Program {
       return source_gone || target_gone ? DECIDED_DELETE : DECIDED_KEEP;
     }
     // The source over the target: the target goes first, as asked; the
-    // source only once its copy has been verified.
+    // source only once its verified copy has the target's name.
     if (dos_->remove(target) != 0) return DECIDED_KEEP;
-    const auto made = dos_->create_copy_of(target, source, true);
+    const auto made = dos_->create(work_name());
     if (!made.ok()) return DECIDED_KEEP;
     dos_->close(made.value);
     if (copy_verified(source, target) != CopyResult::copied) return DECIDED_KEEP;

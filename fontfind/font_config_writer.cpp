@@ -317,13 +317,13 @@ int replace_file(pc::Dos& dos, const std::string& path, const std::string& bytes
     dos.remove(beside);
     return -1;
   }
-  // DOS renames only onto a free name: the old file goes just before.
-  pc::DosResult<uint8_t> old = dos.get_attributes(path);
-  if (old.ok() && dos.remove(path) != 0) {
+  // In one step: removing the old file first left none under the name when
+  // the run stopped in between.
+  if (dos.rename_over(beside, path) != 0) {
     dos.remove(beside);
     return -1;
   }
-  return dos.rename(beside, path) == 0 ? 0 : -1;
+  return 0;
 }
 
 }  // namespace fontfind

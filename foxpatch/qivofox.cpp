@@ -1,7 +1,8 @@
 // QIVOFOX: shows the five names FoxBASE+ starts from its dot prompt, asks
 // which one to replace, and puts the program's name there, in the executable
-// and then in FOXPLUS.RSC. A file is changed only through a patched copy
-// that takes its place when it is whole.
+// and then in FOXPLUS.RSC. Both files are checked before either is written;
+// each is changed only through a patched copy that replaces it in one step
+// when it is whole.
 #include "foxpatch/qivofox.h"
 
 #include <array>
@@ -88,17 +89,44 @@ class QivoFox : public pc::Program {
       say(pc::gb("你选择未替换!"));
       return 0;
     }
-    if (!replace_slot(*executable, choice, name)) return 0;
-
-    say("");
-    say(pc::gb("下面从FOXPLUS.RSC中替换"));
-    std::optional<PatchTarget> resource = read_target(directory + RESOURCE_NAME);
-    if (!resource) {
-      say(directory + RESOURCE_NAME + pc::gb("文件不存在"));
+    const std::string bare_name = name.substr(0, name.find('.'));
+    if (!fits(*executable, choice, name)) return 0;
+    // The resource file is checked whole before the executable is touched:
+    // an executable patched alone names a program FOXPLUS.RSC does not.
+    const std::string resource_path = directory + RESOURCE_NAME;
+    std::optional<PatchTarget> resource = read_target(resource_path);
+    const bool resource_there = dos_->get_attributes(resource_path).ok();
+    if (resource_there && (!resource || !locate_table(*resource, RESOURCE_TABLE_OFFSET) ||
+                           !fits(*resource, choice, bare_name))) {
+      say(executable->path + pc::gb("未改动"));
       return 0;
     }
-    if (!locate_table(*resource, RESOURCE_TABLE_OFFSET)) return 0;
-    replace_slot(*resource, choice, name.substr(0, name.find('.')));
+
+    patch(*executable, choice, name);
+    if (resource) patch(*resource, choice, bare_name);
+    if (!write_beside(*executable) || (resource && !write_beside(*resource))) {
+      remove_copies(*executable, resource);
+      say(executable->path + pc::gb("写入失败,文件未改动"));
+      return 0;
+    }
+    if (!put_in_place(*executable)) {
+      remove_copies(*executable, resource);
+      say(executable->path + pc::gb("写入失败,文件未改动"));
+      return 0;
+    }
+    say(executable->path + pc::gb("替换成功!"));
+    say("");
+    say(pc::gb("下面从FOXPLUS.RSC中替换"));
+    if (!resource) {
+      say(resource_path + pc::gb("文件不存在"));
+      return 0;
+    }
+    if (!put_in_place(*resource)) {
+      remove_copies(*executable, resource);
+      say(resource->path + pc::gb("写入失败,文件未改动"));
+      return 0;
+    }
+    say(resource->path + pc::gb("替换成功!"));
     return 0;
   }
 
@@ -188,19 +216,27 @@ class QivoFox : public pc::Program {
     return c >= '1' && c <= '5' ? c - '1' : -1;
   }
 
-  bool replace_slot(PatchTarget& target, int choice, const std::string& name) {
-    const NameSlot& slot = target.slots[static_cast<size_t>(choice)];
-    if (!name_fits(slot, name)) {
-      say(pc::gb("文件名空间不够,不能替换,请重新执行并选择其他!"));
-      return false;
+  bool fits(const PatchTarget& target, int choice, const std::string& name) {
+    if (name_fits(target.slots[static_cast<size_t>(choice)], name)) return true;
+    say(pc::gb("文件名空间不够,不能替换,请重新执行并选择其他!"));
+    return false;
+  }
+
+  static void patch(PatchTarget& target, int choice, const std::string& name) {
+    put_name(target.bytes, target.table_offset, target.slots[static_cast<size_t>(choice)], name);
+  }
+
+  // FOXPLUS.EX$ and FOXPLUS.RS$: the two files share their name.
+  static std::string copy_name(const PatchTarget& target) {
+    std::string copy = target.path;
+    copy.back() = '$';
+    return copy;
+  }
+
+  void remove_copies(const PatchTarget& executable, const std::optional<PatchTarget>& resource) {
+    for (const PatchTarget* target : {&executable, resource ? &*resource : nullptr}) {
+      if (target && dos_->get_attributes(copy_name(*target)).ok()) dos_->remove(copy_name(*target));
     }
-    put_name(target.bytes, target.table_offset, slot, name);
-    if (!put_in_place(target)) {
-      say(target.path + pc::gb("写入失败,文件未改动"));
-      return false;
-    }
-    say(target.path + pc::gb("替换成功!"));
-    return true;
   }
 
   bool write_all(uint16_t handle, const std::vector<uint8_t>& bytes) {
@@ -213,30 +249,18 @@ class QivoFox : public pc::Program {
     return true;
   }
 
-  // Writes the patched bytes beside the file and swaps the copy in; the
-  // file keeps its old bytes unless the whole copy was written.
-  bool put_in_place(const PatchTarget& target) {
-    const std::string copy = qivo::set_extension(target.path, "$$$", qivo::DotRule::last);
-    const std::string old = qivo::set_extension(target.path, "QF~", qivo::DotRule::last);
-    const auto handle = dos_->create(copy);
+  // The patched bytes, whole, in a copy beside the file.
+  bool write_beside(const PatchTarget& target) {
+    const auto handle = dos_->create(copy_name(target));
     if (!handle.ok()) return false;
     const bool whole = write_all(handle.value, target.bytes);
-    if (dos_->close(handle.value) != 0 || !whole) {
-      dos_->remove(copy);
-      return false;
-    }
-    dos_->remove(old);
-    if (dos_->rename(target.path, old) != 0) {
-      dos_->remove(copy);
-      return false;
-    }
-    if (dos_->rename(copy, target.path) != 0) {
-      dos_->rename(old, target.path);
-      dos_->remove(copy);
-      return false;
-    }
-    dos_->remove(old);
-    return true;
+    return dos_->close(handle.value) == 0 && whole;
+  }
+
+  // The copy replaces the file in one step: moving the file aside first
+  // left no FoxBASE+ executable under its name when stopped in between.
+  bool put_in_place(const PatchTarget& target) {
+    return dos_->rename_over(copy_name(target), target.path) == 0;
   }
 
   pc::Machine* machine_ = nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/document.h"
+#include "common/output_file.h"
 #include "common/textline.h"
 #include "gridpaper/grid_text.h"
 #include "pc/dos/dos.h"
@@ -125,18 +126,21 @@ class QivoGz : public pc::Program {
     if (blank_sheet_) say(pc::gb(" ☆☆ 给定文件不存在"));
     read_layout(args);
 
+    // Both files are written beside their names and renamed over them when
+    // whole: a stopped run never leaves a sheet or a sample cut short.
     std::unique_ptr<pc::Stream> sample;
     std::string sample_name;
     if (!blank_sheet_) {
       sample_name = qivo::set_extension(source, "GZX", qivo::DotRule::last);
-      if (same_file(sample_name, source) ||
-          !(sample = pc::Stream::open(*dos_, sample_name, "wb"))) {
+      qivo::OutputFile sample_out(*dos_, sample_name);
+      if (same_file(sample_name, source) || !sample_out.create()) {
         say(pc::gb("无法创建小样文件.GZX"));
         return EXIT_NO_SAMPLE;
       }
-      build_sample(*input, *sample);
+      build_sample(*input, sample_out.stream());
       input->close();
-      if (qivo::close_text_file(*sample) != 0 || write_failed_) {
+      if (qivo::close_text_file(sample_out.stream()) != 0 || write_failed_ ||
+          !sample_out.commit()) {
         say(pc::gb("无法写完小样文件 ") + sample_name);
         return EXIT_NO_SAMPLE;
       }
@@ -147,15 +151,15 @@ class QivoGz : public pc::Program {
       }
     }
 
-    std::unique_ptr<pc::Stream> tmp = pc::Stream::open(*dos_, TMP_NAME, "wb");
-    if (!tmp) {
+    qivo::OutputFile tmp(*dos_, TMP_NAME);
+    if (!tmp.create()) {
       say(pc::gb("当前目录下无法创建QIVOGZ.TMP"));
       return EXIT_NO_TMP;
     }
-    tmp_ = tmp.get();
+    tmp_ = &tmp.stream();
     write_pages(sample.get());
     if (sample) sample->close();
-    if (qivo::close_text_file(*tmp) != 0 || write_failed_) {
+    if (qivo::close_text_file(tmp.stream()) != 0 || write_failed_ || !tmp.commit()) {
       say(pc::gb("无法写完 QIVOGZ.TMP"));
       return EXIT_NO_TMP;
     }

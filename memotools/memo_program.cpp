@@ -101,8 +101,58 @@ std::string MemoProgram::memo_name(uint32_t record, int field) {
   return "第 " + std::to_string(record) + " 条记录的第 " + std::to_string(field) + " 个MEMO字段";
 }
 
+bool MemoProgram::exists(const std::string& name) {
+  const auto attributes = dos().get_attributes(name);
+  return attributes.ok() && (attributes.value & pc::attr::DIRECTORY) == 0;
+}
+
+// MEMOPACK writes the new memo file (.T_N) and table (.D_N) whole beside the
+// old ones, then puts the memo file in place (the commit) and the table
+// after it. So a .D_N without a .T_N means the commit was made and only the
+// table is still to go; a .T_N beside the .DBT means it was not, and the old
+// pair is whole. A .T_K or .D_K is the old file of the renames earlier
+// versions made (the .DBT or .DBF moved aside first).
+bool MemoProgram::settle_interrupted_pack(std::string_view name) {
+  const std::string dbf = with_extension(name, "DBF"), dbt = with_extension(name, "DBT");
+  const std::string new_dbt = with_extension(name, NEW_DBT_EXTENSION);
+  const std::string new_dbf = with_extension(name, NEW_DBF_EXTENSION);
+  const std::string old_dbt = with_extension(name, OLD_DBT_EXTENSION);
+  const std::string old_dbf = with_extension(name, OLD_DBF_EXTENSION);
+  pc::Dos& d = dos();
+  const auto refuse = [&](const std::string& files) {
+    say_line("上次整理.DBT文件时中断，留下的文件 " + pc::utf8(files) +
+             " 不能确定哪个是完整的，请检查后再运行");
+    return false;
+  };
+  if (exists(new_dbt)) {
+    if (exists(dbt)) {
+      // Not committed: the new files go, the table goes first, so that a
+      // stop in between cannot leave a .D_N that looks committed.
+      if (exists(new_dbf) && d.remove(new_dbf) != 0) return refuse(new_dbf);
+      if (d.remove(new_dbt) != 0) return refuse(new_dbt);
+      say_about("上次中断的整理所留下的 ", new_dbt, " 已删除，原文件未改动");
+      return true;
+    }
+    // The old .DBT was moved aside before the new one came: both new
+    // files were whole then.
+    if (!exists(new_dbf)) return refuse(new_dbt + " " + old_dbt);
+    if (d.rename_over(new_dbt, dbt) != 0) return refuse(new_dbt);
+  }
+  if (exists(new_dbf)) {
+    if (d.rename_over(new_dbf, dbf) != 0) return refuse(new_dbf);
+    say_about("上次中断的整理已完成: ", dbf, " 与 .DBT 文件已一致");
+  }
+  if (!exists(dbf) && exists(old_dbf)) return refuse(old_dbf);
+  if (!exists(dbt) && exists(old_dbt)) return refuse(old_dbt);
+  // The pair is whole: what an old run moved aside is no longer needed.
+  if (exists(old_dbf)) d.remove(old_dbf);
+  if (exists(old_dbt)) d.remove(old_dbt);
+  return true;
+}
+
 int MemoProgram::open_table(formats::MemoTable& table, std::string_view name,
                             formats::MemoTableMode mode) {
+  if (!settle_interrupted_pack(name)) return formats::MEMO_TABLE_CANNOT_OPEN;
   const int result = formats::open_memo_table(dos(), table, with_extension(name, "DBF"), mode);
   if (result != formats::MEMO_TABLE_OK) say_line(formats::memo_table_message(table, result));
   return result;

@@ -98,6 +98,7 @@ class MemoIn : public MemoProgram {
   int clear_memo();
   int put_memo();
   bool shares_blocks(uint32_t first, uint32_t blocks);
+  bool runs_into(uint32_t start, uint32_t until);
   bool last_block_ends_a_memo(long size);
   bool append(MemoSource& memo, uint32_t block, long size);
   bool rewrite(MemoSource& memo, uint32_t block, long size);
@@ -149,16 +150,37 @@ int MemoIn::clear_memo() {
   return EXIT_DONE;
 }
 
-// Whether another memo field of the table points into these blocks: a memo
-// rewritten there would change that record's memo too.
+// Whether another memo uses these blocks: one whose pointer lies inside
+// them, or one that starts before them and runs into them (no end mark on
+// the way). A memo rewritten there would change that record's memo too.
+// Of the memos before the blocks only the nearest can run into them: one
+// further up runs through it.
 bool MemoIn::shares_blocks(uint32_t first, uint32_t blocks) {
   bool shared = false;
+  uint32_t nearest_before = 0;
   const int own_field = address_.field - 1;
   const bool read = for_each_memo_pointer(table_, [&](uint32_t record, int field, uint32_t block) {
     if (record == address_.record && field == own_field) return;
     if (block >= first && block - first < blocks) shared = true;
+    if (block != 0 && block < first) nearest_before = std::max(nearest_before, block);
   });
-  return shared || !read;
+  if (shared || !read) return true;
+  return nearest_before != 0 && runs_into(nearest_before, first);
+}
+
+// Whether the memo at block `start` has no end mark before block `until`.
+bool MemoIn::runs_into(uint32_t start, uint32_t until) {
+  if (dbt_->seek(static_cast<long>(start) * formats::MEMO_BLOCK, pc::SeekFrom::start) != 0) {
+    return true;
+  }
+  uint8_t piece[formats::MEMO_BLOCK];
+  for (uint32_t b = start; b < until; ++b) {
+    const size_t got = dbt_->read(piece, sizeof piece);
+    if (std::memchr(piece, formats::MEMO_END, got) != nullptr) return false;
+    // The file ends before the blocks: nothing runs into them.
+    if (got < sizeof piece) return dbt_->error();
+  }
+  return true;
 }
 
 int MemoIn::give_up_dbt(long size, std::string_view why) {

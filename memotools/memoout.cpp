@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/output_file.h"
 #include "common/textline.h"
 #include "memotools/detail/memo_program.h"
 #include "memotools/memotools.h"
@@ -47,7 +48,7 @@ class MemoOut : public MemoProgram {
   int list_pointers(std::string_view table_name);
   int copy_memo(const MemoAddress& address, const std::string* output);
   int show_memo(pc::Stream& dbt);
-  int write_memo(pc::Stream& dbt, const std::string& output, bool has_backup);
+  int write_memo(pc::Stream& dbt, const std::string& output, bool is_file);
   bool names_the_table(const std::string& output, std::string_view table_name);
 };
 
@@ -154,15 +155,23 @@ int MemoOut::copy_memo(const MemoAddress& address, const std::string* output) {
     say_line("输出文件不能是数据库本身");
     return EXIT_OUTPUT;
   }
+  // The old output file becomes the backup as a copy, and the new one
+  // replaces it in one step: moved aside first, a stop left no file under
+  // its name.
   const std::string backup = with_extension(*output, "BAK");
-  dos().remove(backup);
-  if (dos().rename(*output, backup) != 0 && dos().get_attributes(*output).ok()) {
-    // It could not be moved aside: overwriting it would lose it.
+  const auto old = dos().get_attributes(*output);
+  if (old.ok() && qivo::copy_file_beside(dos(), backup, *output, with_extension(*output, "BA$")) !=
+                      qivo::COPY_OK) {
+    // It could not be kept: overwriting it would lose it.
     say_about("不能将原输出文件 ", *output, " 改名为 ");
     say_about("", backup, "");
     return EXIT_OUTPUT;
   }
-  if (block == 0) return EXIT_DONE;
+  if (block == 0) {
+    // An empty memo: the old output file only goes to its backup name.
+    if (old.ok()) dos().remove(*output);
+    return EXIT_DONE;
+  }
   return write_memo(*dbt, *output, true);
 }
 
@@ -187,15 +196,16 @@ int MemoOut::show_memo(pc::Stream& dbt) {
 }
 
 // The memo's bytes up to its end mark as they stand, then one 0x1A: a text
-// put in with MEMOIN comes back as it was.
-int MemoOut::write_memo(pc::Stream& dbt, const std::string& output, bool has_backup) {
-  const std::string backup = with_extension(output, "BAK");
-  auto out = pc::Stream::open(dos(), output, "wb");
-  if (!out) {
-    if (has_backup) dos().rename(backup, output);
+// put in with MEMOIN comes back as it was. A file is written beside its
+// name and replaces it only when whole; a device is written to.
+int MemoOut::write_memo(pc::Stream& dbt, const std::string& output, bool is_file) {
+  qivo::OutputFile file(dos(), output);
+  std::unique_ptr<pc::Stream> device;
+  if (is_file ? !file.create() : !(device = pc::Stream::open(dos(), output, "wb"))) {
     say_about("不能建立输出文件 ", output, "");
     return EXIT_OUTPUT;
   }
+  pc::Stream& out = is_file ? file.stream() : *device;
   uint8_t piece[formats::MEMO_BLOCK];
   bool ok = true;
   bool read_failed = false;
@@ -205,26 +215,16 @@ int MemoOut::write_memo(pc::Stream& dbt, const std::string& output, bool has_bac
     const void* end = std::memchr(piece, formats::MEMO_END, got);
     const size_t text =
         end != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(end) - piece) : got;
-    if (out->write(piece, text) != text) ok = false;
+    if (out.write(piece, text) != text) ok = false;
     if (!ok || read_failed || end != nullptr || got < sizeof piece) break;
   }
   if (read_failed) {
     // A copy cut short by a read error must not pass for the memo.
-    out->close();
-    if (has_backup) {
-      dos().remove(output);
-      dos().rename(backup, output);
-    }
     say_line("读.DBT文件时出错");
     return EXIT_DBT;
   }
-  if (ok && out->putc(formats::MEMO_END) == pc::Stream::END_OF_FILE) ok = false;
-  if (out->close() != 0) ok = false;
-  if (!ok) {
-    if (has_backup) {
-      dos().remove(output);
-      dos().rename(backup, output);
-    }
+  if (ok && out.putc(formats::MEMO_END) == pc::Stream::END_OF_FILE) ok = false;
+  if (is_file ? !(ok && file.commit()) : out.close() != 0 || !ok) {
     say_about("写输出文件 ", output, " 时出错");
     return EXIT_OUTPUT;
   }

@@ -4,9 +4,11 @@
 //
 // Nothing of the user's files is changed until the new .DBT and the new
 // .DBF (the same table with the new block numbers) are whole beside the old
-// ones: only then are they renamed into place, the old .DBT becoming the
-// backup (.TBK, or .T_K, deleted at the end). A failure or a stop on the way
-// leaves the old table and memo file as they were.
+// ones: only then does each replace its old file in one step, the .DBT
+// first (the commit), a .TBK backup having been copied before. A failure or
+// a stop before the commit leaves the old table and memo file as they were;
+// a stop after it leaves the new .DBF to be put in place, which the next
+// run of any memo tool does (settle_interrupted_pack).
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/textline.h"
 #include "memotools/detail/memo_program.h"
 #include "memotools/memotools.h"
 #include "pc/dos/dos.h"
@@ -39,14 +42,9 @@ constexpr const char* USAGE[] = {
 
 constexpr uint32_t LIMIT_MAX = 50;
 constexpr std::string_view KEEP_BACKUP = "TBK";
-// The old .DBT while the new one takes its name: kept, or deleted at the end.
+// The old .DBT kept on request, and its copy while it is made.
 constexpr const char* KEPT_EXTENSION = "TBK";
-constexpr const char* DROPPED_EXTENSION = "T_K";
-// The new files while they are written, and the old table while the new one
-// takes its name.
-constexpr const char* NEW_DBT_EXTENSION = "T_N";
-constexpr const char* NEW_DBF_EXTENSION = "D_N";
-constexpr const char* OLD_DBF_EXTENSION = "D_K";
+constexpr const char* KEPT_WORK_EXTENSION = "TB$";
 
 constexpr const char* NOT_PACKED = "，未整理";
 
@@ -66,8 +64,8 @@ class MemoPack : public MemoProgram {
 
   std::string name_;
   bool keep_backup_ = false;
-  std::string dbf_name_, dbt_name_, backup_name_;
-  std::string new_dbt_name_, new_dbf_name_, old_dbf_name_;
+  std::string dbf_name_, dbt_name_, backup_name_, backup_work_name_;
+  std::string new_dbt_name_, new_dbf_name_;
 
   formats::MemoTable table_;
   std::unique_ptr<pc::Stream> old_dbt_, new_dbt_, new_dbf_;
@@ -82,6 +80,8 @@ class MemoPack : public MemoProgram {
 
   std::string progress_start_, progress_middle_, progress_end_;
   bool progress_shown_ = false;
+  // The new .DBT is in place and the new .DBF is not.
+  bool committed_ = false;
 };
 
 int MemoPack::main(std::span<const std::string> arguments) {
@@ -101,11 +101,12 @@ int MemoPack::main(std::span<const std::string> arguments) {
   }
   dbf_name_ = with_extension(name_, "DBF");
   dbt_name_ = with_extension(name_, "DBT");
-  backup_name_ = with_extension(name_, keep_backup_ ? KEPT_EXTENSION : DROPPED_EXTENSION);
+  backup_name_ = with_extension(name_, KEPT_EXTENSION);
+  backup_work_name_ = with_extension(name_, KEPT_WORK_EXTENSION);
   new_dbt_name_ = with_extension(name_, NEW_DBT_EXTENSION);
   new_dbf_name_ = with_extension(name_, NEW_DBF_EXTENSION);
-  old_dbf_name_ = with_extension(name_, OLD_DBF_EXTENSION);
 
+  if (!settle_interrupted_pack(name_)) return EXIT_TABLE;
   const int checked = check_dead_space(limit);
   if (checked != EXIT_DONE) return checked;
   if (open_table(table_, name_, formats::MemoTableMode::update) != 0) return EXIT_TABLE;
@@ -151,8 +152,9 @@ int MemoPack::give_up(int code, std::string_view why) {
     if (*stream) (*stream)->close();
     stream->reset();
   }
-  dos().remove(new_dbt_name_);
+  // The table first: a .D_N alone would say the commit was made.
   dos().remove(new_dbf_name_);
+  dos().remove(new_dbt_name_);
   if (progress_shown_) say_line();
   say_line(std::string(why) + NOT_PACKED);
   return code;
@@ -268,7 +270,13 @@ int MemoPack::pack() {
   old_dbt_.reset();
   new_dbt_.reset();
   new_dbf_.reset();
-  if (!put_in_place()) return give_up(EXIT_NEW_DBT, "新的.DBT文件不能改名");
+  if (!put_in_place()) {
+    if (!committed_) return give_up(EXIT_NEW_DBT, "新的.DBT文件不能改名");
+    say_line();
+    say_about("新的.DBT文件已启用，但数据库不能改名，新的数据库在 ", new_dbf_name_,
+              " 中，下次运行时将启用");
+    return EXIT_NEW_DBT;
+  }
   say_line();
   if (unended_count_ > 0) {
     // A .DBT cut short: what was left of those memos is kept, closed.
@@ -279,32 +287,20 @@ int MemoPack::pack() {
   return EXIT_DONE;
 }
 
-// The renames, each undone when the next one fails. Nothing is written to
-// the screen in between.
+// The backup copy, then each new file over its old one in one step. After
+// the .DBT is in place there is no way back: a .DBF that cannot follow is
+// left as .D_N for the next run to put in place.
 bool MemoPack::put_in_place() {
   pc::Dos& d = dos();
-  d.remove(backup_name_);
-  if (d.rename(dbt_name_, backup_name_) != 0) return false;
-  if (d.rename(new_dbt_name_, dbt_name_) != 0) {
-    d.rename(backup_name_, dbt_name_);
+  if (keep_backup_ &&
+      qivo::copy_file_beside(d, backup_name_, dbt_name_, backup_work_name_) != qivo::COPY_OK) {
     return false;
   }
-  const auto undo_dbt = [&] {
-    d.rename(dbt_name_, new_dbt_name_);
-    d.rename(backup_name_, dbt_name_);
-  };
-  d.remove(old_dbf_name_);
-  if (d.rename(dbf_name_, old_dbf_name_) != 0) {
-    undo_dbt();
+  if (d.rename_over(new_dbt_name_, dbt_name_) != 0) return false;
+  if (d.rename_over(new_dbf_name_, dbf_name_) != 0) {
+    committed_ = true;
     return false;
   }
-  if (d.rename(new_dbf_name_, dbf_name_) != 0) {
-    d.rename(old_dbf_name_, dbf_name_);
-    undo_dbt();
-    return false;
-  }
-  d.remove(old_dbf_name_);
-  if (!keep_backup_) d.remove(backup_name_);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/output_file.h"
 #include "common/textline.h"
 #include "namelist/dir_tree.h"
 #include "namelist/programs.h"
@@ -32,6 +33,10 @@ constexpr std::array<std::string_view, 8> USAGE = {
 // and directories are not.
 constexpr uint8_t LISTED_FILES = pc::attr::READ_ONLY | pc::attr::SYSTEM | pc::attr::ARCHIVE;
 
+// The list could not be written (the listing on the screen is whole; the
+// list EACHDO reads is the one there was before, if any).
+constexpr int EXIT_LIST_NOT_WRITTEN = 2;
+
 class DirList : public pc::Program {
  public:
   int run(pc::Process& process) override {
@@ -47,8 +52,13 @@ class DirList : public pc::Program {
       return 0;
     }
 
-    const std::string list_path = program_directory(process.program_path()) + NAME_LIST_FILE;
-    list_ = pc::Stream::open(*dos_, list_path, "wb");
+    const std::string directory = program_directory(process.program_path());
+    const std::string list_path = directory + NAME_LIST_FILE;
+    // Written as EACHDO.$$$ beside the list and renamed over it when whole:
+    // a list cut short ends in a name cut short, which EACHDO would run its
+    // command on.
+    qivo::OutputFile list(*dos_, list_path);
+    if (list.create()) list_ = &list.stream();
     std::string spec = args[1];
     std::string pattern;
     if (qivo::normalize_dir_spec(*dos_, spec, pattern, true) == 0) {
@@ -61,8 +71,14 @@ class DirList : public pc::Program {
     } else {
       say(pc::gb("路径无效: ") + args[1]);
     }
-    if (list_ && qivo::close_text_file(*list_) != 0) list_failed_ = true;
-    if (list_failed_) say(pc::gb("无法写完名单文件 ") + list_path);
+    if (!list_) {
+      say(pc::gb("不能建立名单文件 ") + list_path);
+      return EXIT_LIST_NOT_WRITTEN;
+    }
+    if (qivo::close_text_file(*list_) != 0 || list_failed_ || !list.commit()) {
+      say(pc::gb("无法写完名单文件 ") + list_path);
+      return EXIT_LIST_NOT_WRITTEN;
+    }
     return 0;
   }
 
@@ -109,7 +125,7 @@ class DirList : public pc::Program {
   }
 
   pc::Dos* dos_ = nullptr;
-  std::unique_ptr<pc::Stream> list_;
+  pc::Stream* list_ = nullptr;
   bool list_failed_ = false;
   bool bare_names_ = false;
   std::string common_part_;

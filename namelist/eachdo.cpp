@@ -30,8 +30,11 @@ constexpr std::array<std::string_view, 6> USAGE = {
 };
 
 constexpr std::string_view PLACEHOLDER = "##";
-// Lines of the list are cut to this many bytes.
-constexpr int LINE_LIMIT = 80;
+// The longest line of the list that is run (the original cut every line to
+// this many bytes and ran the command on what was left).
+constexpr size_t LINE_LIMIT = 80;
+// How much of a line too long the report shows.
+constexpr size_t SHOWN_LONG_LINE = 60;
 // The command tail DOS can pass to a program.
 constexpr size_t COMMAND_TAIL_MAX = 126;
 constexpr char DEFAULT_INTERPRETER[] = "COMMAND.COM";
@@ -87,11 +90,23 @@ class EachDo : public pc::Program {
   void run_list(pc::Stream& list) {
     qivo::Console con(*machine_);
     char buffer[qivo::LINE_BUFFER_SIZE];
+    // The reader ends a line at its buffer's limit and goes on with the rest
+    // as the next line: those pieces belong to the line too long.
+    bool continues_long_line = false;
     while (qivo::read_raw_line(buffer, list) != qivo::LINE_AT_EOF) {
-      const int cut = qivo::is_char_start(buffer, LINE_LIMIT) ? LINE_LIMIT : LINE_LIMIT - 1;
-      if (static_cast<int>(std::string_view(buffer).size()) > cut) buffer[cut] = '\0';
+      const bool piece_at_limit =
+          std::string_view(buffer).size() >= static_cast<size_t>(qivo::LINE_STORED_MAX);
+      const bool rest_of_long_line = continues_long_line;
+      continues_long_line = piece_at_limit;
+      if (rest_of_long_line) continue;
       const std::string_view line = qivo::trim_spaces(buffer);
       if (line.empty()) continue;
+      // A name cut short is another name (DIR\KKKKKKK.TXT cut to
+      // DIR\KKKKKKK.T): such a line is reported and never acted on.
+      if (line.size() > LINE_LIMIT || piece_at_limit) {
+        say(pc::gb("名单中的行超过80字节，未执行：") + whole_start(line, SHOWN_LONG_LINE) + "...");
+        continue;
+      }
       if (!is_whole_characters(line)) {
         say(pc::gb("不是有效的文件名，未执行：") + std::string(line));
         continue;
@@ -100,6 +115,17 @@ class EachDo : public pc::Program {
       if (user_wants_to_stop(con, command)) return;
       if (!run_command(command)) return;
     }
+  }
+
+  // The start of a line, not halving a character.
+  static std::string whole_start(std::string_view line, size_t limit) {
+    size_t end = 0;
+    while (end < line.size()) {
+      const size_t step = static_cast<uint8_t>(line[end]) >= 0x80 ? 2 : 1;
+      if (end + step > limit) break;
+      end += step;
+    }
+    return std::string(line.substr(0, std::min(end, line.size())));
   }
 
   // The command words joined by one blank, the first "##" of each word

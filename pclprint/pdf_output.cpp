@@ -63,9 +63,9 @@ bool Qivopcl::commit_pdf() {
     dos_->remove(PDF_WORK_FILE);
     return false;
   }
-  // DOS renames only onto a free name.
-  if (dos_->get_attributes(PDF_FILE).ok()) dos_->remove(PDF_FILE);
-  if (dos_->rename(PDF_WORK_FILE, PDF_FILE) == 0) return true;
+  // In one step: removing the old QIVO.PDF first left none when the run
+  // stopped in between.
+  if (dos_->rename_over(PDF_WORK_FILE, PDF_FILE) == 0) return true;
   dos_->remove(PDF_WORK_FILE);
   return false;
 }

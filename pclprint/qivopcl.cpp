@@ -134,8 +134,8 @@ void Qivopcl::print_exit(int code) {
   }
   if (output_file_) {
     // The file keeps what was written, closed with its end byte.
-    output_file_->putc(qivo::TEXT_END);
-    output_file_->close();
+    output_file_->stream().putc(qivo::TEXT_END);
+    output_file_->commit();
     output_file_.reset();
   }
   qivo::print_newline(*dos_);
@@ -225,8 +225,13 @@ void Qivopcl::open_output() {
     return;
   }
   if (options_.to_file) {
-    output_file_ = pc::Stream::open(*dos_, OUTPUT_FILE, "wb");
-    if (!output_file_) print_exit(EXIT_OUTPUT_FAILED);
+    // Written beside QIVO.PCL and renamed over it, so a stopped run never
+    // leaves a job cut short under the name a printing batch sends.
+    output_file_ = std::make_unique<qivo::OutputFile>(*dos_, OUTPUT_FILE);
+    if (!output_file_->create()) {
+      output_file_.reset();
+      print_exit(EXIT_OUTPUT_FAILED);
+    }
     return;
   }
   port_ = std::make_unique<PrinterPort>(*machine_, *console_, options_.wait_level,
@@ -360,8 +365,8 @@ void Qivopcl::send(PclRecord& record) {
   }
   if (output_file_) {
     const std::string& bytes = record.bytes();
-    if (output_file_->write(bytes.data(), bytes.size()) != bytes.size() ||
-        output_file_->write("\r\n", 2) != 2) {
+    pc::Stream& out = output_file_->stream();
+    if (out.write(bytes.data(), bytes.size()) != bytes.size() || out.write("\r\n", 2) != 2) {
       output_file_.reset();
       print_exit(EXIT_OUTPUT_FAILED);
     }
@@ -377,10 +382,10 @@ void Qivopcl::finish_job() {
   send(r);
   if (pdf_file_ && !commit_pdf()) print_exit(EXIT_OUTPUT_FAILED);
   if (output_file_) {
-    const bool ok = output_file_->putc(qivo::TEXT_END) != pc::Stream::END_OF_FILE;
-    const bool closed = output_file_->close() == 0;
+    const bool ok = output_file_->stream().putc(qivo::TEXT_END) != pc::Stream::END_OF_FILE;
+    const bool committed = ok && output_file_->commit();
     output_file_.reset();
-    if (!ok || !closed) print_exit(EXIT_OUTPUT_FAILED);
+    if (!committed) print_exit(EXIT_OUTPUT_FAILED);
   }
 }
 

@@ -160,7 +160,11 @@ void Converter::open_files(const std::vector<std::string>& arguments) {
   const auto source_path = dos_->truename(source_name_);
   const auto work_path = dos_->truename(work_name_);
   const bool clash = source_path.ok() && work_path.ok() && source_path.value == work_path.value;
-  if (!clash) work_ = pc::Stream::open(*dos_, work_name_, "wb");
+  // A directory of the target's name would refuse the image only at the
+  // end, after the whole conversion.
+  const auto target = dos_->get_attributes(target_name_);
+  const bool directory = target.ok() && (target.value & pc::attr::DIRECTORY) != 0;
+  if (!clash && !directory) work_ = pc::Stream::open(*dos_, work_name_, "wb");
   if (!work_) {
     print(target_name_);
     say("  不能创建");
@@ -250,11 +254,10 @@ void Converter::finish() {
     fail_writing();
   }
   work_.reset();
-  // DOS renames only onto a free name: the old target goes first.
-  dos_->set_attributes(target_name_, pc::attr::ARCHIVE);
-  dos_->remove(target_name_);
-  if (dos_->rename(work_name_, target_name_) != 0) {
-    // The image is whole under the work name: it stays there.
+  // In one step: removing the old target first left no image under the
+  // name when the run stopped in between.
+  if (dos_->rename_over(work_name_, target_name_) != 0) {
+    dos_->remove(work_name_);
     print(target_name_);
     say("  不能创建");
     qivo::print_newline(*dos_);

@@ -235,6 +235,7 @@ void Converter::choose_database_name(const std::vector<std::string>& arguments) 
   if (work_name_ == database_name_) {
     work_name_ = qivo::set_extension(database_name_, "$$0", qivo::DotRule::last);
   }
+  backup_work_name_ = qivo::set_extension(database_name_, "BA$", qivo::DotRule::last);
 }
 
 void Converter::read_existing_database() {
@@ -459,9 +460,17 @@ void Converter::check_first_row() {
 
 void Converter::make_backup() {
   const auto attributes = dos_->get_attributes(database_name_);
-  if (!attributes.ok() || (attributes.value & pc::attr::DIRECTORY) != 0) return;
-  original_exists_ = true;
-  // The renaming itself waits for the end of the run (put_database_in_place).
+  if (!attributes.ok()) return;
+  // A directory of that name would refuse the database only at the end,
+  // after every record had been reported added.
+  if ((attributes.value & pc::attr::DIRECTORY) != 0) exit_with_code(EXIT_CANNOT_CREATE);
+  // The backup is a copy, whole beside it before it takes the backup's
+  // name: the original keeps its own name until the new database replaces
+  // it in one step at the end, so no stop or failure on the way costs it.
+  if (qivo::copy_file_beside(*dos_, backup_name_, database_name_, backup_work_name_) !=
+      qivo::COPY_OK) {
+    exit_with_code(EXIT_CANNOT_CREATE);
+  }
   say("原数据库文件 ");
   print(database_name_);
   say(" 改名为 ");
@@ -554,23 +563,20 @@ void Converter::store_count_or_fail() {
   if (!database_open_) return;
   database_open_ = false;
   const bool stored = writer_->finish();
-  dos_->close(handle_);
+  const bool closed = dos_->close(handle_) == 0;
+  if (!stored || !closed) {
+    // A database cut short by a full disk looks whole to dBASE: it never
+    // takes the original's place.
+    drop_work_file();
+    exit_with_code(EXIT_WRITE_FAILED);
+  }
   put_database_in_place();
-  if (!stored) exit_with_code(EXIT_WRITE_FAILED);
 }
 
-// The records that are whole on the disk count, as the run ends: the original
-// becomes the backup and the work file the database.
+// The work file replaces the original in one step; the backup was made
+// before.
 void Converter::put_database_in_place() {
-  if (original_exists_) {
-    if (dos_->get_attributes(backup_name_).ok()) dos_->remove(backup_name_);
-    if (dos_->rename(database_name_, backup_name_) != 0) {
-      drop_work_file();
-      exit_with_code(EXIT_CANNOT_CREATE);
-    }
-  }
-  if (dos_->rename(work_name_, database_name_) != 0) {
-    if (original_exists_) dos_->rename(backup_name_, database_name_);
+  if (dos_->rename_over(work_name_, database_name_) != 0) {
     drop_work_file();
     exit_with_code(EXIT_CANNOT_CREATE);
   }
@@ -581,11 +587,14 @@ void Converter::drop_work_file() {
 }
 
 void Converter::abort_with_line(int code, int count, const char* line) {
-  if (database_open_ && !writer_->flush()) show_stored_count();
-  const bool stored = !database_open_ || writer_->finish();
+  bool stored = !database_open_ || (writer_->flush() && writer_->finish());
   if (database_open_) {
-    dos_->close(handle_);
-    put_database_in_place();
+    stored = dos_->close(handle_) == 0 && stored;
+    if (stored) {
+      put_database_in_place();
+    } else {
+      drop_work_file();
+    }
   }
   database_open_ = false;
   newline();
@@ -594,24 +603,16 @@ void Converter::abort_with_line(int code, int count, const char* line) {
   exit_with_code(stored ? code : EXIT_WRITE_FAILED);
 }
 
+// The records written so far go with the work file: a failed run leaves
+// the database as it was.
 void Converter::end_with_write_error() {
-  show_stored_count();
   newline();
-  store_count_or_fail();
+  if (database_open_) {
+    database_open_ = false;
+    dos_->close(handle_);
+    drop_work_file();
+  }
   exit_with_code(EXIT_WRITE_FAILED);
-}
-
-// Records are counted as they are queued; after a failed write the counter
-// goes back to the records that are whole on the disk, blanks covering the
-// digits of the higher count it showed.
-void Converter::show_stored_count() {
-  const uint32_t stored = writer_->committed() - old_count_;
-  if (stored == scan_.written) return;
-  const std::string shown = std::to_string(scan_.written);
-  std::string corrected = std::to_string(stored);
-  corrected.resize(std::max(corrected.size(), shown.size()), ' ');
-  print("\r" + corrected);
-  scan_.written = stored;
 }
 
 void Converter::ask_continue() {

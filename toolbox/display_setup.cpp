@@ -72,9 +72,18 @@ struct Settings {
   uint8_t card = 0;
 };
 
-bool write_setting_byte(pc::Stream& file, int record, int offset, uint8_t value) {
-  return file.seek(formats::qivo60_position(record, offset), pc::SeekFrom::start) == 0 &&
-         file.putc(value) == value;
+// Sets one byte of the file's bytes, growing them with zeros as a write
+// past the end of the file would.
+void write_setting_byte(std::string& bytes, int record, int offset, uint8_t value) {
+  const size_t at = static_cast<size_t>(formats::qivo60_position(record, offset));
+  if (bytes.size() <= at) bytes.resize(at + 1, '\0');
+  bytes[at] = static_cast<char>(value);
+}
+
+bool read_whole(pc::Stream& file, std::string& bytes) {
+  char piece[4096];
+  for (size_t got; (got = file.read(piece, sizeof piece)) > 0;) bytes.append(piece, got);
+  return !file.error();
 }
 
 }  // namespace
@@ -145,14 +154,23 @@ void Qivolt::display_setup() {
     s.card = 0;
   }
 
+  // The five bytes go into a copy of the whole file that replaces it in one
+  // step: written in place, a stop between them left the editor a mixture
+  // of two set-ups.
+  std::string bytes;
+  if (!read_whole(*file, bytes)) toolbox_exit(EXIT_WRITE_FAILED);
+  file->close();
   const int record = formats::DISPLAY_SETTINGS_RECORD;
-  const bool written = write_setting_byte(*file, record, formats::SETTING_TEXT_ROWS,
-                                          static_cast<uint8_t>(s.rows - 1)) &&
-                       write_setting_byte(*file, record, formats::SETTING_SYSTEM_TYPE, s.type) &&
-                       write_setting_byte(*file, record, formats::SETTING_COLOUR, s.colour) &&
-                       write_setting_byte(*file, record, formats::SETTING_ADAPTER, s.adapter) &&
-                       write_setting_byte(*file, record, formats::SETTING_CHARACTER_CARD, s.card);
-  if (!written || file->close() != 0) toolbox_exit(EXIT_WRITE_FAILED);
+  write_setting_byte(bytes, record, formats::SETTING_TEXT_ROWS, static_cast<uint8_t>(s.rows - 1));
+  write_setting_byte(bytes, record, formats::SETTING_SYSTEM_TYPE, s.type);
+  write_setting_byte(bytes, record, formats::SETTING_COLOUR, s.colour);
+  write_setting_byte(bytes, record, formats::SETTING_ADAPTER, s.adapter);
+  write_setting_byte(bytes, record, formats::SETTING_CHARACTER_CARD, s.card);
+  OutputFile out(*dos_, name);
+  if (!out.create(REPLACE_READ_ONLY) ||
+      out.stream().write(bytes.data(), bytes.size()) != bytes.size() || !out.commit()) {
+    toolbox_exit(EXIT_WRITE_FAILED);
+  }
   toolbox_exit(EXIT_OK);
 }
 

@@ -96,7 +96,7 @@ void Qivolt::split_file() {
       if (name.empty() || name.size() > FILE_NAME_MAX) continue;
       if (dos_->get_attributes(name).ok() && confirm_overwrite(name) != 'Y') continue;
       auto candidate = std::make_unique<OutputFile>(*dos_, name);
-      if (candidate->create()) output = std::move(candidate);
+      if (candidate->create(REPLACE_READ_ONLY)) output = std::move(candidate);
     }
     long lines = 0, bytes = 0;
     for (;;) {

@@ -39,6 +39,7 @@ constexpr ExitMessage EXIT_MESSAGES[] = {
     {EXIT_NO_MEMORY, "表格太大,内存不够! "},
     {EXIT_WRITE_FAILED, "写文件失败,原文件未改动,"},
     {EXIT_DAMAGED, "图象文件不完整,原文件未改动,"},
+    {EXIT_NOT_MONOCHROME, "图象文件不是单色(每象素1位)图象,原文件未改动,"},
 };
 
 constexpr int KEY_ESC = 27;
@@ -86,52 +87,6 @@ void register_qivolt(pc::ProgramRegistry& registry) {
 
 // ---------------------------------------------------------------------------
 // Files
-
-bool remove_file(pc::Dos& dos, const std::string& name) {
-  dos.set_attributes(name, pc::attr::ARCHIVE);
-  return dos.remove(name) == 0;
-}
-
-OutputFile::OutputFile(pc::Dos& dos, std::string final_name)
-    : dos_(dos), final_name_(std::move(final_name)) {
-  temporary_name_ = qivo::set_extension(final_name_, "$$$", qivo::DotRule::last);
-  if (temporary_name_ == final_name_) {
-    temporary_name_ = qivo::set_extension(final_name_, "$$1", qivo::DotRule::last);
-  }
-}
-
-OutputFile::~OutputFile() {
-  discard();
-}
-
-bool OutputFile::create() {
-  stream_ = pc::Stream::open(dos_, temporary_name_, "w+b");
-  return stream_ != nullptr;
-}
-
-void OutputFile::discard() {
-  if (!stream_) return;
-  stream_->close();
-  stream_.reset();
-  dos_.remove(temporary_name_);
-}
-
-bool OutputFile::commit() {
-  if (!stream_) return false;
-  const bool whole = !stream_->error() && stream_->close() == 0;
-  stream_.reset();
-  if (!whole) {
-    dos_.remove(temporary_name_);
-    return false;
-  }
-  // DOS renames only onto a free name: the old file goes first.
-  if (dos_.get_attributes(final_name_).ok()) remove_file(dos_, final_name_);
-  if (dos_.rename(temporary_name_, final_name_) == 0) return true;
-  // The name is taken by what cannot go (a directory): the sources are all
-  // still there, the new file is not wanted under another name.
-  dos_.remove(temporary_name_);
-  return false;
-}
 
 int read_toolbox_line(std::string& line, pc::Stream& file) {
   line.clear();
@@ -324,7 +279,7 @@ std::unique_ptr<OutputFile> Qivolt::create_output(const std::string& name, size_
     if (answer != 'Y') toolbox_exit(EXIT_OK);
   }
   auto output = std::make_unique<OutputFile>(*dos_, name);
-  if (!output->create()) toolbox_exit(EXIT_BAD_NAME);
+  if (!output->create(REPLACE_READ_ONLY)) toolbox_exit(EXIT_BAD_NAME);
   return output;
 }
 

@@ -140,6 +140,9 @@ void Qivolt::rotate_pcx() {
     keep_source(EXIT_OK);
   }
   const formats::PcxHeader fields = formats::parse_pcx_header(header);
+  // One plane of 8 bits a pixel is a 256-colour image: its bytes taken
+  // for dots would make a meaningless picture of the original.
+  if (fields.bits_per_pixel != 1) keep_source(EXIT_NOT_MONOCHROME);
   const int width = fields.bytes_per_line;
   if (width == 0) keep_source(EXIT_DAMAGED);
   // Rows the header promises; with the placeholder height, as many as there are.
@@ -209,9 +212,9 @@ void Qivolt::rotate_pcx() {
     keep_source(EXIT_WRITE_FAILED);
   }
   out.reset();
-  if (!remove_file(*dos_, name)) keep_source(EXIT_WRITE_FAILED);
-  // The source is gone: the turned image must not be, whatever the rename says.
-  if (dos_->rename(temporary, name) != 0) toolbox_exit(EXIT_WRITE_FAILED);
+  // The turned image replaces the source in one step (read-only or not):
+  // deleting first left no image under the name if the run stopped there.
+  if (dos_->rename_over(temporary, name) != 0) keep_source(EXIT_WRITE_FAILED);
   toolbox_exit(EXIT_OK);
 }
 

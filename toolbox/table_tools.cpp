@@ -159,11 +159,12 @@ OverlaySign overlay_sign(int kind) {
 
 }  // namespace
 
-void Qivolt::overlay_one(const std::string& result, const std::string& table, int sign_kind) {
-  std::unique_ptr<pc::Stream> accumulated = pc::Stream::open(*dos_, result, "rb");
+void Qivolt::overlay_one(const std::string& from, const std::string& to, const std::string& table,
+                         int sign_kind) {
+  std::unique_ptr<pc::Stream> accumulated = pc::Stream::open(*dos_, from, "rb");
   std::unique_ptr<pc::Stream> t = pc::Stream::open(*dos_, table, "rb");
-  OutputFile output(*dos_, result);
-  if (!accumulated || !t || !output.create()) {
+  OutputFile output(*dos_, to);
+  if (!accumulated || !t || !output.create(REPLACE_READ_ONLY)) {
     newline();
     say_line("无法打开临时文件");
     newline();
@@ -238,8 +239,20 @@ void Qivolt::overlay_tables() {
   }
   if (answer == '2') {
     OutputFile probe(*dos_, result);
-    if (!probe.create()) toolbox_exit(EXIT_BAD_NAME);
+    if (!probe.create(REPLACE_READ_ONLY)) toolbox_exit(EXIT_BAD_NAME);
   }
+  // The tables add up in a work file beside the result, which takes the
+  // result's place once, when the last table is in: the result is never
+  // left holding some of the tables (the first table file's copy alone).
+  const std::string work = qivo::set_extension(result, "$$A", qivo::DotRule::last);
+  bool started = false;
+  struct WorkFileGuard {
+    pc::Dos& dos;
+    const std::string& name;
+    ~WorkFileGuard() {
+      if (dos.get_attributes(name).ok()) dos.remove(name);
+    }
+  } guard{*dos_, work};
 
   bool asking = arguments_.size() <= TABLE_FILES_GIVEN;
   size_t next_argument = FIRST_TABLE_ARGUMENT;
@@ -248,7 +261,7 @@ void Qivolt::overlay_tables() {
     if (!asking) {
       if (next_argument >= arguments_.size()) {
         say_line(" 无，叠加结束。");
-        toolbox_exit(EXIT_OK);
+        finish_overlay(result, work, started);
       }
       name = arguments_[next_argument++];
     } else {
@@ -265,7 +278,7 @@ void Qivolt::overlay_tables() {
         say(" 个参与叠加的表格文件,而结束叠加?(y/*) ");
         const int key = got ? keys_->read_key() : 'y';
         newline();
-        if (key == 'y' || key == 'Y' || key == -1) toolbox_exit(EXIT_OK);
+        if (key == 'y' || key == 'Y' || key == -1) finish_overlay(result, work, started);
         continue;
       }
     }
@@ -283,9 +296,9 @@ void Qivolt::overlay_tables() {
     qivo::warn_if_not_gb2312(*dos_, name);
     if (number == 1 && answer == '2') {
       // The first table file becomes the accumulated table.
-      OutputFile copy(*dos_, result);
+      OutputFile copy(*dos_, work);
       std::unique_ptr<pc::Stream> from = pc::Stream::open(*dos_, name, "rb");
-      if (!copy.create()) toolbox_exit(EXIT_BAD_NAME);
+      if (!copy.create(REPLACE_READ_ONLY)) toolbox_exit(EXIT_BAD_NAME);
       char block[qivo::COPY_BLOCK_SIZE];
       size_t got = 0;
       while ((got = from->read(block, sizeof block)) > 0) {
@@ -295,10 +308,16 @@ void Qivolt::overlay_tables() {
       from.reset();
       if (!copy.commit()) toolbox_exit(EXIT_WRITE_FAILED);
     } else {
-      overlay_one(result, name, sign);
+      overlay_one(started ? work : result, work, name, sign);
     }
+    started = true;
     ++number;
   }
+}
+
+void Qivolt::finish_overlay(const std::string& result, const std::string& work, bool started) {
+  if (started && dos_->rename_over(work, result) != 0) toolbox_exit(EXIT_WRITE_FAILED);
+  toolbox_exit(EXIT_OK);
 }
 
 }  // namespace toolbox

@@ -7,6 +7,7 @@
 
 #include "foxpatch/name_table.h"
 #include "foxpatch/qivofox.h"
+#include "pc/machine/charset.h"
 #include "tests/harness/harness.h"
 
 namespace foxpatch {
@@ -54,6 +55,12 @@ class QivoFoxTest : public ::testing::Test {
     rsc = synthetic_file(12000, 9301, table_of(RSC_SLOTS));
     if (resource) tm.write_file("FOX/FOXPLUS.RSC", rsc);
   }
+  // The files ship() made, on another machine.
+  void ship_to(qivo_test::TestMachine& other) {
+    if (exe.empty()) ship();
+    other.write_file("FOX/FOXPLUS.EXE", exe);
+    other.write_file("FOX/FOXPLUS.RSC", rsc);
+  }
   int qivofox(const std::string& tail) { return tm.run_program("QIVOFOX.EXE", " " + tail); }
   std::string with_name(std::string bytes, size_t at, const std::string& name, size_t slot) {
     bytes.replace(at, slot, std::string(slot, '\0'));
@@ -80,7 +87,8 @@ TEST_F(QivoFoxKey2, ReplacesTheChosenSlotInTheExecutableAndTheResourceFile) {
             std::string::npos);
   EXPECT_NE(out.find("C:\\FOX\\FOXPLUS.EXE" + gb("替换成功!")), std::string::npos);
   EXPECT_NE(out.find("C:\\FOX\\FOXPLUS.RSC" + gb("替换成功!")), std::string::npos);
-  EXPECT_FALSE(tm.exists("FOX/FOXPLUS.$$$"));
+  EXPECT_FALSE(tm.exists("FOX/FOXPLUS.EX$"));
+  EXPECT_FALSE(tm.exists("FOX/FOXPLUS.RS$"));
   EXPECT_FALSE(tm.exists("FOX/FOXPLUS.QF~"));
 }
 
@@ -128,12 +136,53 @@ TEST_F(QivoFoxKey2, AMissingResourceFileIsReportedTheExecutableStaysPatched) {
 // The copy cannot be written (a directory has its name): the file keeps
 // every byte it had.
 TEST_F(QivoFoxKey2, AFailedWriteLeavesTheOriginalBytes) {
+  for (const char* in_the_way : {"FOX/FOXPLUS.EX$", "FOX/FOXPLUS.RS$"}) {
+    SCOPED_TRACE(in_the_way);
+    qivo_test::TestMachine fresh(options("2"));
+    fresh.add_programs(register_qivofox);
+    ship_to(fresh);
+    fresh.make_dir(in_the_way);
+    ASSERT_EQ(fresh.run_program("QIVOFOX.EXE", " QIVO C:\\FOX"), 0);
+    EXPECT_EQ(fresh.read_file("FOX/FOXPLUS.EXE"), exe);
+    EXPECT_EQ(fresh.read_file("FOX/FOXPLUS.RSC"), rsc);
+    EXPECT_NE(fresh.out().find("C:\\FOX\\FOXPLUS.EXE" + gb("写入失败,文件未改动")),
+              std::string::npos);
+    EXPECT_EQ(fresh.out().find(gb("替换成功!")), std::string::npos);
+  }
+}
+
+// A resource file that cannot take the name (too short for its table, no
+// table, or a slot too small) is found before anything is written: neither
+// file changes and no success is claimed (the executable was patched and
+// said so before, and the two files then named different programs).
+TEST_F(QivoFoxKey2, AResourceFileThatCannotTakeTheNameLeavesBothFiles) {
   ship();
-  tm.make_dir("FOX/FOXPLUS.$$$");
-  ASSERT_EQ(qivofox("QIVO C:\\FOX"), 0);
-  EXPECT_EQ(tm.read_file("FOX/FOXPLUS.EXE"), exe);
-  EXPECT_EQ(tm.read_file("FOX/FOXPLUS.RSC"), rsc);
-  EXPECT_NE(tm.out().find("C:\\FOX\\FOXPLUS.EXE" + gb("写入失败,文件未改动")), std::string::npos);
+  const struct {
+    const char* what;
+    std::string resource;
+    const char* message;
+  } cases[] = {
+      {"too short for its table", rsc.substr(0, 9301), "中找不到程序名表,不能修改"},
+      {"no table", std::string(12000, 'x'), "中找不到程序名表,不能修改"},
+      {"slot 2 too small",
+       synthetic_file(12000, 9301,
+                      table_of({{"FOXHELP", 8}, {"DB", 3}, {"EDIT", 10}, {"MODI", 5}, {"WS", 12}})),
+       "文件名空间不够,不能替换,请重新执行并选择其他!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    qivo_test::TestMachine fresh(options("2"));
+    fresh.add_programs(register_qivofox);
+    ship_to(fresh);
+    fresh.write_file("FOX/FOXPLUS.RSC", c.resource);
+    ASSERT_EQ(fresh.run_program("QIVOFOX.EXE", " QIVO C:\\FOX"), 0);
+    EXPECT_EQ(fresh.read_file("FOX/FOXPLUS.EXE"), exe);
+    EXPECT_EQ(fresh.read_file("FOX/FOXPLUS.RSC"), c.resource);
+    const std::string out = fresh.out();
+    EXPECT_NE(out.find(gb(c.message)), std::string::npos) << pc::utf8(out);
+    EXPECT_NE(out.find("C:\\FOX\\FOXPLUS.EXE" + gb("未改动")), std::string::npos);
+    EXPECT_EQ(out.find(gb("替换成功!")), std::string::npos);
+  }
 }
 
 TEST_F(QivoFoxKey2, ATableWithoutFiveNamesIsNotTouched) {

@@ -50,6 +50,14 @@ inline constexpr const char* RECORD_TOO_HIGH = "记录号超出数据库的记�
 inline constexpr const char* FIELD_TOO_HIGH = "MEMO字段号超出数据库中MEMO字段的个数";
 inline constexpr const char* POINTER_PAST_END = "的MEMO指针超出.DBT文件";
 
+// MEMOPACK's files beside the table while it packs: the new memo file and
+// table, and the old ones moved aside (by earlier versions; still cleaned
+// up).
+inline constexpr const char* NEW_DBT_EXTENSION = "T_N";
+inline constexpr const char* NEW_DBF_EXTENSION = "D_N";
+inline constexpr const char* OLD_DBT_EXTENSION = "T_K";
+inline constexpr const char* OLD_DBF_EXTENSION = "D_K";
+
 class MemoProgram : public pc::Program {
  protected:
   int run(pc::Process& process) final;
@@ -71,6 +79,12 @@ class MemoProgram : public pc::Program {
   // Sets the extension DBF and opens the table; on failure prints the
   // message and gives open_memo_table's result.
   int open_table(formats::MemoTable& table, std::string_view name, formats::MemoTableMode mode);
+  // Brings the table and its memo file back to one consistent pair after a
+  // MEMOPACK stopped between its renames (finishing or undoing it, as the
+  // files left allow; message on standard output); false, with a message
+  // naming the files, when it cannot tell which pair is whole.
+  bool settle_interrupted_pack(std::string_view name);
+  bool exists(const std::string& name);
 
   // Calls `visit` for every record's memo fields in record and field order
   // (fields from 0) with the block each points to; reads the records one

@@ -226,6 +226,31 @@ TEST(MemoInTest, AMemoAnotherRecordPointsIntoIsNotOverwritten) {
   EXPECT_EQ(next_free_of(after.dbt), 7u);
 }
 
+// Record 2's memo starts at block 1 without an end mark and runs on to the
+// end of the file, through block 2, the last and partial block, where record
+// 1's memo starts. Rewriting record 1's memo in place (the last memo of the
+// file) made record 2's memo run on into the new text (514 bytes before,
+// 1213 after): a memo that runs into the blocks shares them too.
+TEST(MemoInTest, AMemoAnotherMemoRunsIntoIsNotOverwritten) {
+  MemoMachine m;
+  formats::MemoFiles table = memo_table({{"x"}, {"y"}});
+  table.dbf.replace(97 + 0 * 19 + 9, 10, "         2");
+  table.dbf.replace(97 + 1 * 19 + 9, 10, "         1");
+  const auto header = formats::encode_dbt_header({3, 0});
+  table.dbt = std::string(header.begin(), header.end()) + std::string(512, 'B') + "CC";
+  m.write_table("T", table);
+  ASSERT_EQ(memo_at(table.dbt, 1).size(), 514u);
+  m.write("A.TXT", letters(700));
+  ASSERT_EQ(m.run("MEMOIN", "T/1 A.TXT"), 0) << m.out();
+  const Files after = files_of(m);
+  EXPECT_EQ(memo_at(after.dbt, 1), std::string(512, 'B') + "CC") << "record 2 keeps its text";
+  const uint32_t moved = pointer_of(after.dbf, 1);
+  EXPECT_GE(moved, 3u) << "appended";
+  EXPECT_EQ(memo_at(after.dbt, moved), letters(700));
+  EXPECT_EQ(pointer_of(after.dbf, 2), 1u);
+  EXPECT_EQ(dead_blocks_of(after.dbt), 0u) << "the old blocks are still in use";
+}
+
 // ---------------------------------------------------------------------------
 // MEMOOUT
 
@@ -685,19 +710,15 @@ TEST(MemoDamageTest, AFullDrive) {
 }
 
 TEST(MemoDamageTest, ANameThatCannotBeTakenWhenPuttingThePackedFilesInPlace) {
-  // A directory where the old .DBT or the old .DBF would go for a moment.
-  for (const char* in_the_way : {"T.T_K", "T.D_K"}) {
-    SCOPED_TRACE(in_the_way);
-    MemoMachine m;
-    replaced_three_times(m);
-    const Files before = files_of(m);
-    m.machine().make_dir(in_the_way);
-    EXPECT_EQ(m.run("MEMOPACK", "T"), 3);
-    EXPECT_NE(m.out().find("新的.DBT文件不能改名，未整理"), std::string::npos) << m.out();
-    EXPECT_EQ(files_of(m), before);
-    EXPECT_FALSE(m.exists("T.T_N"));
-    EXPECT_FALSE(m.exists("T.D_N"));
-  }
+  // A directory where the kept old .DBT would go.
+  MemoMachine m;
+  replaced_three_times(m);
+  const Files before = files_of(m);
+  m.machine().make_dir("T.TBK");
+  EXPECT_EQ(m.run("MEMOPACK", "T TBK"), 3);
+  EXPECT_NE(m.out().find("新的.DBT文件不能改名，未整理"), std::string::npos) << m.out();
+  EXPECT_EQ(files_of(m), before);
+  for (const char* left : {"T.T_N", "T.D_N", "T.TB$"}) EXPECT_FALSE(m.exists(left)) << left;
 }
 
 // Faults of the host's files under the drive: a full disk, I/O errors in
@@ -807,6 +828,93 @@ TEST(MemoDamageTest, AStopInTheMiddleOfPackingLeavesTheOldFiles) {
   EXPECT_FALSE(m.exists("T.D_N"));
   texts[6] = {letters(3400, 'A')};
   expect_dbfread_memos(m.host_path("T.DBF"), texts);
+}
+
+// What a MEMOPACK stopped between its renames leaves (by this version, or by
+// the earlier one that moved the old .DBT and .DBF aside to .T_K and .D_K
+// first). Each memo tool, started next, brings the table and its memo file
+// back to one pair, never the new .DBT with the old .DBF, and removes the
+// leftovers only when the pair is whole; what it cannot tell it refuses,
+// naming the files.
+TEST(MemoDamageTest, EveryToolSettlesWhatAStoppedPackLeft) {
+  MemoMachine packed;
+  replaced_three_times(packed);
+  const Files old_pair = files_of(packed);
+  ASSERT_EQ(packed.run("MEMOPACK", "T"), 0);
+  const Files new_pair = files_of(packed);
+  ASSERT_NE(old_pair.dbt, new_pair.dbt);
+  ASSERT_NE(old_pair.dbf, new_pair.dbf);
+
+  enum class Then { the_new_pair, the_old_pair, refused };
+  const struct {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> files;
+    Then then;
+  } cases[] = {
+      {"stopped after the new .DBT went in",
+       {{"T.DBT", new_pair.dbt}, {"T.DBF", old_pair.dbf}, {"T.D_N", new_pair.dbf}},
+       Then::the_new_pair},
+      {"stopped while the new files were written",
+       {{"T.DBT", old_pair.dbt},
+        {"T.DBF", old_pair.dbf},
+        {"T.T_N", new_pair.dbt.substr(0, 1024)},
+        {"T.D_N", new_pair.dbf.substr(0, 40)}},
+       Then::the_old_pair},
+      {"the earlier renames, stopped after .DBT to .T_K",
+       {{"T.T_K", old_pair.dbt},
+        {"T.DBF", old_pair.dbf},
+        {"T.T_N", new_pair.dbt},
+        {"T.D_N", new_pair.dbf}},
+       Then::the_new_pair},
+      {"the earlier renames, stopped after .T_N to .DBT",
+       {{"T.DBT", new_pair.dbt},
+        {"T.T_K", old_pair.dbt},
+        {"T.DBF", old_pair.dbf},
+        {"T.D_N", new_pair.dbf}},
+       Then::the_new_pair},
+      {"the earlier renames, stopped after .DBF to .D_K",
+       {{"T.DBT", new_pair.dbt},
+        {"T.T_K", old_pair.dbt},
+        {"T.D_K", old_pair.dbf},
+        {"T.D_N", new_pair.dbf}},
+       Then::the_new_pair},
+      {"the earlier renames, stopped before the old files went",
+       {{"T.DBT", new_pair.dbt},
+        {"T.DBF", new_pair.dbf},
+        {"T.T_K", old_pair.dbt},
+        {"T.D_K", old_pair.dbf}},
+       Then::the_new_pair},
+      {"a new .DBT without its table and no .DBT",
+       {{"T.T_K", old_pair.dbt}, {"T.DBF", old_pair.dbf}, {"T.T_N", new_pair.dbt}},
+       Then::refused},
+  };
+  const struct {
+    const char* program;
+    const char* tail;
+    int code;  // after settling
+  } tools[] = {{"MEMOOUT", "T", 8}, {"MEMOIN", "T/9 A.TXT", 4}, {"MEMOPACK", "T", 0}};
+  for (const auto& c : cases) {
+    for (const auto& tool : tools) {
+      SCOPED_TRACE(std::string(c.what) + ", then " + tool.program);
+      MemoMachine m;
+      m.write("A.TXT", "text");
+      for (const auto& [name, bytes] : c.files) m.write(name, bytes);
+      const int code = m.run(tool.program, tool.tail);
+      if (c.then == Then::refused) {
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(m.out().find("T.T_N"), std::string::npos) << m.out();
+        for (const auto& [name, bytes] : c.files) EXPECT_EQ(m.read(name), bytes) << name;
+        continue;
+      }
+      EXPECT_EQ(code, tool.code) << m.out();
+      const bool packs = std::string(tool.program) == "MEMOPACK";
+      const Files expected = c.then == Then::the_new_pair || packs ? new_pair : old_pair;
+      EXPECT_EQ(files_of(m), expected) << m.out();
+      for (const char* left : {"T.T_N", "T.D_N", "T.T_K", "T.D_K"}) {
+        EXPECT_FALSE(m.exists(left)) << left;
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

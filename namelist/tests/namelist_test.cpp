@@ -179,11 +179,53 @@ TEST_F(NameList, ACommandWithoutMarksRunsNothing) {
   EXPECT_EQ(tm.out(), "");
 }
 
-TEST_F(NameList, WithoutAListFileTheNamesGoToTheScreenOnly) {
+// A list that cannot be written is an error of its own (EACHDO would run
+// on the list there was before): the names still go to the screen.
+TEST_F(NameList, AListThatCannotBeWrittenIsAnError) {
   tm.write_file("WORK/A.TXT", "1");
-  tm.make_dir("EACHDO.NAM", 'Q');  // the list cannot be created
-  ASSERT_EQ(dirlist("C:\\WORK\\*.TXT"), 0);
-  EXPECT_EQ(tm.out(), "C:\\WORK\\A.TXT\r\n");
+  tm.make_dir("EACHDO.NAM", 'Q');  // the list cannot take its name
+  EXPECT_EQ(dirlist("C:\\WORK\\*.TXT"), 2);
+  EXPECT_EQ(tm.out(), "C:\\WORK\\A.TXT\r\n" + gb("无法写完名单文件 ") + "Q:\\EACHDO.NAM\r\n");
+  EXPECT_FALSE(tm.exists("EACHDO.$$$", 'Q'));
+
+  qivo_test::TestMachine read_only;
+  read_only.add_programs(register_namelist);
+  read_only.write_file("WORK/A.TXT", "1");
+  read_only.write_file("EACHDO.NAM", "OLD.TXT\r\n", 'Q');
+  read_only.host_faults().read_only(read_only.host_dir('Q'));
+  EXPECT_EQ(read_only.run_program("DIRLIST.EXE", " C:\\WORK\\*.TXT"), 2);
+  read_only.host_faults().clear();
+  EXPECT_EQ(read_only.out(),
+            "C:\\WORK\\A.TXT\r\n" + gb("不能建立名单文件 ") + "Q:\\EACHDO.NAM\r\n");
+  EXPECT_EQ(read_only.read_file("EACHDO.NAM", 'Q'), "OLD.TXT\r\n");
+}
+
+// A path of 82 bytes was cut to 80 and the command ran on the cut name: DEL
+// deleted KKKKKKK.T, a file that was never listed. A line longer than 80
+// bytes is reported and skipped, and so is every piece of a line longer
+// than the reader's buffer.
+TEST_F(NameList, ALineTooLongIsReportedNeverActedOn) {
+  const std::string dir = "DIR12345/DIR22345/DIR32345/DIR42345/DIR52345/DIR62345/DIR72345/ABCD";
+  tm.write_file(dir + "/KKKKKKK.TXT", "listed");
+  tm.write_file(dir + "/KKKKKKK.T", "never listed");
+  std::string dos_dir = "C:\\" + dir;
+  for (char& c : dos_dir) c = c == '/' ? '\\' : c;
+  ASSERT_EQ((dos_dir + "\\KKKKKKK.TXT").size(), 82u);
+  ASSERT_EQ(dirlist(dos_dir + "\\*.TXT"), 0);
+  tm.clear_output();
+  ASSERT_EQ(eachdo("DEL ##"), 0);
+  EXPECT_TRUE(tm.exists(dir + "/KKKKKKK.T")) << "the cut name is never acted on";
+  EXPECT_TRUE(tm.exists(dir + "/KKKKKKK.TXT"));
+  EXPECT_EQ(count_lines_with(tm.out(), gb("名单中的行超过80字节，未执行：")), 1) << tm.out();
+
+  tm.write_file("B.TXT", "b");
+  tm.write_file("AAAA.TXT", "a");
+  tm.write_file("EACHDO.NAM", std::string(2000, 'A') + "\r\nB.TXT\r\n", 'Q');
+  tm.clear_output();
+  ASSERT_EQ(eachdo("DEL ##"), 0);
+  EXPECT_FALSE(tm.exists("B.TXT"));
+  EXPECT_TRUE(tm.exists("AAAA.TXT"));
+  EXPECT_EQ(count_lines_with(tm.out(), gb("名单中的行超过80字节，未执行：")), 1) << tm.out();
 }
 
 TEST_F(NameList, WithoutTheCommandInterpreterNothingRunsAndTheRunStops) {

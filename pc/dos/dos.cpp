@@ -609,25 +609,50 @@ uint16_t Dos::remove(std::string_view path) {
 }
 
 uint16_t Dos::rename(std::string_view from, std::string_view to) {
+  return rename_to(from, to, false);
+}
+
+uint16_t Dos::rename_over(std::string_view from, std::string_view to) {
+  return rename_to(from, to, true);
+}
+
+uint16_t Dos::rename_over_as_copy_of(std::string_view from, std::string_view to,
+                                     std::string_view source) {
+  return rename_to(from, to, true, source);
+}
+
+uint16_t Dos::rename_to(std::string_view from, std::string_view to, bool replace,
+                        std::string_view copy_of) {
   DosPath a, b;
   Drives::Location wa, wb;
   if (uint16_t e = resolve(from, a, wa)) return e;
   if (!wa.exists) return dos_error::FILE_NOT_FOUND;
+  if (wa.is_directory && replace) return dos_error::ACCESS_DENIED;
   uint16_t e = resolve(to, b, wb);
   if (e == dos_error::INVALID_DRIVE) return dos_error::NOT_SAME_DEVICE;
   if (e) return e;
   if (a.drive != b.drive) return dos_error::NOT_SAME_DEVICE;
-  // A shipped file of the program drive gives way: the renamed file becomes
-  // the user's copy over it, as a write to it would.
-  if (wb.exists) {
+  if (wb.exists && (!replace || wb.is_directory)) {
+    // A shipped file of the program drive gives way: the renamed file becomes
+    // the user's copy over it, as a write to it would.
     const HostStatus target = machine_.files().status(wb.host_path);
     if (!target.shipped || !target.is_regular()) return dos_error::ACCESS_DENIED;
+  }
+  if (wb.exists && wa.host_path == wb.host_path) return 0;
+  if (!wb.exists && !copy_of.empty() && !b.is_root()) {
+    const std::string host_name = aliased_host_name(copy_of, b.parts.back());
+    const std::string candidate = wb.host_path.substr(0, wb.host_path.rfind('/') + 1) + host_name;
+    if (!host_name.empty() && candidate != wb.host_path &&
+        !machine_.files().link_status(candidate).exists()) {
+      wb.host_path = candidate;
+    }
   }
   const DriveMapping* drive = machine_.drives().mapping(a.drive);
   if (drive->read_only || drive->kind == DriveKind::cdrom) return dos_error::ACCESS_DENIED;
   machine_.drives().forget_listings();
   if (HostError failed = machine_.files().rename(wa.host_path, wb.host_path); failed != HOST_OK)
     return host_error_to_dos(failed);
+  extra_attributes_.erase(wb.host_path);
   auto it = extra_attributes_.find(wa.host_path);
   if (it != extra_attributes_.end()) {
     extra_attributes_[wb.host_path] = it->second;

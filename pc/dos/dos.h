@@ -134,6 +134,20 @@ class Dos {
   // --- names ---
   uint16_t remove(std::string_view path);
   uint16_t rename(std::string_view from, std::string_view to);
+  // A rename onto a name that a file may hold: that file is replaced in one
+  // step (the host's rename), so the name never stands empty in between,
+  // as it would after remove and rename. A read-only file there goes like
+  // any other (the callers replaced such files after clearing them); a
+  // directory there is refused (access denied); like rename, it does not
+  // ask whether the file is open (a resident child may hold a handle it
+  // inherited); a free name is a plain rename.
+  uint16_t rename_over(std::string_view from, std::string_view to);
+  // rename_over for a copy of `source` written under another name: where
+  // `to` is free, the file takes the host name create_copy_of would have
+  // given it, so a copy committed by a rename keeps the long host name
+  // the source's alias stands for.
+  uint16_t rename_over_as_copy_of(std::string_view from, std::string_view to,
+                                  std::string_view source);
   DosResult<uint8_t> get_attributes(std::string_view path);
   uint16_t set_attributes(std::string_view path, uint8_t attributes);
   uint16_t find_first(std::string_view pattern, uint8_t attributes, FindData& data);
@@ -194,6 +208,8 @@ class Dos {
   // The host name of `source` when its DOS name is an alias of it that a
   // file of that host name would also show as `dos_name`; else empty.
   std::string aliased_host_name(std::string_view source, const std::string& dos_name);
+  uint16_t rename_to(std::string_view from, std::string_view to, bool replace,
+                     std::string_view copy_of = {});
   std::string device_of(std::string_view path) const;
   DosResult<uint16_t> new_handle(std::unique_ptr<OpenFile> file);
   OpenFile* file_of(uint16_t handle);

@@ -26,6 +26,7 @@ class FaultyFile : public HostFile {
   }
 
   HostCount write(const void* data, size_t size) override {
+    if (HostError e = owner_.before_change(path_); e != HOST_OK) return HostCount{0, e};
     FaultyFiles::Faults f = owner_.faults_for(path_);
     if (f.read_only) return HostCount{0, std::errc::read_only_file_system};
     HostError stop = HOST_OK;
@@ -62,15 +63,18 @@ class FaultyFile : public HostFile {
     return e;
   }
   HostError truncate(uint64_t size) override {
+    if (HostError e = owner_.before_change(path_); e != HOST_OK) return e;
     if (owner_.faults_for(path_).read_only) return std::errc::read_only_file_system;
     return below_->truncate(size);
   }
   HostError status(HostStatus& out) override { return below_->status(out); }
   HostError set_permissions(uint32_t permissions) override {
+    if (HostError e = owner_.before_change(path_); e != HOST_OK) return e;
     if (owner_.faults_for(path_).read_only) return std::errc::read_only_file_system;
     return below_->set_permissions(permissions);
   }
   HostError set_modified(int64_t seconds) override {
+    if (HostError e = owner_.before_change(path_); e != HOST_OK) return e;
     if (owner_.faults_for(path_).read_only) return std::errc::read_only_file_system;
     return below_->set_modified(seconds);
   }
@@ -86,6 +90,13 @@ class FaultyFile : public HostFile {
   const std::string& path() const { return path_; }
 
   HostError close() override {
+    if (writing_) {
+      // After a stop the file is let go of as a killed process lets go.
+      if (const HostError stop = owner_.before_change(path_); stop != HOST_OK) {
+        below_->close();
+        return stop;
+      }
+    }
     HostError e = below_->close();
     if (e == HOST_OK && writing_ && owner_.faults_for(path_).close_fails)
       return std::errc::io_error;
@@ -146,8 +157,31 @@ void FaultyFiles::close_fails(std::string prefix) {
   rules_.push_back(Rule{std::move(prefix), f});
 }
 
+void FaultyFiles::stop_at_change(uint64_t n, std::string prefix) {
+  counting_ = true;
+  stop_prefix_ = std::move(prefix);
+  stop_at_ = n;
+  changes_ = 0;
+  stopped_ = false;
+}
+
 void FaultyFiles::clear() {
   rules_.clear();
+  counting_ = false;
+  stop_prefix_.clear();
+  stop_at_ = 0;
+  changes_ = 0;
+  stopped_ = false;
+}
+
+HostError FaultyFiles::before_change(const std::string& path) {
+  if (!counting_) return HOST_OK;
+  if (stopped_) return std::errc::io_error;
+  if (path.compare(0, stop_prefix_.size(), stop_prefix_) != 0) return HOST_OK;
+  ++changes_;
+  if (changes_ != stop_at_) return HOST_OK;
+  stopped_ = true;
+  return std::errc::io_error;
 }
 
 bool FaultyFiles::applies(const Rule& rule, const std::string& path) {
@@ -196,6 +230,8 @@ HostCopy FaultyFiles::copy_data(HostFile& from, HostFile& to) {
   auto* target = dynamic_cast<FaultyFile*>(&to);
   if (source == nullptr || target == nullptr) return HostCopy{};
   if (any_fault_for(source->path()) || any_fault_for(target->path())) return HostCopy{};
+  // Counted changes are the caller's writes, one stop point each.
+  if (counting_) return HostCopy{};
   const uint64_t room_inside = target->bytes_inside_file(SIZE_MAX);
   const HostCopy copy = FaultyFile::copy_below(*source, *target, *below_);
   // Counted as writes count: only what grew the file.
@@ -213,6 +249,9 @@ HostError FaultyFiles::open(const std::string& path, HostOpenMode mode,
   if (f.open_fails) return *f.open_fails;
   const bool writing = mode.access != HostAccess::read || mode.create || mode.truncate;
   if (writing && f.read_only) return std::errc::read_only_file_system;
+  if (mode.create || mode.truncate) {
+    if (HostError e = before_change(path); e != HOST_OK) return e;
+  }
   std::unique_ptr<HostFile> below;
   if (HostError e = below_->open(path, mode, below); e != HOST_OK) return e;
   out = std::make_unique<FaultyFile>(*this, path, std::move(below), writing);
@@ -226,27 +265,32 @@ HostError FaultyFiles::list(const std::string& directory, std::vector<std::strin
 
 HostError FaultyFiles::remove(const std::string& path) {
   if (HostError e = refuse_change(path); e != HOST_OK) return e;
+  if (HostError e = before_change(path); e != HOST_OK) return e;
   return below_->remove(path);
 }
 
 HostError FaultyFiles::rename(const std::string& from, const std::string& to) {
   if (HostError e = refuse_change(from); e != HOST_OK) return e;
   if (HostError e = refuse_change(to); e != HOST_OK) return e;
+  if (HostError e = before_change(to); e != HOST_OK) return e;
   return below_->rename(from, to);
 }
 
 HostError FaultyFiles::make_directory(const std::string& path) {
   if (HostError e = refuse_change(path); e != HOST_OK) return e;
+  if (HostError e = before_change(path); e != HOST_OK) return e;
   return below_->make_directory(path);
 }
 
 HostError FaultyFiles::remove_directory(const std::string& path) {
   if (HostError e = refuse_change(path); e != HOST_OK) return e;
+  if (HostError e = before_change(path); e != HOST_OK) return e;
   return below_->remove_directory(path);
 }
 
 HostError FaultyFiles::set_permissions(const std::string& path, uint32_t permissions) {
   if (HostError e = refuse_change(path); e != HOST_OK) return e;
+  if (HostError e = before_change(path); e != HOST_OK) return e;
   return below_->set_permissions(path, permissions);
 }
 

@@ -41,6 +41,21 @@ class FaultyFiles : public HostFiles {
   void open_fails(HostError error, std::string prefix = "");
   // Closing a file opened for writing fails with io_error (the data stays).
   void close_fails(std::string prefix = "");
+  // Stops the disk dead at the n-th call (from 1) from now on that would
+  // change the file system under the prefix: creating or emptying a file,
+  // a write, truncating, closing a file opened to write, removing,
+  // renaming, directories, permissions and times, a host copy. That call
+  // and every later change fail with io_error and change nothing, so the
+  // files stay as a kill at that call would leave them, whatever the
+  // program does next (it meets the failures, cleans up in vain and ends;
+  // a throw could land in a destructor). A file opened to write is still
+  // closed, with whatever reached it. With n = 0 it only counts, so
+  // `changes()` after a whole run is the number of its stop points.
+  void stop_at_change(uint64_t n, std::string prefix = "");
+  // Calls that changed (or would have changed) the file system under the
+  // prefix of stop_at_change since it was set.
+  uint64_t changes() const { return changes_; }
+  bool stopped() const { return stopped_; }
   void clear();
 
   // What the files below have taken so far under disk_full_after.
@@ -80,6 +95,9 @@ class FaultyFiles : public HostFiles {
   // Takes up to `wanted` bytes of the disk budget of `path`; all of them
   // when no full disk is set there.
   uint64_t take_disk_space(const std::string& path, uint64_t wanted);
+  // Before each call that changes `path`: HOST_OK to go on, io_error from
+  // the stop point on.
+  HostError before_change(const std::string& path);
 
  private:
   struct Rule {
@@ -92,6 +110,12 @@ class FaultyFiles : public HostFiles {
   std::shared_ptr<HostFiles> below_;
   std::vector<Rule> rules_;
   uint64_t written_ = 0;
+  // stop_at_change: counting while `counting_`, stopping at `stop_at_`.
+  bool counting_ = false;
+  std::string stop_prefix_;
+  uint64_t stop_at_ = 0;
+  uint64_t changes_ = 0;
+  bool stopped_ = false;
 };
 
 }  // namespace pc

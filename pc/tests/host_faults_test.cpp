@@ -255,3 +255,91 @@ TEST(HostFaults, AHostCopyGoesBelowOnlyWithoutFaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program that writes a file beside, renames it over another and removes
+// a third: six calls that change the disk (create, two writes, close,
+// rename, remove).
+int six_changes(pc::Process& p) {
+  pc::Dos& dos = p.machine().dos();
+  auto h = dos.create("C:\\NEW.$$$");
+  if (!h.ok()) return 1;
+  dos.write(h.value, bytes("new "));
+  dos.write(h.value, bytes("text"));
+  if (dos.close(h.value) != 0) return 2;
+  if (dos.rename_over("C:\\NEW.$$$", "C:\\A.TXT") != 0) return 3;
+  if (dos.remove("C:\\OLD.TXT") != 0) return 4;
+  return 0;
+}
+
+}  // namespace
+
+// Stopped dead at a change, the disk takes nothing more: that change does
+// not happen, nor does any the program tries after it, and the program
+// meets the failures. Counting without a stop tells the stop points of a
+// run.
+TEST(HostFaults, AStopAtTheNthChangeEndsTheMachineThere) {
+  const struct {
+    uint64_t stop_at;
+    const char* a_txt;  // A.TXT afterwards
+    bool new_left;      // NEW.$$$ afterwards
+    bool old_left;
+    const char* new_bytes;
+  } cases[] = {
+      {1, "old", false, true, ""},        {2, "old", true, true, ""},
+      {3, "old", true, true, "new "},     {4, "old", true, true, "new text"},
+      {5, "old", true, true, "new text"}, {6, "new text", false, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stop_at);
+    TestMachine tm;
+    tm.write_file("A.TXT", "old");
+    tm.write_file("OLD.TXT", "x");
+    tm.host_faults().stop_at_change(c.stop_at);
+    EXPECT_NE(tm.run(six_changes), 0);
+    EXPECT_TRUE(tm.host_faults().stopped());
+    EXPECT_EQ(tm.host_faults().changes(), c.stop_at);
+    tm.host_faults().clear();
+    EXPECT_EQ(tm.read_file("A.TXT"), c.a_txt);
+    EXPECT_EQ(tm.exists("NEW.$$$"), c.new_left);
+    if (c.new_left) {
+      EXPECT_EQ(tm.read_file("NEW.$$$"), c.new_bytes);
+    }
+    EXPECT_EQ(tm.exists("OLD.TXT"), c.old_left);
+    tm.reboot();
+    EXPECT_EQ(tm.run(six_changes), 0) << "the machine after it works as before";
+  }
+
+  TestMachine counted;
+  counted.write_file("A.TXT", "old");
+  counted.write_file("OLD.TXT", "x");
+  counted.host_faults().stop_at_change(0);
+  EXPECT_EQ(counted.run(six_changes), 0);
+  EXPECT_EQ(counted.host_faults().changes(), 6u);
+  EXPECT_FALSE(counted.host_faults().stopped());
+}
+
+// Renaming over a name replaces the file there in one step, read-only or
+// not; a directory there, or a missing source, is refused; a free name is
+// a plain rename.
+TEST(HostFaults, RenameOverReplacesAFileInOneStep) {
+  TestMachine tm;
+  tm.write_file("NEW.TXT", "new");
+  tm.write_file("OLD.TXT", "old");
+  tm.write_file("LOCKED.TXT", "locked");
+  tm.make_dir("SUB");
+  auto& dos = tm.machine().dos();
+  ASSERT_EQ(dos.set_attributes("LOCKED.TXT", pc::attr::READ_ONLY), 0);
+  EXPECT_EQ(dos.rename("NEW.TXT", "OLD.TXT"), err::ACCESS_DENIED) << "a plain rename does not";
+  EXPECT_EQ(dos.rename_over("NEW.TXT", "OLD.TXT"), 0);
+  EXPECT_EQ(tm.read_file("OLD.TXT"), "new");
+  EXPECT_FALSE(tm.exists("NEW.TXT"));
+  EXPECT_EQ(dos.rename_over("OLD.TXT", "LOCKED.TXT"), 0);
+  EXPECT_EQ(tm.read_file("LOCKED.TXT"), "new");
+  EXPECT_EQ(dos.rename_over("LOCKED.TXT", "SUB"), err::ACCESS_DENIED);
+  EXPECT_EQ(dos.rename_over("NONE.TXT", "OTHER.TXT"), err::FILE_NOT_FOUND);
+  EXPECT_EQ(dos.rename_over("LOCKED.TXT", "FREE.TXT"), 0);
+  EXPECT_EQ(tm.read_file("FREE.TXT"), "new");
+  EXPECT_EQ(dos.rename_over("FREE.TXT", "Q:\\FREE.TXT"), err::NOT_SAME_DEVICE);
+}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/document.h"
+#include "common/output_file.h"
 #include "common/textline.h"
 #include "drawing/display_list.h"
 #include "pc/machine/program.h"
@@ -245,7 +246,7 @@ class Qivopcl : public pc::Program {
   std::unique_ptr<qivo::KeyInput> key_input_;
   std::unique_ptr<PrinterPort> port_;
   std::unique_ptr<pc::Stream> document_;
-  std::unique_ptr<pc::Stream> output_file_;
+  std::unique_ptr<qivo::OutputFile> output_file_;
   long text_start_ = 0;
   int code_class_ = qivo::OLD_CODES_NONE;
 

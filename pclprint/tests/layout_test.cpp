@@ -447,9 +447,13 @@ TEST(QivopclCommandLine, DiskFaultsAreReported) {
   {
     // The disk fills while QIVO.PCL is written.
     Qivopcl q;
-    q.machine().host_faults().disk_full_after(3000, q.machine().host_dir('C') + "/QIVO.PCL");
+    q.machine().write_file("QIVO.PCL", "old");
+    q.machine().host_faults().disk_full_after(3000, q.machine().host_dir('C') + "/QIVO.");
     EXPECT_EQ(q.print(doc(lines(200, "一行文字")), "/F/NP"), 5);
     EXPECT_NE(q.out().find("写输出文件QIVO.PCL时出错"), std::string::npos) << q.out();
+    q.machine().host_faults().clear();
+    EXPECT_EQ(q.output_file(), "old") << "a job cut short never takes its place";
+    EXPECT_FALSE(q.machine().exists("QIVO.$$$"));
   }
   {
     // The document cannot be read past byte 1000 (its 100 lines): what came

@@ -21,6 +21,7 @@
 #include "formats/tests/netpbm_check.h"
 #include "pc/dos/stream.h"
 #include "pc/machine/machine.h"
+#include "tests/harness/crash.h"
 #include "tests/harness/file_size_limit.h"
 #include "tests/harness/harness.h"
 
@@ -244,6 +245,17 @@ TEST_F(PcxmonoReadOnlyTest, ATargetThatCannotBeCreated) {
   tm_.write_file("PIC.PCX", sixteen_colour_pcx(2, 1, [](int, int) { return 1; }));
   EXPECT_EQ(run("PIC D:OUT"), 1);
   EXPECT_EQ(tm_.out(), gb("D:OUT.PCX  不能创建\r\n"));
+}
+
+// A directory of the target's name: refused before anything is written, and
+// no work file is left beside it (DIRX.$$$ stayed behind).
+TEST_F(PcxmonoTest, ATargetNameThatIsADirectoryLeavesNothing) {
+  tm_.write_file("PIC.PCX", sixteen_colour_pcx(2, 1, [](int, int) { return 1; }));
+  tm_.make_dir("DIRX.PCX");
+  EXPECT_EQ(run("PIC DIRX"), 1);
+  EXPECT_EQ(tm_.out(), gb("DIRX.PCX  不能创建\r\n"));
+  EXPECT_FALSE(tm_.exists("DIRX.$$$"));
+  EXPECT_EQ(qivo_test::files_on(tm_).size(), 1u) << "only the source";
 }
 
 // netpbm makes a 16-colour image, PCXMONO with the shipped patterns turns it

@@ -134,7 +134,6 @@ class Converter : public pc::Program {
   void write_record();
   [[noreturn]] void abort_with_line(int code, int count, const char* line);
   [[noreturn]] void end_with_write_error();
-  void show_stored_count();
   void ask_continue();
   [[noreturn]] void exit_with_code(int code);
   void store_count_or_fail();
@@ -162,7 +161,8 @@ class Converter : public pc::Program {
   // the original's name only when the run ends, so that a run stopped half
   // way leaves the original as it was.
   std::string work_name_;
-  bool original_exists_ = false;
+  // The backup's copy while it is made.
+  std::string backup_work_name_;
   bool new_database_ = true;
   DbfHeader header_;
   std::vector<DbfField> fields_;

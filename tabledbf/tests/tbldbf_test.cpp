@@ -678,38 +678,48 @@ TEST(TbldbfBadInputTest, AReadOnlyDrive) {
   t.machine().write_file("OUT.DBF", original, 'D');
   for (const char* choice : {"/A", "/R", "/D"}) {
     SCOPED_TRACE(choice);
+    t.machine().clear_output();
     EXPECT_EQ(t.run(std::string("D:T.TXT D:OUT") + choice), 13) << t.out();
     EXPECT_EQ(t.machine().read_file("OUT.DBF", 'D'), original);
     EXPECT_FALSE(t.machine().exists("OUT.BAK", 'D'));
+    // Nothing was renamed or added, and nothing says so.
+    EXPECT_EQ(t.out().find("改名为"), std::string::npos) << t.out();
+    EXPECT_EQ(t.out().find("记录添加"), std::string::npos) << t.out();
   }
 }
 
-// The number the record counter shows last ("\r12"), or -1 when it never
-// showed one.
-long last_count_shown(const std::string& out) {
-  long shown = -1;
-  for (size_t at = out.find('\r'); at != std::string::npos; at = out.find('\r', at + 1)) {
-    size_t digits = at + 1;
-    while (digits < out.size() && std::isdigit(static_cast<unsigned char>(out[digits]))) ++digits;
-    if (digits > at + 1) shown = std::stol(out.substr(at + 1, digits - at - 1));
-  }
-  return shown;
+// A directory of the database's name: the run ends before any record is
+// reported added (it reported them all and failed at the end).
+TEST(TbldbfBadInputTest, ADirectoryAsTheDatabaseName) {
+  Tbldbf t;
+  t.write_text("T.TXT", people_table());
+  t.machine().make_dir("OUT.DBF");
+  EXPECT_EQ(t.run("T.TXT OUT"), 13) << t.out();
+  EXPECT_EQ(t.out().find("记录添加"), std::string::npos) << t.out();
+  EXPECT_EQ(t.out().find("改名为"), std::string::npos) << t.out();
+  EXPECT_FALSE(t.machine().exists("OUT.$$$"));
 }
 
-TEST(TbldbfBadInputTest, AFullDrive) {
-  // The people database: a header of 97 bytes and records of 13.
-  constexpr size_t header = 97, record = 13;
+// A full disk at any point of a run leaves the database exactly as it was
+// and no work file: a database cut short has a header that adds up, so
+// dBASE would take it for whole, and it must never take the original's
+// place (a retry then lost the original, which had become the backup).
+TEST(TbldbfBadInputTest, AFullDriveLeavesTheOriginal) {
+  // The people database: 136 bytes, a header of 97 and records of 13.
+  constexpr uint64_t size = 136, header = 97, record = 13;
   const struct {
     const char* what;
     const char* choice;
     uint64_t limit;
     int code;
-    size_t records_left;  // in the new database afterwards; npos: none was made
+    bool backed_up;
   } cases[] = {
-      {"a new database, room for two records and a half", "/D", header + 2 * record + 6, 12, 2},
-      {"no room for the header", "/D", 50, 12, std::string::npos},
-      {"appending, no room to copy the database back", "/A", 100, 13, std::string::npos},
-      {"appending, room for one record more", "/A", header + 4 * record + 5, 12, 4},
+      {"no room for the backup", "/D", 50, 13, false},
+      {"room for the backup, not for the header", "/R", size + 50, 12, true},
+      {"a new database, room for two records and a half", "/D", size + header + 2 * record + 6, 12,
+       true},
+      {"appending, no room for the work copy", "/A", size + 100, 13, true},
+      {"appending, room for one record more", "/A", 2 * size + record + 5, 12, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -717,26 +727,29 @@ TEST(TbldbfBadInputTest, AFullDrive) {
     t.write_text("T.TXT", people_table());
     ASSERT_EQ(t.run("T.TXT OUT"), 0);
     const std::string original = t.machine().read_file("OUT.DBF");
+    ASSERT_EQ(original.size(), size);
     t.machine().host_faults().disk_full_after(c.limit, t.machine().host_dir('C'));
     const int code = t.run(std::string("T.TXT OUT") + c.choice);
     t.machine().host_faults().clear();
     EXPECT_EQ(code, c.code) << t.out();
     EXPECT_FALSE(t.machine().exists("OUT.$$$")) << "no work file is left";
-    if (c.records_left == std::string::npos) {
-      EXPECT_EQ(t.machine().read_file("OUT.DBF"), original) << "the original keeps its name";
-      EXPECT_FALSE(t.machine().exists("OUT.BAK"));
-      continue;
+    EXPECT_FALSE(t.machine().exists("OUT.BA$")) << "no copy of the backup is left";
+    EXPECT_EQ(t.machine().read_file("OUT.DBF"), original) << "the original keeps its name";
+    EXPECT_EQ(t.machine().exists("OUT.BAK"), c.backed_up);
+    if (c.backed_up) {
+      EXPECT_EQ(t.machine().read_file("OUT.BAK"), original);
     }
-    EXPECT_EQ(t.machine().read_file("OUT.BAK"), original) << "the original survives as backup";
-    const std::string dbf = t.machine().read_file("OUT.DBF");
-    EXPECT_EQ(le32(dbf, 4), c.records_left);
-    const size_t added = c.records_left - (std::string(c.choice) == "/A" ? 3 : 0);
-    EXPECT_EQ(last_count_shown(t.out()), static_cast<long>(added))
-        << "the counter claims no record the disk did not take: " << t.out();
-    EXPECT_EQ(dbf.size(), header + c.records_left * record) << "no piece of a record";
+    const bool said_renamed = t.out().find("改名为") != std::string::npos;
+    EXPECT_EQ(said_renamed, c.backed_up) << "the backup is named only when it was made";
+
+    // The retry with room to spare keeps the original as the backup.
+    ASSERT_EQ(t.run(std::string("T.TXT OUT") + c.choice), 0) << t.out();
+    EXPECT_EQ(t.machine().read_file("OUT.BAK"), original);
     ExpectedTable expected = PEOPLE_DBF;
-    if (c.records_left == 2) expected.records.resize(2);
-    if (c.records_left == 4) expected.records.push_back(PEOPLE_DBF.records[0]);
+    if (std::string(c.choice) == "/A") {
+      expected.records.insert(expected.records.end(), PEOPLE_DBF.records.begin(),
+                              PEOPLE_DBF.records.end());
+    }
     expect_dbfread_reads(t.host_path("OUT.DBF"), expected);
   }
 }

@@ -127,6 +127,11 @@ void TestMachine::set_variable(const std::string& name, const std::string& value
   options_.variables[name] = value;
 }
 
+void TestMachine::reboot() {
+  machine_.reset();
+  clear_output();
+}
+
 pc::Machine& TestMachine::machine() {
   if (machine_) return *machine_;
   pc::MachineConfig config;

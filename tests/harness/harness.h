@@ -91,6 +91,10 @@ class TestMachine {
 
   // The machine, booted on first use.
   pc::Machine& machine();
+  // Ends the machine (as a power cut or a kill ends it) and boots a new one
+  // on the same drives at the next use: the key script starts again, no
+  // resident program or open file is left, the output is cleared.
+  void reboot();
 
   // The host file system under the machine's drives, which fails on request:
   // `tm.host_faults().disk_full_after(100, tm.host_dir('C'))` (see

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/key_input.h"
+#include "common/output_file.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,7 @@ enum ExitCode : int {
   EXIT_WRITE_FAILED = 5,  // a file could not be written whole; nothing was replaced
   EXIT_DAMAGED = 6,       // an image whose data end or break off early; left as it was
   EXIT_NO_KEY_NAMES = 7,
+  EXIT_NOT_MONOCHROME = 8,  // a PCX of more than one bit a pixel; left as it was
 };
 
 // A name buffer of the tools holds 40 bytes: 39 characters and the NUL.
@@ -45,35 +47,10 @@ inline constexpr size_t TOOLBOX_LINE_MAX = 1499;
 
 using qivo::KeyInput;
 
-// A file written under a temporary name beside its final name and renamed
-// into place only when whole, so a failure never costs the old file (nor the
-// source, when both names are one file). Removed when never committed.
-class OutputFile {
- public:
-  OutputFile(pc::Dos& dos, std::string final_name);
-  ~OutputFile();
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  // Creates the temporary file; false when it cannot be created.
-  bool create();
-  pc::Stream& stream() { return *stream_; }
-  // Closes and puts the file in place; false when any write failed or the
-  // rename did not happen (the old file then stays as it was).
-  bool commit();
-  void discard();
-  const std::string& name() const { return final_name_; }
-
- private:
-  pc::Dos& dos_;
-  std::string final_name_;
-  std::string temporary_name_;
-  std::unique_ptr<pc::Stream> stream_;
-};
-
-// Sets a file's attributes to archive only (so that a read-only, hidden or
-// system file can go) and deletes it; false when it could not be removed.
-bool remove_file(pc::Dos& dos, const std::string& name);
+using qivo::OutputFile;
+// The toolbox replaces a read-only output like any other (its files were
+// removed after their attributes were cleared).
+inline constexpr bool REPLACE_READ_ONLY = true;
 
 // Reads one line without its line end (at most TOOLBOX_LINE_MAX bytes):
 // TOOLBOX_LINE_HARD or TOOLBOX_LINE_SOFT, TOOLBOX_LINE_END at the end of the
@@ -153,7 +130,11 @@ class Qivolt : public pc::Program {
   // Helpers of the tools.
   int ask_pattern(std::string& pattern, std::string_view label, size_t index);
   int ask_rows(int proposal, size_t index);
-  void overlay_one(const std::string& result, const std::string& table, int sign_kind);
+  // Overlays one table file onto the accumulated table `from`, the new
+  // accumulated table going to `to`.
+  void overlay_one(const std::string& from, const std::string& to, const std::string& table,
+                   int sign_kind);
+  void finish_overlay(const std::string& result, const std::string& work, bool started);
 
   pc::Process* process_ = nullptr;
   pc::Dos* dos_ = nullptr;

@@ -164,6 +164,12 @@ TEST_F(QivoltRotateTest, SourcesThatStay) {
   const std::string good = mono_pcx(picture);
   std::string four_planes = good;
   four_planes[65] = 4;
+  // One plane of 8 bits a pixel: a 256-colour image, which the 1-bit
+  // turn made into nonsense and put in place of the original.
+  std::string eight_bits = good;
+  eight_bits[3] = 8;
+  std::string two_bits = good;
+  two_bits[3] = 2;
   std::string short_header = good.substr(0, 60);
   std::string cut_inside_a_row = good.substr(0, good.size() - 3);
   const struct {
@@ -175,6 +181,10 @@ TEST_F(QivoltRotateTest, SourcesThatStay) {
     const char* message;
   } cases[] = {
       {"four planes", four_planes, "", "8 PIC L", 0, "\r\n    程序结束\r\n"},
+      {"256 colours in one plane", eight_bits, "", "8 PIC L", 8,
+       "图象文件不是单色(每象素1位)图象,原文件未改动,程序结束"},
+      {"two bits a pixel", two_bits, "", "8 PIC R", 8,
+       "图象文件不是单色(每象素1位)图象,原文件未改动,程序结束"},
       {"Esc at the question", good, "{Esc}", "8 PIC", 0, "\r\n    程序结束\r\n"},
       {"a header cut short", short_header, "", "8 PIC L", 6,
        "图象文件不完整,原文件未改动,程序结束"},
