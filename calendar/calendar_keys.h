@@ -27,7 +27,6 @@ class CalendarNavigator {
   KeyOutcome press(std::uint16_t key);
 
   const DateRecord& today() const { return today_; }
-  DayNumber today_number() const { return today_number_; }
   DayNumber shown_number() const { return shown_number_; }
   DateRecord shown_date() const;
 

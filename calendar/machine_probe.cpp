@@ -5,6 +5,7 @@
 #include "pc/bios/processor.h"
 #include "pc/dos/dos.h"
 #include "pc/machine/charset.h"
+#include "pc/machine/interrupts.h"
 #include "pc/machine/machine.h"
 
 namespace calendar {
@@ -135,7 +136,7 @@ std::optional<Geometry> bios_disk_geometry(pc::Machine& m, int disk) {
   r.set_ah(0x08);
   r.set_dl(static_cast<std::uint8_t>(0x80 + disk));
   r.carry = true;
-  m.interrupt(0x13, r);
+  m.interrupt(pc::DISK_INTERRUPT, r);
   if (r.carry || r.ah() != 0) return std::nullopt;
   Geometry g;
   g.cylinders = (r.ch() | (unsigned{r.cl()} & 0xC0) << 2) + 1u;

@@ -12,6 +12,7 @@
 #include "pc/bios/cmos.h"
 #include "pc/dos/dos.h"
 #include "pc/machine/charset.h"
+#include "pc/machine/interrupts.h"
 #include "pc/machine/machine.h"
 
 namespace calendar {
@@ -224,13 +225,13 @@ bool in_windows_dos_box(pc::Machine& m, std::uint16_t dos_version) {
   r.ax = 0x0A01;
   r.cx = 0x0001;
   r.dx = 0x0080;
-  m.interrupt(0x13, r);
+  m.interrupt(pc::DISK_INTERRUPT, r);
   if (r.ah() != 0x01) return false;
   r = pc::Regs{};
   r.ax = 0x0201;
   r.cx = 0x0000;
   r.dx = 0x0080;
-  m.interrupt(0x13, r);
+  m.interrupt(pc::DISK_INTERRUPT, r);
   return r.ah() != 0xBB;
 }
 
@@ -251,7 +252,7 @@ std::vector<char> cdrom_letters(pc::Machine& m) {
   pc::Regs r;
   r.ax = 0x1500;
   r.bx = 0;
-  m.interrupt(0x2F, r);
+  m.interrupt(pc::MULTIPLEX_INTERRUPT, r);
   const int count = r.bx;
   const int first = r.cx;
   if (count < 1 || count > MAX_CDROM_DRIVES || first < 'C' - 'A' || first > 'Z' - 'A') return {};
@@ -266,7 +267,7 @@ std::vector<char> cdrom_letters(pc::Machine& m) {
     r.ax = 0x150D;
     r.es = list.segment;
     r.bx = list.offset;
-    m.interrupt(0x2F, r);
+    m.interrupt(pc::MULTIPLEX_INTERRUPT, r);
     for (int i = 0; i < count; ++i) {
       const std::uint8_t unit = m.memory().peek8(list + i);
       if (unit >= 'C' - 'A' && unit <= 'Z' - 'A') letters.push_back(static_cast<char>('A' + unit));
@@ -287,11 +288,11 @@ bool ipx_present(pc::Machine& m) {
   r.bx = 1;
   r.cx = 0x4E65;
   r.dx = 0x7457;
-  m.interrupt(0x2F, r);
+  m.interrupt(pc::MULTIPLEX_INTERRUPT, r);
   if (r.cx != 0x4E65) return true;
   r = pc::Regs{};
   r.ax = 0x7A00;
-  m.interrupt(0x2F, r);
+  m.interrupt(pc::MULTIPLEX_INTERRUPT, r);
   return r.al() != 0;
 }
 

@@ -16,8 +16,8 @@
 #include "charmaker/qivozz.h"
 #include "charmaker/recipe.h"
 #include "common/console.h"
-#include "font/fontreq.h"
 #include "fontclient/font_client.h"
+#include "fontproto/font_request.h"
 #include "pc/machine/program.h"
 
 namespace charmaker {
@@ -27,7 +27,7 @@ class MadeFile;
 
 namespace editor {
 
-namespace field = font::field;
+namespace field = fontproto::field;
 
 constexpr char DEFAULT_PROGRAM_DIR[] = "C:\\QIVO\\";
 constexpr uint8_t GRAPHICS_MODE = 0x12;
@@ -103,7 +103,6 @@ class CharMaker : public pc::Program {
   void show_all_lines();
   void show_bottom_frame();
   void show_warning(std::string_view utf8);
-  uint8_t line_attribute(int n) const { return n == line_ ? HIGHLIGHT : PLAIN; }
 
   // --- the work glyph ---
   void render_recipe(std::string_view list, int current);
@@ -135,7 +134,7 @@ class CharMaker : public pc::Program {
   std::unique_ptr<MadeFile> file_;
   std::unique_ptr<fontclient::FontClient> client_;
   std::unique_ptr<CharPicker> picker_;
-  font::FontRequestBlock::Proper template_{};
+  fontproto::FontRequestBlock::Proper template_{};
   pc::FarPtr recipe_buffer_{};
 
   std::optional<EditorLink> link_;

@@ -222,10 +222,10 @@ bool CharMaker::send_to_editor(uint16_t key) {
 void CharMaker::act(uint16_t key, int count) {
   uint8_t c = static_cast<uint8_t>(key & 0xFF);
   if (c == ']' || c == '[' || c == '\\') {
-    int now = template_[field::typeface] | template_[field::typeface + 1] << 8;
+    int now = template_[field::TYPEFACE] | template_[field::TYPEFACE + 1] << 8;
     int next = c == ']' ? (now + 1) % TYPEFACES : c == '[' ? (now + TYPEFACES - 1) % TYPEFACES : 0;
-    template_[field::typeface] = static_cast<uint8_t>(next);
-    template_[field::typeface + 1] = 0;
+    template_[field::TYPEFACE] = static_cast<uint8_t>(next);
+    template_[field::TYPEFACE + 1] = 0;
     return;
   }
   if (key == qivo::KEY_INS || key == qivo::KEY_CTRL_INS) {

@@ -150,9 +150,9 @@ void CharMaker::draw_text(std::string_view text, int colour, bool hollow) {
   pc::Memory& memory = m_->memory();
   pc::FarPtr bitmap = client_->bitmap();
   memory.fill(bitmap, 0, OUT_BYTES);
-  font::FontRequestBlock b = client_->block();
+  fontproto::FontRequestBlock b = client_->block();
   b.restore_proper(template_);
-  std::string sent(text.substr(0, font::STRING_TEXT_BYTES));
+  std::string sent(text.substr(0, fontproto::STRING_TEXT_BYTES));
   memory.fill(recipe_buffer_, 0, RECIPE_BUFFER_PARAGRAPHS * 16u);
   memory.write_string(recipe_buffer_, sent);
   int16_t kind = 0;

@@ -35,12 +35,12 @@ void CharMaker::open_made_file(const std::string& dir) {
 }
 
 void CharMaker::set_up_template() {
-  font::FontRequestBlock b = client_->block();
-  b.set(field::width, WORK_SIZE);
-  b.set(field::height, WORK_SIZE);
-  b.set(field::char_code, font::STRING_MODE_CHAR);
-  b.set(field::status, recipe_buffer_.segment);
-  b.set(field::advance, recipe_buffer_.offset);
+  fontproto::FontRequestBlock b = client_->block();
+  b.set(field::WIDTH, WORK_SIZE);
+  b.set(field::HEIGHT, WORK_SIZE);
+  b.set(field::CHAR_CODE, fontproto::STRING_MODE_CHAR);
+  b.set(field::STATUS, recipe_buffer_.segment);
+  b.set(field::ADVANCE, recipe_buffer_.offset);
   template_ = b.save_proper();
 }
 

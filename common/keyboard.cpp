@@ -2,6 +2,7 @@
 // the BIOS data area (which also sees the words the BIOS service would
 // translate), with and without a time-out.
 #include "common/console.h"
+#include "pc/machine/interrupts.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/regs.h"
 
@@ -9,8 +10,8 @@ namespace qivo {
 
 namespace {
 
-constexpr uint8_t KEYBOARD_INTERRUPT = 0x16;
-constexpr uint8_t CTRL_BREAK_INTERRUPT = 0x1B;
+using pc::CTRL_BREAK_INTERRUPT;
+using pc::KEYBOARD_INTERRUPT;
 constexpr int TICKS_PER_SECOND = 18;
 
 pc::FarPtr bda_field(uint16_t offset) {

@@ -9,8 +9,8 @@
 
 #include "exports/export_command.h"
 #include "exports/export_machine.h"
-#include "font/fontreq.h"
 #include "fontclient/font_client.h"
+#include "fontproto/font_request.h"
 #include "pc/host/host_files.h"
 #include "pc/host/hostio.h"
 #include "pc/machine/charset.h"
@@ -229,9 +229,9 @@ int draw_glyphs(pc::Process& process, const Request& r, BdfFont& font) {
   const auto rows = static_cast<uint16_t>(pixels + 3);  // the service draws out_rows - 3
   fontclient::FontClient client(process, row_bytes, rows);
   if (!client.start()) return EXPORT_INPUT;
-  client.call(font::REQ_INIT_RESET);
-  if (client.block().get(font::field::status) != 0) {
-    client.call(font::REQ_CLOSE);
+  client.call(fontproto::REQ_INIT_RESET);
+  if (client.block().get(fontproto::field::STATUS) != 0) {
+    client.call(fontproto::REQ_CLOSE);
     return EXPORT_INPUT;
   }
   std::vector<uint8_t> bitmap(static_cast<size_t>(row_bytes) * rows);
@@ -253,7 +253,7 @@ int draw_glyphs(pc::Process& process, const Request& r, BdfFont& font) {
         font.glyphs.push_back(std::move(glyph));
     }
   }
-  client.call(font::REQ_CLOSE);
+  client.call(fontproto::REQ_CLOSE);
   std::sort(font.glyphs.begin(), font.glyphs.end(),
             [](const BdfGlyph& a, const BdfGlyph& b) { return a.code_point < b.code_point; });
   return EXPORT_OK;

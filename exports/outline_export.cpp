@@ -10,8 +10,8 @@
 #include "exports/export_command.h"
 #include "exports/export_machine.h"
 #include "exports/font_export.h"
-#include "font/fontreq.h"
 #include "fontclient/font_client.h"
+#include "fontproto/font_request.h"
 #include "pc/host/host_files.h"
 #include "pc/host/host_process.h"
 #include "pc/host/hostio.h"
@@ -159,9 +159,9 @@ int draw_outlines(pc::Process& process, const OutlineWiring& w, std::string& gly
   static_assert(size_t{row_bytes} * rows >= RAW_BYTES);
   fontclient::FontClient client(process, row_bytes, rows);
   if (!client.start()) return EXPORT_INPUT;
-  client.call(font::REQ_INIT_RESET);
-  if (client.block().get(font::field::status) != 0) {
-    client.call(font::REQ_CLOSE);
+  client.call(fontproto::REQ_INIT_RESET);
+  if (client.block().get(fontproto::field::STATUS) != 0) {
+    client.call(fontproto::REQ_CLOSE);
     return EXPORT_INPUT;
   }
   const bool symbols = w.typeface == SYMBOL_TYPEFACE;
@@ -172,12 +172,12 @@ int draw_outlines(pc::Process& process, const OutlineWiring& w, std::string& gly
       const uint32_t cp = code_point_of(code);
       if (cp == 0) continue;
       machine.memory().fill(client.bitmap(), 0, raw.size());
-      client.block().set(font::field::flags, RAW_CONTOURS);
+      client.block().set(fontproto::field::FLAGS, RAW_CONTOURS);
       client.request_glyph(code, static_cast<uint16_t>(symbols ? 0 : w.typeface), GLYPH_SIDE,
                            GLYPH_SIDE);
       // An outline glyph marks the flags with its kind (and a vector one with
       // its unit); flags left as they were mean no outline was drawn.
-      if (client.block().get(font::field::flags) == RAW_CONTOURS) continue;
+      if (client.block().get(fontproto::field::FLAGS) == RAW_CONTOURS) continue;
       machine.memory().read(client.bitmap(), raw);
       const std::string contours = contours_text(raw);
       if (contours.empty()) continue;
@@ -185,7 +185,7 @@ int draw_outlines(pc::Process& process, const OutlineWiring& w, std::string& gly
       ++count;
     }
   }
-  client.call(font::REQ_CLOSE);
+  client.call(fontproto::REQ_CLOSE);
   return EXPORT_OK;
 }
 

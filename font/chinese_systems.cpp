@@ -35,7 +35,7 @@ SystemFont probe_chinese_systems(ServiceState& state) {
   return SystemFont{};
 }
 
-std::optional<DotGlyph> read_system_glyph(ServiceState& state, FontRequestBlock& block) {
+std::optional<DotGlyph> read_system_glyph(ServiceState& state, fontproto::FontRequestBlock& block) {
   std::fill(state.work_area.begin(), state.work_area.end(), 0);
   if (!state.machine) return std::nullopt;
   switch (state.system_font.kind) {

@@ -130,24 +130,24 @@ GlyphRoute choose_dot_or_outline(const ServiceState& state, uint16_t char_code, 
   return route;
 }
 
-void limit_glyph_size(FontRequestBlock& block) {
-  uint32_t width = block.get(field::width);
-  uint32_t height = block.get(field::height);
-  uint32_t max_width = 8u * block.get(field::out_row_bytes);
-  uint32_t rows = block.get(field::out_rows);
+void limit_glyph_size(fontproto::FontRequestBlock& block) {
+  uint32_t width = block.get(fontproto::field::WIDTH);
+  uint32_t height = block.get(fontproto::field::HEIGHT);
+  uint32_t max_width = 8u * block.get(fontproto::field::OUT_ROW_BYTES);
+  uint32_t rows = block.get(fontproto::field::OUT_ROWS);
   // A bitmap of fewer than three rows leaves no room at all. A band request
   // (negative shift_y) draws a glyph taller than the bitmap one band at a
   // time, so only the 560 limit holds its height.
   uint32_t max_height = rows > 3 ? rows - 3 : 0;
-  if (block.get_signed(field::shift_y) < 0) max_height = MAX_GLYPH_SIDE;
+  if (block.get_signed(fontproto::field::SHIFT_Y) < 0) max_height = MAX_GLYPH_SIDE;
   width = std::min(width, max_width);
   height = std::min(height, max_height);
   if (width * height > MAX_GLYPH_PIXELS) {
     width = std::min<uint32_t>(width, MAX_GLYPH_SIDE);
     height = std::min<uint32_t>(height, MAX_GLYPH_SIDE);
   }
-  block.set(field::width, static_cast<uint16_t>(width));
-  block.set(field::height, static_cast<uint16_t>(height));
+  block.set(fontproto::field::WIDTH, static_cast<uint16_t>(width));
+  block.set(fontproto::field::HEIGHT, static_cast<uint16_t>(height));
 }
 
 }  // namespace font

@@ -14,6 +14,7 @@
 #include "pc/dos/dos.h"
 #include "pc/dos/stream.h"
 #include "pc/machine/charset.h"
+#include "pc/machine/interrupts.h"
 #include "pc/machine/machine.h"
 
 namespace font {
@@ -39,10 +40,11 @@ constexpr uint16_t TRANSFER_OFFSET = 0x0100;
 
 // The words a glyph request always clears: the clients' effect words, the
 // service word and the draw key.
-constexpr uint16_t CLEARED_AFTER_GLYPH[] = {field::effect_word_1a, field::service_word_24,
-                                            field::draw_key, field::effect_word_30};
+constexpr uint16_t CLEARED_AFTER_GLYPH[] = {fontproto::field::HOLLOW,
+                                            fontproto::field::SERVICE_WORD_24,
+                                            fontproto::field::DRAW_KEY, fontproto::field::STYLE};
 
-constexpr uint8_t VIDEO_INTERRUPT = 0x10;
+using pc::VIDEO_INTERRUPT;
 
 bool is_block_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
@@ -106,12 +108,13 @@ int FontService::font_service_main(pc::Process& process) {
     // A directory too long to keep would send every relative name astray:
     // the service refuses to sign on, as for a wrong command line.
     pc::FarPtr local{static_cast<uint16_t>(psp_ + DATA_PARAGRAPH), 0};
-    machine.memory().fill(local, 0, FONT_REQUEST_BLOCK_SIZE);
-    FontRequestBlock(machine.memory(), local).set(field::request, REQ_BANNER);
+    machine.memory().fill(local, 0, fontproto::FONT_REQUEST_BLOCK_SIZE);
+    fontproto::FontRequestBlock(machine.memory(), local)
+        .set(fontproto::field::REQUEST, fontproto::REQ_BANNER);
     dispatch_request(local);
     return 0;
   }
-  FontRequestBlock client(machine.memory(), *block);
+  fontproto::FontRequestBlock client(machine.memory(), *block);
   sign_on(client);
   state_.program_dir = *dir;
   state_.transfer_buffer =
@@ -121,46 +124,46 @@ int FontService::font_service_main(pc::Process& process) {
   process.stay_resident(0);
 }
 
-void FontService::sign_on(FontRequestBlock& block) {
+void FontService::sign_on(fontproto::FontRequestBlock& block) {
   pc::Machine& machine = *state_.machine;
   entry_ = pc::FarPtr{static_cast<uint16_t>(psp_ + CODE_PARAGRAPH), ENTRY_OFFSET};
   machine.add_routine_at(entry_, [this](pc::Regs& regs) { font_service_entry(regs); });
   pc::Regs here = machine.cpu_context();
-  block.set(field::entry_segment, entry_.segment);
-  block.set(field::entry_offset, entry_.offset);
-  block.set(field::service_ds, static_cast<uint16_t>(psp_ + DATA_PARAGRAPH));
-  block.set(field::service_bp, here.sp);
-  block.set(field::service_ss, here.ss);
-  block.set(field::service_sp, static_cast<uint16_t>(here.sp - MAIN_FRAME_BYTES));
+  block.set(fontproto::field::ENTRY_SEGMENT, entry_.segment);
+  block.set(fontproto::field::ENTRY_OFFSET, entry_.offset);
+  block.set(fontproto::field::SERVICE_DS, static_cast<uint16_t>(psp_ + DATA_PARAGRAPH));
+  block.set(fontproto::field::SERVICE_BP, here.sp);
+  block.set(fontproto::field::SERVICE_SS, here.ss);
+  block.set(fontproto::field::SERVICE_SP, static_cast<uint16_t>(here.sp - MAIN_FRAME_BYTES));
 }
 
 void FontService::font_service_entry(pc::Regs& regs) {
   pc::Machine& machine = *state_.machine;
   pc::FarPtr address{machine.stack_argument(regs, 1), machine.stack_argument(regs, 0)};
-  FontRequestBlock block(machine.memory(), address);
+  fontproto::FontRequestBlock block(machine.memory(), address);
   const pc::Regs caller = regs;
-  block.set(field::caller_sp, regs.sp);
-  block.set(field::caller_ss, regs.ss);
-  regs.sp = block.get(field::service_sp);
-  regs.ss = block.get(field::service_ss);
-  regs.bp = block.get(field::service_bp);
-  regs.ds = block.get(field::service_ds);
+  block.set(fontproto::field::CALLER_SP, regs.sp);
+  block.set(fontproto::field::CALLER_SS, regs.ss);
+  regs.sp = block.get(fontproto::field::SERVICE_SP);
+  regs.ss = block.get(fontproto::field::SERVICE_SS);
+  regs.bp = block.get(fontproto::field::SERVICE_BP);
+  regs.ds = block.get(fontproto::field::SERVICE_DS);
   dispatch_request(address);
   regs = caller;
-  regs.ss = block.get(field::caller_ss);
-  regs.sp = block.get(field::caller_sp);
+  regs.ss = block.get(fontproto::field::CALLER_SS);
+  regs.sp = block.get(fontproto::field::CALLER_SP);
 }
 
 void FontService::dispatch_request(pc::FarPtr block_address) {
-  FontRequestBlock block(state_.machine->memory(), block_address);
-  uint16_t request = block.get(field::request);
-  if (request == REQ_BANNER) {
+  fontproto::FontRequestBlock block(state_.machine->memory(), block_address);
+  uint16_t request = block.get(fontproto::field::REQUEST);
+  if (request == fontproto::REQ_BANNER) {
     print_banner();
-  } else if (request == REQ_CLOSE) {
+  } else if (request == fontproto::REQ_CLOSE) {
     close_request();
-  } else if (request >= REQ_INIT) {
+  } else if (request >= fontproto::REQ_INIT) {
     init_request(block);
-  } else if (request == REQ_GLYPH) {
+  } else if (request == fontproto::REQ_GLYPH) {
     glyph_request(block);
   }
   notify();
@@ -198,7 +201,7 @@ void FontService::close_open_libraries() {
   if (state_.current_dot_library >= 0) close_dot_library(state_);
 }
 
-void FontService::init_request(FontRequestBlock& block) {
+void FontService::init_request(fontproto::FontRequestBlock& block) {
   // A repeated init starts again from the files closed and built-in settings.
   close_open_libraries();
   state_.settings = FontSettings{};
@@ -216,8 +219,8 @@ void FontService::init_request(FontRequestBlock& block) {
   }
   state_.size_map = build_size_map(state_.slot_library, outline_fonts_available(state_));
   uint16_t status = static_cast<uint16_t>(open_font_data(state_));
-  block.set(field::status, status);
-  if (status == 0) cache_init(state_, block.get(field::request));
+  block.set(fontproto::field::STATUS, status);
+  if (status == 0) cache_init(state_, block.get(fontproto::field::REQUEST));
   state_.initialised = true;
 }
 
@@ -246,10 +249,11 @@ void FontService::assign_dot_slots() {
   state_.slot_library[slot_of_letter('F')] = SCREEN_CAPTURE_SLOT;
   if (state_.system_font.in_use()) return;
   for (int n = 0; n < DOT_LIBRARIES; ++n) {
-    std::string_view slots = DOT_LIBRARY_SLOTS[n];
-    bool candidate = n == HZK16_LIBRARY || std::any_of(slots.begin(), slots.end(), [&](char c) {
-                       return state_.slot_library[slot_of_letter(c)] == 0;
-                     });
+    std::string_view slots = dot_library_slots(n);
+    bool candidate =
+        dot_library_always_tried(n) || std::any_of(slots.begin(), slots.end(), [&](char c) {
+          return state_.slot_library[slot_of_letter(c)] == 0;
+        });
     if (!candidate || open_dot_library(state_, n) != DOT_OPENED) continue;
     for (char c : slots) state_.slot_library[slot_of_letter(c)] = static_cast<uint8_t>(n + 1);
     close_dot_library(state_);
@@ -278,55 +282,58 @@ void FontService::switch_to_capture_screen() {
   if (state_.saved_video_mode != GRAPHICS_MODE_12H) set_video_mode(machine, GRAPHICS_MODE_12H);
 }
 
-void FontService::glyph_request(FontRequestBlock& block) {
+void FontService::glyph_request(fontproto::FontRequestBlock& block) {
   // A glyph before the init request would read tables that describe no
   // library: it is refused.
   if (!state_.initialised) return;
-  bool report_asked = block.get(field::cache_report) == CACHE_REPORT_ASK;
-  uint16_t report = CACHE_REPORT_NOT_CACHED;
-  if (block.get(field::char_code) == STRING_MODE_CODE) {
-    draw_component_string(state_, block, [this](FontRequestBlock& b) { produce_glyph(b); });
+  bool report_asked = block.get(fontproto::field::CACHE_REPORT) == fontproto::CACHE_REPORT_ASK;
+  uint16_t report = fontproto::CACHE_REPORT_NOT_CACHED;
+  if (block.get(fontproto::field::CHAR_CODE) == STRING_MODE_CODE) {
+    draw_component_string(state_, block,
+                          [this](fontproto::FontRequestBlock& b) { produce_glyph(b); });
     // The components' own routes are not what the request took.
     state_.last_route = GlyphRoute{RouteKind::string_mode};
   } else {
     produce_glyph(block);
     if (state_.last_cache_result.kind == CacheLookup::hit)
-      report = CACHE_REPORT_HIT;
+      report = fontproto::CACHE_REPORT_HIT;
     else if (state_.last_cache_result.kind == CacheLookup::store_slot)
-      report = CACHE_REPORT_DRAWN;
+      report = fontproto::CACHE_REPORT_DRAWN;
   }
-  if (report_asked) block.set(field::cache_report, report);
+  if (report_asked) block.set(fontproto::field::CACHE_REPORT, report);
   for (uint16_t offset : CLEARED_AFTER_GLYPH) block.set(offset, 0);
 }
 
-void FontService::produce_glyph(FontRequestBlock& block) {
-  if ((block.get(field::flags) & FLAG_EXACT_SIZE) == 0) limit_glyph_size(block);
+void FontService::produce_glyph(fontproto::FontRequestBlock& block) {
+  if ((block.get(fontproto::field::FLAGS) & fontproto::FLAG_EXACT_SIZE) == 0)
+    limit_glyph_size(block);
   CacheResult cache = cache_lookup(state_, block);
   state_.last_cache_result = cache;
   if (cache.kind == CacheLookup::hit) {
     state_.last_route = GlyphRoute{RouteKind::cache_hit};
     return;
   }
-  uint16_t code = block.get(field::char_code);
+  uint16_t code = block.get(fontproto::field::CHAR_CODE);
   GlyphRoute route;
   if (code >> 8 == 0) {
     route.kind = RouteKind::single_byte;
   } else if (is_table_line_char(code) && draw_table_line_glyph(state_, block)) {
     route.kind = RouteKind::table_line;
-    block.set(field::shift_x, 0);
-    block.set(field::shift_y, 0);
+    block.set(fontproto::field::SHIFT_X, 0);
+    block.set(fontproto::field::SHIFT_Y, 0);
   } else if (state_.system_font.in_use() && !is_special_symbol(code)) {
     route.kind = RouteKind::system_font;
   } else {
-    route = choose_dot_or_outline(state_, code, block.get(field::typeface), block.get(field::width),
-                                  block.get(field::height));
+    route = choose_dot_or_outline(state_, code, block.get(fontproto::field::TYPEFACE),
+                                  block.get(fontproto::field::WIDTH),
+                                  block.get(fontproto::field::HEIGHT));
   }
   state_.last_route = route;
   draw_from_route(block, route);
   if (cache.kind == CacheLookup::store_slot) cache_store(state_, block, cache.slot);
 }
 
-void FontService::draw_from_route(FontRequestBlock& block, const GlyphRoute& route) {
+void FontService::draw_from_route(fontproto::FontRequestBlock& block, const GlyphRoute& route) {
   std::optional<DotGlyph> glyph;
   switch (route.kind) {
     case RouteKind::single_byte:
@@ -337,20 +344,21 @@ void FontService::draw_from_route(FontRequestBlock& block, const GlyphRoute& rou
       break;
     case RouteKind::dot_matrix:
       if (route.library == SCREEN_CAPTURE_LIBRARY)
-        glyph = capture_screen_glyph(state_, block.get(field::char_code));
+        glyph = capture_screen_glyph(state_, block.get(fontproto::field::CHAR_CODE));
       else if (route.library >= 0)
-        glyph = read_dot_glyph(state_, block.get(field::char_code), route.library, route.slot);
+        glyph = read_dot_glyph(state_, block.get(fontproto::field::CHAR_CODE), route.library,
+                               route.slot);
       break;
     case RouteKind::outline:
       if (draw_outline_glyph(state_, block, route.outline_typeface) <= 0)
-        block.set(field::status, 1);
+        block.set(fontproto::field::STATUS, 1);
       return;
     default:
       return;
   }
   if (glyph) place_glyph(state_, block, *glyph);
-  block.set(field::shift_x, 0);
-  block.set(field::shift_y, 0);
+  block.set(fontproto::field::SHIFT_X, 0);
+  block.set(fontproto::field::SHIFT_Y, 0);
 }
 
 void FontService::notify() const {

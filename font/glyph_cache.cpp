@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "pc/dos/dos.h"
+#include "pc/machine/interrupts.h"
 #include "pc/machine/machine.h"
 
 namespace font {
 namespace {
 
-constexpr uint8_t MULTIPLEX_INTERRUPT = 0x2F;
+using pc::MULTIPLEX_INTERRUPT;
 constexpr uint16_t XMS_INSTALLED_CHECK = 0x4300;
 constexpr uint8_t XMS_INSTALLED = 0x80;
 constexpr uint16_t XMS_ENTRY_QUERY = 0x4310;
@@ -19,7 +20,7 @@ constexpr uint8_t XMS_ALLOCATE = 0x09;
 constexpr uint8_t XMS_FREE = 0x0A;
 constexpr uint8_t XMS_MOVE = 0x0B;
 
-constexpr uint8_t EMS_INTERRUPT = 0x67;
+using pc::EMS_INTERRUPT;
 constexpr const char* EMS_DEVICE = "EMMXXXX0";
 constexpr uint8_t EMS_STATUS = 0x40;
 constexpr uint8_t EMS_PAGE_FRAME = 0x41;
@@ -32,7 +33,7 @@ constexpr uint8_t EMS_TOO_FEW_FREE_PAGES = 0x88;
 constexpr uint32_t EMS_PAGE_KB = 16;
 constexpr uint32_t EMS_PAGE_BYTES = EMS_PAGE_KB * 1024;
 
-constexpr uint8_t SYSTEM_INTERRUPT = 0x15;
+using pc::SYSTEM_INTERRUPT;
 constexpr uint8_t EXTENDED_SIZE = 0x88;
 constexpr uint8_t EXTENDED_MOVE = 0x87;
 constexpr uint32_t EXTENDED_RESERVED_KB = 280;
@@ -364,14 +365,14 @@ struct Key {
   uint32_t height = 0;
 };
 
-Key key_of(const FontRequestBlock& block) {
+Key key_of(const fontproto::FontRequestBlock& block) {
   Key k;
-  k.width = block.get(field::width);
-  k.height = block.get(field::height);
-  uint16_t attribute =
-      static_cast<uint16_t>(block.get(field::typeface) * 256 +
-                            (block.get(field::rotation) / 90) * 4 + (block.get(field::mirror) & 3));
-  put_word(k.bytes, 0, block.get(field::char_code));
+  k.width = block.get(fontproto::field::WIDTH);
+  k.height = block.get(fontproto::field::HEIGHT);
+  uint16_t attribute = static_cast<uint16_t>(block.get(fontproto::field::TYPEFACE) * 256 +
+                                             (block.get(fontproto::field::ROTATION) / 90) * 4 +
+                                             (block.get(fontproto::field::MIRROR) & 3));
+  put_word(k.bytes, 0, block.get(fontproto::field::CHAR_CODE));
   put_word(k.bytes, 2, static_cast<uint16_t>(k.width));
   put_word(k.bytes, 4, static_cast<uint16_t>(k.height));
   put_word(k.bytes, 6, attribute);
@@ -437,17 +438,18 @@ pc::FarPtr normalised(uint32_t linear) {
   return {segment, static_cast<uint16_t>(linear - uint32_t{segment} * 16)};
 }
 
-bool client_rows_fit(const FontRequestBlock& block, uint32_t row_bytes, uint32_t height) {
-  uint32_t stride = block.get(field::out_row_bytes);
-  if (row_bytes > stride || height > block.get(field::out_rows)) return false;
+bool client_rows_fit(const fontproto::FontRequestBlock& block, uint32_t row_bytes,
+                     uint32_t height) {
+  uint32_t stride = block.get(fontproto::field::OUT_ROW_BYTES);
+  if (row_bytes > stride || height > block.get(fontproto::field::OUT_ROWS)) return false;
   uint64_t end = uint64_t{block.out_bitmap().linear()} + uint64_t{stride} * height;
   return end <= END_OF_MEMORY;
 }
 
-void copy_rows(pc::Memory& memory, const FontRequestBlock& block, std::span<uint8_t> rows,
-               uint32_t row_bytes, uint32_t height, bool into_client) {
+void copy_rows(pc::Memory& memory, const fontproto::FontRequestBlock& block,
+               std::span<uint8_t> rows, uint32_t row_bytes, uint32_t height, bool into_client) {
   uint32_t start = block.out_bitmap().linear();
-  uint32_t stride = block.get(field::out_row_bytes);
+  uint32_t stride = block.get(fontproto::field::OUT_ROW_BYTES);
   for (uint32_t y = 0; y < height; ++y) {
     pc::FarPtr p = normalised(start + y * stride);
     std::span<uint8_t> row = rows.subspan(y * row_bytes, row_bytes);
@@ -458,15 +460,17 @@ void copy_rows(pc::Memory& memory, const FontRequestBlock& block, std::span<uint
   }
 }
 
-bool cacheable(const ServiceState& state, const FontRequestBlock& block, const Key& key) {
+bool cacheable(const ServiceState& state, const fontproto::FontRequestBlock& block,
+               const Key& key) {
   const GlyphCacheMemory& cache = state.cache;
   if (cache.slot_size == 0) return false;
   if (cache_record_length(key.width, key.height) > cache.slot_size) return false;
-  if (block.get(field::shift_x) != 0 || block.get(field::shift_y) != 0) return false;
-  if (block.get(field::flags) & FLAG_EXACT_SIZE) return false;
+  if (block.get(fontproto::field::SHIFT_X) != 0 || block.get(fontproto::field::SHIFT_Y) != 0)
+    return false;
+  if (block.get(fontproto::field::FLAGS) & fontproto::FLAG_EXACT_SIZE) return false;
   // A glyph the service may not draw would be stored blank and later drawn
   // blank for a client that may.
-  if (block.get(field::draw_key) != DRAW_KEY_VALUE) return false;
+  if (block.get(fontproto::field::DRAW_KEY) != fontproto::DRAW_KEY_VALUE) return false;
   return client_rows_fit(block, row_bytes_of(key.width), key.height);
 }
 
@@ -485,14 +489,14 @@ void age_entries(ServiceState& state) {
 
 // Draws record j into the client's bitmap when it holds the key and its
 // rows pass their check.
-bool try_hit(ServiceState& state, FontRequestBlock& block, const Key& key, int slot) {
+bool try_hit(ServiceState& state, fontproto::FontRequestBlock& block, const Key& key, int slot) {
   GlyphCacheMemory& cache = state.cache;
   std::span<uint8_t> entry = entry_of(cache, slot);
   uint16_t value = word_at(entry, 10);
   uint32_t row_bytes = row_bytes_of(key.width);
   std::vector<uint8_t> record(cache_record_length(key.width, key.height));
   cache_transfer(state, record, record_offset(cache, slot), CacheDirection::from_cache);
-  block.set(field::advance, static_cast<uint16_t>(value & ~KNOWN_GOOD));
+  block.set(fontproto::field::ADVANCE, static_cast<uint16_t>(value & ~KNOWN_GOOD));
   bool keys_agree = std::equal(key.bytes.begin(), key.bytes.end(), record.begin());
   if (value < NEVER_VERIFIED_BELOW && !keys_agree) return false;
   if ((value & KNOWN_GOOD) == 0 && !check_row_holds(record, row_bytes, key.height)) return false;
@@ -572,7 +576,7 @@ void cache_init(ServiceState& state, uint16_t request) {
   std::array<uint8_t, CACHE_SIGNATURE_BYTES> found{};
   uint32_t at = signature_offset(cache.slot_size);
   cache_transfer(state, found, at, CacheDirection::from_cache);
-  bool keep = request == REQ_INIT;
+  bool keep = request == fontproto::REQ_INIT;
   if (found != current) {
     cache_transfer(state, current, at, CacheDirection::to_cache);
     keep = false;
@@ -589,10 +593,10 @@ void cache_init(ServiceState& state, uint16_t request) {
   empty_directory(state);
 }
 
-CacheResult cache_lookup(ServiceState& state, FontRequestBlock& block) {
+CacheResult cache_lookup(ServiceState& state, fontproto::FontRequestBlock& block) {
   Key key = key_of(block);
   if (!cacheable(state, block, key)) return CacheResult{CacheLookup::not_cacheable, -1};
-  block.set(field::smooth, 1);
+  block.set(fontproto::field::SMOOTH, 1);
   GlyphCacheMemory& cache = state.cache;
   if (state.last_cache_result.kind != CacheLookup::hit) read_directory(state);
   age_entries(state);
@@ -610,12 +614,12 @@ CacheResult cache_lookup(ServiceState& state, FontRequestBlock& block) {
   return CacheResult{CacheLookup::store_slot, slot};
 }
 
-void cache_store(ServiceState& state, const FontRequestBlock& block, int slot) {
+void cache_store(ServiceState& state, const fontproto::FontRequestBlock& block, int slot) {
   GlyphCacheMemory& cache = state.cache;
   if (cache.slot_size == 0 || slot < 0 || slot >= CACHE_ENTRIES) return;
   std::span<uint8_t> entry = entry_of(cache, slot);
   std::copy(cache.pending_entry.begin(), cache.pending_entry.end(), entry.begin());
-  put_word(entry, 10, static_cast<uint16_t>(block.get(field::advance) | KNOWN_GOOD));
+  put_word(entry, 10, static_cast<uint16_t>(block.get(fontproto::field::ADVANCE) | KNOWN_GOOD));
   cache_transfer(state, entry, static_cast<uint32_t>(slot) * CACHE_ENTRY_BYTES,
                  CacheDirection::to_cache);
 

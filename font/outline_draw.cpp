@@ -46,8 +46,8 @@ void curve_data_to_bytes(const OutlineWork& work, const OutlineGlyph& glyph,
 
 // The 3 200 bytes of the raw output: the contour list, or with flags of
 // 0x20 and above the glyph's data as decoded.
-void copy_raw_output(ServiceState& state, FontRequestBlock& block, const OutlineWork& work,
-                     const OutlineGlyph& glyph, int hi) {
+void copy_raw_output(ServiceState& state, fontproto::FontRequestBlock& block,
+                     const OutlineWork& work, const OutlineGlyph& glyph, int hi) {
   std::array<uint8_t, RAW_OUTPUT_BYTES> bytes{};
   auto words_to_bytes = [&](std::span<const uint16_t> words) {
     for (std::size_t i = 0; i < bytes.size() / 2 && i < words.size(); ++i) {
@@ -64,13 +64,13 @@ void copy_raw_output(ServiceState& state, FontRequestBlock& block, const Outline
   state.machine->memory().write(block.out_bitmap(), bytes);
 }
 
-OutlinePlacement placement_of(const FontRequestBlock& block, int y_base) {
+OutlinePlacement placement_of(const fontproto::FontRequestBlock& block, int y_base) {
   OutlinePlacement p;
-  p.width = block.get(field::width);
-  p.height = block.get(field::height);
-  p.rotation = block.get(field::rotation);
-  p.mirror = block.get(field::mirror);
-  p.shift_x = block.get_signed(field::shift_x);
+  p.width = block.get(fontproto::field::WIDTH);
+  p.height = block.get(fontproto::field::HEIGHT);
+  p.rotation = block.get(fontproto::field::ROTATION);
+  p.mirror = block.get(fontproto::field::MIRROR);
+  p.shift_x = block.get_signed(fontproto::field::SHIFT_X);
   p.y_base = y_base;
   return p;
 }
@@ -97,11 +97,12 @@ FillChoice choose_fill_method(const FontSettings& settings, bool vector, char ov
   return choice;
 }
 
-int fill_outline(ServiceState& state, FontRequestBlock& block, const OutlineGlyph& glyph) {
+int fill_outline(ServiceState& state, fontproto::FontRequestBlock& block,
+                 const OutlineGlyph& glyph) {
   OutlineWork& work = outline_work(state);
-  uint16_t flags = block.get(field::flags);
+  uint16_t flags = block.get(fontproto::field::FLAGS);
   int hi = flags >> 8;
-  int shift_y = block.get_signed(field::shift_y);
+  int shift_y = block.get_signed(fontproto::field::SHIFT_Y);
   int y_base = glyph.y_base + std::max(shift_y, 0);
   OutlinePlacement placement = placement_of(block, y_base);
 
@@ -113,31 +114,33 @@ int fill_outline(ServiceState& state, FontRequestBlock& block, const OutlineGlyp
     else if (has_odd_vector_frame(unit))
       unit = REPORTED_UNIT;
     if (hi != 0)
-      block.set(field::flags, static_cast<uint16_t>(hi << 8 | RAW_FLAG_VECTOR | (unit & 0xFF)));
+      block.set(fontproto::field::FLAGS,
+                static_cast<uint16_t>(hi << 8 | RAW_FLAG_VECTOR | (unit & 0xFF)));
   } else {
     if (hi < UNTRANSFORMED_DATA) transform_curve_points(work.points, placement);
-    if (hi != 0) block.set(field::flags, static_cast<uint16_t>(hi << 8 | RAW_FLAG_CURVE));
+    if (hi != 0)
+      block.set(fontproto::field::FLAGS, static_cast<uint16_t>(hi << 8 | RAW_FLAG_CURVE));
   }
 
   int band_first = 0;
-  int rows = block.get(field::height);
+  int rows = block.get(fontproto::field::HEIGHT);
   if (shift_y < 0) {
     band_first = -shift_y;
-    rows = block.get(field::out_rows);
+    rows = block.get(fontproto::field::OUT_ROWS);
     if (choice.method < FILL_CLOSED_FLOW) choice.method = FILL_CLOSED_FLOW;
   } else {
-    block.set(field::shift_y, 0);
+    block.set(fontproto::field::SHIFT_Y, 0);
   }
-  if (block.get(field::draw_key) != DRAW_KEY_VALUE) return 0;
+  if (block.get(fontproto::field::DRAW_KEY) != fontproto::DRAW_KEY_VALUE) return 0;
   if (hi != 0) {
     copy_raw_output(state, block, work, glyph, hi);
     return 0;
   }
 
   // The band never reaches past the client's bitmap.
-  int stride = block.get(field::out_row_bytes);
+  int stride = block.get(fontproto::field::OUT_ROW_BYTES);
   if (stride == 0) return 0;
-  rows = std::min<int>(rows, block.get(field::out_rows));
+  rows = std::min<int>(rows, block.get(fontproto::field::OUT_ROWS));
   rows = std::min<int>(rows, static_cast<int>(FILL_BAND_BYTES) / stride);
   if (rows <= 0) return 0;
   std::size_t bytes = static_cast<std::size_t>(rows) * static_cast<std::size_t>(stride);
@@ -149,7 +152,8 @@ int fill_outline(ServiceState& state, FontRequestBlock& block, const OutlineGlyp
   FillPlan plan{choice.method, choice.reverse_scans, band_first};
   int result = fill_contours(work.points, plan, output, walls, work.stack);
   if (result < 0) return result;
-  if (block.get(field::mirror) != 0) flip_rows(output, (block.get(field::width) + 7) / 8);
+  if (block.get(fontproto::field::MIRROR) != 0)
+    flip_rows(output, (block.get(fontproto::field::WIDTH) + 7) / 8);
   memory.write(block.out_bitmap(), band);
   return 0;
 }

@@ -31,14 +31,14 @@ int glyph_index_of(uint16_t code) {
   return (hi - first) * ROW_GLYPHS + (lo - FIRST_ROW);
 }
 
-void hold_to_bitmap(FontRequestBlock& block) {
-  if (block.get(field::flags) & FLAG_OUTLINE_DATA)
-    block.set(field::flags, 0x1000);
+void hold_to_bitmap(fontproto::FontRequestBlock& block) {
+  if (block.get(fontproto::field::FLAGS) & fontproto::FLAG_OUTLINE_DATA)
+    block.set(fontproto::field::FLAGS, 0x1000);
   else
     limit_glyph_size(block);
 }
 
-int draw_vector(ServiceState& state, FontRequestBlock& block, const OutlineData& data,
+int draw_vector(ServiceState& state, fontproto::FontRequestBlock& block, const OutlineData& data,
                 const OutlineLayout& layout) {
   OutlineWork& work = outline_work(state);
   work.points[0] = VECTOR_MARK;
@@ -47,12 +47,12 @@ int draw_vector(ServiceState& state, FontRequestBlock& block, const OutlineData&
   return filled < 0 ? filled : data.vector_words;
 }
 
-int draw_curve(ServiceState& state, FontRequestBlock& block, const OutlineData& data,
+int draw_curve(ServiceState& state, fontproto::FontRequestBlock& block, const OutlineData& data,
                const OutlineLayout& layout) {
   OutlineWork& work = outline_work(state);
-  int words =
-      interpret_with_retries(work.stream, data.stream_bytes, layout.scale, block.get(field::width),
-                             block.get(field::height), data.components, work.points);
+  int words = interpret_with_retries(
+      work.stream, data.stream_bytes, layout.scale, block.get(fontproto::field::WIDTH),
+      block.get(fontproto::field::HEIGHT), data.components, work.points);
   if (words <= 0) return words;
   OutlineGlyph glyph{false, data.unit, data.overlap, layout.y_base, data.stream_bytes};
   int filled = fill_outline(state, block, glyph);
@@ -61,24 +61,26 @@ int draw_curve(ServiceState& state, FontRequestBlock& block, const OutlineData& 
 
 // Draws what a reader left in the work area. The block's width and shift
 // are the reader's while drawing and the request's again afterwards.
-int draw_read_glyph(ServiceState& state, FontRequestBlock& block, const OutlineReader& reader,
-                    const OutlineRequest& request, const OutlineData& data) {
+int draw_read_glyph(ServiceState& state, fontproto::FontRequestBlock& block,
+                    const OutlineReader& reader, const OutlineRequest& request,
+                    const OutlineData& data) {
   if (data.limits_size) hold_to_bitmap(block);
-  OutlineBox box{block.get(field::width), block.get(field::height), block.get(field::rotation),
-                 block.get_signed(field::shift_x)};
+  OutlineBox box{block.get(fontproto::field::WIDTH), block.get(fontproto::field::HEIGHT),
+                 block.get(fontproto::field::ROTATION),
+                 block.get_signed(fontproto::field::SHIFT_X)};
   OutlineLayout layout = reader.lay_out(request, data, box);
-  block.set(field::width, static_cast<uint16_t>(layout.width));
-  block.set(field::shift_x, static_cast<uint16_t>(layout.shift_x));
-  if (layout.sets_advance) block.set(field::advance, layout.advance);
+  block.set(fontproto::field::WIDTH, static_cast<uint16_t>(layout.width));
+  block.set(fontproto::field::SHIFT_X, static_cast<uint16_t>(layout.shift_x));
+  if (layout.sets_advance) block.set(fontproto::field::ADVANCE, layout.advance);
   int result = data.vector ? draw_vector(state, block, data, layout)
                            : draw_curve(state, block, data, layout);
-  block.set(field::width, static_cast<uint16_t>(box.width));
-  block.set(field::shift_x, static_cast<uint16_t>(box.shift_x));
+  block.set(fontproto::field::WIDTH, static_cast<uint16_t>(box.width));
+  block.set(fontproto::field::SHIFT_X, static_cast<uint16_t>(box.shift_x));
   return result;
 }
 
 // Reads and draws one of QIVOFONT.DAT's own outlines.
-int draw_font_data_outline(ServiceState& state, FontRequestBlock& block, char kind,
+int draw_font_data_outline(ServiceState& state, fontproto::FontRequestBlock& block, char kind,
                            const OutlineRequest& request) {
   if (!state.font_data) return OUTLINE_MISSING;
   DosFontFile font_data(dos_of(state), *state.font_data);
@@ -93,8 +95,8 @@ int draw_font_data_outline(ServiceState& state, FontRequestBlock& block, char ki
 
 }  // namespace
 
-int draw_outline_glyph(ServiceState& state, FontRequestBlock& block, int t) {
-  uint16_t code = block.get(field::char_code);
+int draw_outline_glyph(ServiceState& state, fontproto::FontRequestBlock& block, int t) {
+  uint16_t code = block.get(fontproto::field::CHAR_CODE);
   if (is_special_symbol(code))
     return draw_font_data_outline(state, block, OUTLINE_ROW_AD, OutlineRequest{code, t, -1});
   if (t < 0 || t >= OUTLINE_TYPEFACES) return OUTLINE_MISSING;
@@ -114,18 +116,19 @@ int draw_outline_glyph(ServiceState& state, FontRequestBlock& block, int t) {
   OutlineData data;
   int result = reader.read(source, request, data);
   if (result >= 0) result = draw_read_glyph(state, block, reader, request, data);
-  block.set(field::shift_x, 0);
-  block.set(field::shift_y, 0);
+  block.set(fontproto::field::SHIFT_X, 0);
+  block.set(fontproto::field::SHIFT_Y, 0);
   return result;
 }
 
-bool draw_table_line_glyph(ServiceState& state, FontRequestBlock& block) {
+bool draw_table_line_glyph(ServiceState& state, fontproto::FontRequestBlock& block) {
   if (!state.font_data) return false;
   DosFontFile font_data(dos_of(state), *state.font_data);
   OutlineSource source{font_data, &font_data, state.outline_file, CurveStyle{},
                        outline_work(state)};
   const OutlineReader& reader = outline_reader_for(OUTLINE_TABLE_LINE);
-  OutlineRequest request{block.get(field::char_code), block.get(field::typeface), -1};
+  OutlineRequest request{block.get(fontproto::field::CHAR_CODE),
+                         block.get(fontproto::field::TYPEFACE), -1};
   OutlineData data;
   if (reader.read(source, request, data) < 0) return false;
   // A table line that cannot be filled is still the table line's route.
@@ -133,8 +136,8 @@ bool draw_table_line_glyph(ServiceState& state, FontRequestBlock& block) {
   return true;
 }
 
-int read_single_byte_outline(ServiceState& state, FontRequestBlock& block, int c) {
-  OutlineRequest request{static_cast<uint16_t>(c), block.get(field::typeface), -1};
+int read_single_byte_outline(ServiceState& state, fontproto::FontRequestBlock& block, int c) {
+  OutlineRequest request{static_cast<uint16_t>(c), block.get(fontproto::field::TYPEFACE), -1};
   return draw_font_data_outline(state, block, OUTLINE_SINGLE_BYTE, request);
 }
 

@@ -455,11 +455,11 @@ void draw_scaled(const SourceBitmap& s, DestBitmap& d, int W, int H, bool smooth
   }
 }
 
-void place_glyph(ServiceState& state, FontRequestBlock& block, const DotGlyph& glyph) {
-  if (block.get(field::draw_key) != DRAW_KEY_VALUE) return;
-  int W = block.get(field::width);
-  int H = std::min(block.get(field::height), block.get(field::out_rows));
-  int out_row_bytes = block.get(field::out_row_bytes);
+void place_glyph(ServiceState& state, fontproto::FontRequestBlock& block, const DotGlyph& glyph) {
+  if (block.get(fontproto::field::DRAW_KEY) != fontproto::DRAW_KEY_VALUE) return;
+  int W = block.get(fontproto::field::WIDTH);
+  int H = std::min(block.get(fontproto::field::HEIGHT), block.get(fontproto::field::OUT_ROWS));
+  int out_row_bytes = block.get(fontproto::field::OUT_ROW_BYTES);
   if (W == 0 || H == 0 || out_row_bytes == 0) return;
   uint32_t start = block.out_bitmap().linear();
   uint64_t size = uint64_t{static_cast<uint32_t>(H)} * static_cast<uint32_t>(out_row_bytes);
@@ -467,8 +467,8 @@ void place_glyph(ServiceState& state, FontRequestBlock& block, const DotGlyph& g
 
   SourceBitmap source{state.work_area, glyph.row_bytes, glyph.width, glyph.height};
   if (glyph.orientation != GlyphOrientation::horizontal) std::swap(source.width, source.height);
-  prepare_source(source, glyph.orientation_code(), block.get(field::rotation),
-                 block.get(field::mirror));
+  prepare_source(source, glyph.orientation_code(), block.get(fontproto::field::ROTATION),
+                 block.get(fontproto::field::MIRROR));
 
   int clip = std::min(W, 8 * out_row_bytes);
   DestBitmap dest;
@@ -480,7 +480,7 @@ void place_glyph(ServiceState& state, FontRequestBlock& block, const DotGlyph& g
   if (rows.size() < needed) rows.resize(needed);
   std::fill_n(rows.begin(), needed, uint8_t{0});
   dest.bits = std::span(rows).first(needed);
-  draw_scaled(source, dest, W, H, block.get(field::smooth) != 0);
+  draw_scaled(source, dest, W, H, block.get(fontproto::field::SMOOTH) != 0);
 
   // OR the glyph in, row by row, through normalised pointers that cannot
   // wrap inside a segment.

@@ -1,26 +1,29 @@
 #include "font/detail/reader_catalogue.h"
 
-#include "font/dot/dot_families.h"
 #include "font/outline/outline_kinds.h"
 
 namespace font {
+
+// The driver records, each in its family's file under font/dot/.
+std::span<const DotDriver> wps_style_drivers();  // libraries 0-6 and 41-47
+const DotDriver& hzk16_driver();                 // libraries 7 and 8
+const DotDriver& ucdos_driver();                 // libraries 9-28 under the UCDOS/2.13 names
+const DotDriver& tianhui_driver();               // libraries 9-28 under the Tianhui names
+const DotDriver& wmdos_driver();                 // libraries 29-40
+
 namespace {
 
-struct DotCatalogueEntry {
-  int first_library;
-  int last_library;
-  DotFamily family;
-  const DotReader& (*reader)();
-};
+// The dot-matrix catalogue: the records in the order their names are tried
+// (libraries 9-28 appear twice; the UCDOS names go first).
+using DriverOf = const DotDriver& (*)();
+constexpr DriverOf DOT_CATALOGUE[] = {hzk16_driver, ucdos_driver, tianhui_driver, wmdos_driver};
 
-// Libraries 9-28 appear twice: the opener tells which names found them.
-constexpr DotCatalogueEntry DOT_CATALOGUE[] = {
-    {0, 0, DotFamily::plain, wps_full_reader},   {1, 1, DotFamily::plain, wps_nt_reader},
-    {2, 2, DotFamily::plain, clib40_reader},     {3, 6, DotFamily::plain, clib24_reader},
-    {7, 8, DotFamily::plain, hzk16_reader},      {9, 28, DotFamily::ucdos, ucdos_reader},
-    {9, 28, DotFamily::tianhui, tianhui_reader}, {29, 40, DotFamily::wmdos, wmdos_reader},
-    {41, 47, DotFamily::wps6, wps6_reader},
-};
+std::vector<const DotDriver*> all_drivers() {
+  std::vector<const DotDriver*> all;
+  for (const DotDriver& d : wps_style_drivers()) all.push_back(&d);
+  for (DriverOf driver : DOT_CATALOGUE) all.push_back(&driver());
+  return all;
+}
 
 struct OutlineCatalogueEntry {
   char kind;
@@ -48,11 +51,43 @@ const OutlineReader& no_outline_reader() {
   return reader;
 }
 
-const DotReader* dot_reader_for(int library, DotFamily family) {
-  for (const DotCatalogueEntry& e : DOT_CATALOGUE) {
-    if (library >= e.first_library && library <= e.last_library && family == e.family)
-      return &e.reader();
+std::span<const DotDriver* const> dot_drivers() {
+  static const std::vector<const DotDriver*> drivers = all_drivers();
+  return drivers;
+}
+
+const DotDriver* dot_driver_named(std::string_view family) {
+  for (const DotDriver* d : dot_drivers())
+    if (d->family == family) return d;
+  return nullptr;
+}
+
+std::vector<DotNameAttempt> dot_library_names(const FontSettings& settings,
+                                              const std::string& program_dir, int n) {
+  std::vector<DotNameAttempt> attempts;
+  for (const DotDriver* d : dot_drivers()) {
+    for (DotNameAttempt& a : d->attempts(settings, program_dir, n))
+      attempts.push_back(std::move(a));
   }
+  return attempts;
+}
+
+std::string_view dot_library_slots(int n) {
+  for (const DotDriver* d : dot_drivers())
+    if (d->serves(n)) return d->slots_of(n);
+  return {};
+}
+
+bool dot_library_always_tried(int n) {
+  for (const DotDriver* d : dot_drivers())
+    if (d->always_tried_library == n) return true;
+  return false;
+}
+
+const DotReader* dot_reader_for(int library, const DotDriver* driver) {
+  if (driver) return driver->serves(library) ? driver->reader : nullptr;
+  for (const DotDriver* d : dot_drivers())
+    if (d->serves(library)) return d->reader;
   return nullptr;
 }
 

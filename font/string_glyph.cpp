@@ -59,9 +59,9 @@ struct Output {
 
 constexpr uint32_t END_OF_MEMORY = 0xFFFF0 + 0x10000;
 
-std::optional<Output> output_of(const FontRequestBlock& block) {
-  Output o{block.out_bitmap().linear(), block.get(field::out_row_bytes),
-           block.get(field::out_rows)};
+std::optional<Output> output_of(const fontproto::FontRequestBlock& block) {
+  Output o{block.out_bitmap().linear(), block.get(fontproto::field::OUT_ROW_BYTES),
+           block.get(fontproto::field::OUT_ROWS)};
   if (o.stride == 0 || o.rows == 0 || o.size() > WORK_AREA_SIZE) return std::nullopt;
   if (o.start + o.size() > END_OF_MEMORY) return std::nullopt;
   return o;
@@ -247,8 +247,8 @@ int insert_picture(ServiceState& state, std::string_view whole, const Output& o)
 
 // --- finishing ---
 
-void scale_composition(ServiceState& state, FontRequestBlock& block, const Output& o, int Wc,
-                       int Hc) {
+void scale_composition(ServiceState& state, fontproto::FontRequestBlock& block, const Output& o,
+                       int Wc, int Hc) {
   int w = std::min(Wc, 8 * o.stride);
   int h = std::min(Hc, o.rows);
   // Turning works on a square grid of 8 x 8 blocks: the source gets a
@@ -272,13 +272,13 @@ void scale_composition(ServiceState& state, FontRequestBlock& block, const Outpu
   place_glyph(state, block, glyph);
 }
 
-void draw_placeholder(FontRequestBlock& block, const GlyphDrawer& draw_glyph) {
-  uint16_t status = block.get(field::status);
-  uint16_t advance = block.get(field::advance);
-  block.set(field::char_code, STRING_PLACEHOLDER_CODE);
+void draw_placeholder(fontproto::FontRequestBlock& block, const GlyphDrawer& draw_glyph) {
+  uint16_t status = block.get(fontproto::field::STATUS);
+  uint16_t advance = block.get(fontproto::field::ADVANCE);
+  block.set(fontproto::field::CHAR_CODE, STRING_PLACEHOLDER_CODE);
   draw_glyph(block);
-  block.set(field::status, status);
-  block.set(field::advance, advance);
+  block.set(fontproto::field::STATUS, status);
+  block.set(fontproto::field::ADVANCE, advance);
 }
 
 }  // namespace
@@ -376,7 +376,7 @@ void cut_joined_strokes(CutBitmap& bitmap, int r0, int r1, int c0, int c1, CutTe
   }
 }
 
-void draw_component_string(ServiceState& state, FontRequestBlock& block,
+void draw_component_string(ServiceState& state, fontproto::FontRequestBlock& block,
                            const GlyphDrawer& draw_glyph) {
   std::optional<Output> output = output_of(block);
   // Without cache memory there is no save area, and a bitmap larger than
@@ -386,21 +386,21 @@ void draw_component_string(ServiceState& state, FontRequestBlock& block,
   pc::Memory& memory = state.machine->memory();
 
   std::array<uint8_t, STRING_TEXT_SIZE> text{};
-  pc::FarPtr source{block.get(field::status), block.get(field::advance)};
+  pc::FarPtr source{block.get(fontproto::field::STATUS), block.get(fontproto::field::ADVANCE)};
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
     uint8_t b = memory.peek8(source + static_cast<int>(i));
     text[i] = b >= 'a' && b <= 'z' ? static_cast<uint8_t>(b - 'a' + 'A') : b;
   }
 
-  const uint16_t width = block.get(field::width);
-  const uint16_t height = block.get(field::height);
-  const uint16_t rotation = block.get(field::rotation);
+  const uint16_t width = block.get(fontproto::field::WIDTH);
+  const uint16_t height = block.get(fontproto::field::HEIGHT);
+  const uint16_t rotation = block.get(fontproto::field::ROTATION);
   const int Wc = std::max<int>(width, COMPOSITION_MIN);
   const int Hc = std::max<int>(height, COMPOSITION_MIN);
-  block.set(field::width, static_cast<uint16_t>(Wc));
-  block.set(field::height, static_cast<uint16_t>(Hc));
-  block.set(field::rotation, 0);
-  const FontRequestBlock::Proper saved = block.save_proper();
+  block.set(fontproto::field::WIDTH, static_cast<uint16_t>(Wc));
+  block.set(fontproto::field::HEIGHT, static_cast<uint16_t>(Hc));
+  block.set(fontproto::field::ROTATION, 0);
+  const fontproto::FontRequestBlock::Proper saved = block.save_proper();
 
   std::vector<uint8_t>& work = state.work_area;
   std::fill(work.begin(), work.end(), uint8_t{0});
@@ -423,14 +423,14 @@ void draw_component_string(ServiceState& state, FontRequestBlock& block,
     first = false;
     lead = lead >= FIRST_LEAD && lead <= LAST_LEAD ? lead : LEAD_STAND_IN;
     trail = trail >= FIRST_TRAIL && trail <= LAST_TRAIL ? trail : TRAIL_STAND_IN;
-    block.set(field::char_code, static_cast<uint16_t>(lead << 8 | trail));
-    block.set(field::width,
+    block.set(fontproto::field::CHAR_CODE, static_cast<uint16_t>(lead << 8 | trail));
+    block.set(fontproto::field::WIDTH,
               static_cast<uint16_t>(read_component_parameter(text, cursor, 'W') * Wc / 64));
-    block.set(field::height,
+    block.set(fontproto::field::HEIGHT,
               static_cast<uint16_t>(read_component_parameter(text, cursor, 'H') * Hc / 64));
     draw_glyph(block);
-    int w = block.get(field::width);
-    int h = block.get(field::height);
+    int w = block.get(fontproto::field::WIDTH);
+    int h = block.get(fontproto::field::HEIGHT);
 
     read_output(state, o, work);
     CutBitmap image{std::span(work).first(o.size()), o.stride, o.rows};
@@ -456,12 +456,12 @@ void draw_component_string(ServiceState& state, FontRequestBlock& block,
     block.restore_proper(saved);
   }
 
-  block.set(field::width, width);
-  block.set(field::height, height);
-  block.set(field::rotation, rotation);
+  block.set(fontproto::field::WIDTH, width);
+  block.set(fontproto::field::HEIGHT, height);
+  block.set(fontproto::field::ROTATION, rotation);
   if (Wc != width || Hc != height) scale_composition(state, block, o, Wc, Hc);
-  block.set(field::status, 0);
-  block.set(field::advance, 0);
+  block.set(fontproto::field::STATUS, 0);
+  block.set(fontproto::field::ADVANCE, 0);
 }
 
 }  // namespace font

@@ -9,8 +9,8 @@
 
 namespace fontclient {
 
-using font::FontRequestBlock;
-namespace field = font::field;
+using fontproto::FontRequestBlock;
+namespace field = fontproto::field;
 
 FontClient::FontClient(pc::Process& client, uint16_t row_bytes, uint16_t rows)
     : machine_(client.machine()), client_(client), row_bytes_(row_bytes), rows_(rows) {
@@ -18,15 +18,15 @@ FontClient::FontClient(pc::Process& client, uint16_t row_bytes, uint16_t rows)
   block_ = pc::FarPtr{dos.allocate(8).segment, 0x10};
   uint32_t bitmap_bytes = uint32_t{row_bytes} * rows;
   bitmap_ = pc::FarPtr{dos.allocate(static_cast<uint16_t>((bitmap_bytes + 15) / 16)).segment, 0};
-  machine_.memory().fill(block_, 0, font::FONT_REQUEST_BLOCK_SIZE);
+  machine_.memory().fill(block_, 0, fontproto::FONT_REQUEST_BLOCK_SIZE);
   machine_.memory().fill(bitmap_, 0, bitmap_bytes);
   FontRequestBlock b = block();
-  b.set(field::out_offset, bitmap_.offset);
-  b.set(field::out_segment, bitmap_.segment);
-  b.set(field::out_row_bytes, row_bytes);
-  b.set(field::out_rows, rows);
-  b.set(field::entry_offset, 0);
-  b.set(field::entry_segment, 0);
+  b.set(field::OUT_OFFSET, bitmap_.offset);
+  b.set(field::OUT_SEGMENT, bitmap_.segment);
+  b.set(field::OUT_ROW_BYTES, row_bytes);
+  b.set(field::OUT_ROWS, rows);
+  b.set(field::ENTRY_OFFSET, 0);
+  b.set(field::ENTRY_SEGMENT, 0);
 }
 
 std::string FontClient::block_digits() const {
@@ -43,7 +43,7 @@ bool FontClient::start() {
 }
 
 void FontClient::call(uint16_t request) {
-  block().set(field::request, request);
+  block().set(field::REQUEST, request);
   pc::Regs regs = machine_.cpu_context();
   regs.ax = 0x1111;
   regs.bx = 0x2222;
@@ -58,12 +58,12 @@ void FontClient::call(uint16_t request) {
 void FontClient::request_glyph(uint16_t char_code, uint16_t typeface, uint16_t width,
                                uint16_t height) {
   FontRequestBlock b = block();
-  b.set(field::char_code, char_code);
-  b.set(field::typeface, typeface);
-  b.set(field::width, width);
-  b.set(field::height, height);
-  b.set(field::draw_key, font::DRAW_KEY_VALUE);
-  call(font::REQ_GLYPH);
+  b.set(field::CHAR_CODE, char_code);
+  b.set(field::TYPEFACE, typeface);
+  b.set(field::WIDTH, width);
+  b.set(field::HEIGHT, height);
+  b.set(field::DRAW_KEY, fontproto::DRAW_KEY_VALUE);
+  call(fontproto::REQ_GLYPH);
 }
 
 namespace {
@@ -110,72 +110,72 @@ bool may_rotate(uint16_t char_code) {
 int FontClient::start_font_service(const ClientProfile& profile) {
   profile_ = profile;
   FontRequestBlock b = block();
-  machine_.memory().fill(block_, 0, font::FONT_REQUEST_PROPER_SIZE);
-  b.set(field::request, font::REQ_INIT);
-  b.set(field::char_code, CLIENT_FIRST_CHAR);
-  b.set(field::typeface, profile.typeface);
-  b.set(field::out_offset, bitmap_.offset);
-  b.set(field::out_segment, bitmap_.segment);
-  b.set(field::out_row_bytes, row_bytes_);
-  b.set(field::out_rows, std::min(profile.out_rows, rows_));
-  b.set(field::width, profile.width);
-  b.set(field::height, profile.height);
-  b.set(effect::hollow, profile.hollow);
-  b.set(effect::thickness, profile.thickness);
-  b.set(effect::spare_1e, profile.spare_1e);
-  b.set(field::flags, CLIENT_FLAGS);
-  b.set(effect::style, profile.style);
-  b.set(field::smooth, profile.smooth);
-  b.set(field::entry_offset, 0);
-  b.set(field::entry_segment, 0);
+  machine_.memory().fill(block_, 0, fontproto::FONT_REQUEST_PROPER_SIZE);
+  b.set(field::REQUEST, fontproto::REQ_INIT);
+  b.set(field::CHAR_CODE, CLIENT_FIRST_CHAR);
+  b.set(field::TYPEFACE, profile.typeface);
+  b.set(field::OUT_OFFSET, bitmap_.offset);
+  b.set(field::OUT_SEGMENT, bitmap_.segment);
+  b.set(field::OUT_ROW_BYTES, row_bytes_);
+  b.set(field::OUT_ROWS, std::min(profile.out_rows, rows_));
+  b.set(field::WIDTH, profile.width);
+  b.set(field::HEIGHT, profile.height);
+  b.set(field::HOLLOW, profile.hollow);
+  b.set(field::THICKNESS, profile.thickness);
+  b.set(field::SPARE_1E, profile.spare_1e);
+  b.set(field::FLAGS, CLIENT_FLAGS);
+  b.set(field::STYLE, profile.style);
+  b.set(field::SMOOTH, profile.smooth);
+  b.set(field::ENTRY_OFFSET, 0);
+  b.set(field::ENTRY_SEGMENT, 0);
   // The child's exit code says nothing: a service that signed on has
   // written its entry into the block.
   machine_.exec(font_service_path(client_.program_path()),
                 far_address_digits(block_.segment, block_.offset));
   if (b.entry().is_null()) return -1;
-  b.set(field::request, font::REQ_INIT);
+  b.set(field::REQUEST, fontproto::REQ_INIT);
   int16_t kind = 0;
   if (request_glyph(kind) != 0) return -1;
-  b.set(field::request, font::REQ_GLYPH);
+  b.set(field::REQUEST, fontproto::REQ_GLYPH);
   return 0;
 }
 
 void FontClient::release_font_service() {
-  block().set(field::request, font::REQ_CLOSE);
+  block().set(field::REQUEST, fontproto::REQ_CLOSE);
   int16_t kind = 0;
   request_glyph(kind);
 }
 
 int16_t FontClient::request_glyph(int16_t& kind) {
   FontRequestBlock b = block();
-  int width = b.get(field::width);
-  int height = b.get(field::height);
-  uint16_t char_code = b.get(field::char_code);
+  int width = b.get(field::WIDTH);
+  int height = b.get(field::HEIGHT);
+  uint16_t char_code = b.get(field::CHAR_CODE);
   uint8_t hi = static_cast<uint8_t>(char_code >> 8);
   bool half_width = hi == 0;
   FontRequestBlock::Proper saved = b.save_proper();
   auto saved_word = [&](uint16_t offset) {
     return static_cast<uint16_t>(saved[offset] | saved[offset + 1u] << 8);
   };
-  b.set(field::shift_x, 0);
-  b.set(field::shift_y, 0);
-  b.set(effect::hollow, 0);
-  b.set(effect::bold, 0);
-  b.set(effect::style, 0);
-  b.set(field::draw_key, font::DRAW_KEY_VALUE);
+  b.set(field::SHIFT_X, 0);
+  b.set(field::SHIFT_Y, 0);
+  b.set(field::HOLLOW, 0);
+  b.set(field::BOLD, 0);
+  b.set(field::STYLE, 0);
+  b.set(field::DRAW_KEY, fontproto::DRAW_KEY_VALUE);
   if (!profile_.applies_effects) kind = KIND_BITMAP;
 
-  if (!may_rotate(char_code)) b.set(field::rotation, 0);
-  int thickness = std::min<int>(saved_word(effect::thickness), MAX_SHADOW_THICKNESS);
+  if (!may_rotate(char_code)) b.set(field::ROTATION, 0);
+  int thickness = std::min<int>(saved_word(field::THICKNESS), MAX_SHADOW_THICKNESS);
   if (hi == TABLE_LINE_LEAD) thickness = 0;
-  bool hollow = saved_word(effect::hollow) != 0;
+  bool hollow = saved_word(field::HOLLOW) != 0;
   if (hollow) {
     if (width < 24 || height < 24) thickness = 0;
     width -= thickness;
     height -= thickness;
     if (half_width) width -= thickness;
-    b.set(field::width, static_cast<uint16_t>(width));
-    b.set(field::height, static_cast<uint16_t>(height));
+    b.set(field::WIDTH, static_cast<uint16_t>(width));
+    b.set(field::HEIGHT, static_cast<uint16_t>(height));
   }
 
   pc::Regs regs = machine_.cpu_context();
@@ -183,21 +183,21 @@ int16_t FontClient::request_glyph(int16_t& kind) {
   machine_.far_call(b.entry(), regs, arguments);
 
   int16_t result = 0;
-  if (saved_word(field::request) != font::REQ_GLYPH) {
-    result = static_cast<int16_t>(b.get(field::status));
+  if (saved_word(field::REQUEST) != fontproto::REQ_GLYPH) {
+    result = static_cast<int16_t>(b.get(field::STATUS));
     if (profile_.applies_effects) kind = KIND_NOT_A_GLYPH;
   } else {
-    int service_width = b.get(field::width);
-    uint16_t flags = b.get(field::flags);
+    int service_width = b.get(field::WIDTH);
+    uint16_t flags = b.get(field::FLAGS);
     bool bitmap = (flags & (KIND_VECTOR_DATA | KIND_CURVE_DATA)) == 0;
     if (half_width) {
-      int advance = b.get(field::advance);
+      int advance = b.get(field::ADVANCE);
       int half = advance != 0 ? advance : (service_width + 1) / 2;
       // Mirrored left to right in the service's box, the glyph lies at its
       // right end: moved to the left edge it is placed and hollowed by its
       // own width, as the unmirrored one is.
-      if (bitmap && saved_word(field::mirror) == 1 && half < service_width)
-        move_left(service_width - half, b.get(field::height));
+      if (bitmap && saved_word(field::MIRROR) == 1 && half < service_width)
+        move_left(service_width - half, b.get(field::HEIGHT));
       // A service that reports no width leaves nothing to scale by.
       width = service_width == 0
                   ? 0
@@ -208,8 +208,8 @@ int16_t FontClient::request_glyph(int16_t& kind) {
     } else {
       kind = KIND_BITMAP;
       if (profile_.applies_effects)
-        apply_effects(width, height, hi, thickness, saved_word(effect::bold),
-                      saved_word(effect::style), hollow);
+        apply_effects(width, height, hi, thickness, saved_word(field::BOLD),
+                      saved_word(field::STYLE), hollow);
     }
     result = static_cast<int16_t>(width);
   }
@@ -252,7 +252,7 @@ void FontClient::move_left(int pixels, int rows) {
 }
 
 uint16_t FontClient::b_rows() {
-  return block().get(field::out_rows);
+  return block().get(field::OUT_ROWS);
 }
 
 }  // namespace fontclient

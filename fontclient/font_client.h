@@ -8,23 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "font/fontreq.h"
+#include "fontproto/font_request.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/program.h"
 
 namespace fontclient {
 
-// Block words that the service never reads; the clients keep their glyph
-// effect settings there.
-namespace effect {
-constexpr uint16_t hollow = 0x1A;     // nonzero: hollow glyph with a shadow
-constexpr uint16_t thickness = 0x1C;  // shadow thickness, at most 7
-constexpr uint16_t spare_1e = 0x1E;   // set at the start, read by nobody
-constexpr uint16_t bold = 0x20;       // bold passes
-constexpr uint16_t style = 0x30;      // texture with hollow, fill pattern without
-}  // namespace effect
-
-// What a client puts into its block before it starts the service, and
+// What a client puts into its block before it starts the service (the
+// effect words are `fontproto::field::HOLLOW` to `STYLE`), and
 // whether its request routine applies the glyph effects.
 struct ClientProfile {
   uint16_t typeface = 0;
@@ -75,7 +66,9 @@ class FontClient {
   // The eight digits of the block's address, as the client passes them.
   std::string block_digits() const;
 
-  font::FontRequestBlock block() { return font::FontRequestBlock(machine_.memory(), block_); }
+  fontproto::FontRequestBlock block() {
+    return fontproto::FontRequestBlock(machine_.memory(), block_);
+  }
   pc::FarPtr bitmap() const { return bitmap_; }
 
   // One far call of the entry with the request code as it stands.

@@ -7,7 +7,7 @@
 
 #include "common/keys.h"
 #include "common/textline.h"
-#include "font/fontreq.h"
+#include "fontproto/font_request.h"
 #include "pc/dos/stream.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/machine.h"
@@ -15,8 +15,7 @@
 namespace fontfind {
 namespace {
 
-namespace field = font::field;
-namespace effect = fontclient::effect;
+namespace field = fontproto::field;
 
 constexpr uint16_t GRAPHICS_INDEX = 0x3CE;
 constexpr uint8_t SET_RESET = 0;
@@ -406,29 +405,29 @@ void GlyphDemo::walk_cursor() {
 
 bool GlyphDemo::show_char(uint16_t char_code, uint16_t face, bool half_width,
                           const DemoSettings& settings) {
-  font::FontRequestBlock b = client_.block();
-  b.set(field::char_code, char_code);
-  b.set(field::typeface, face);
-  b.set(field::flags, settings.mode == 0   ? RAW_OUTLINE_DATA
+  fontproto::FontRequestBlock b = client_.block();
+  b.set(field::CHAR_CODE, char_code);
+  b.set(field::TYPEFACE, face);
+  b.set(field::FLAGS, settings.mode == 0   ? RAW_OUTLINE_DATA
                       : settings.mode == 1 ? RAW_CONTOURS
                                            : 0);
   if (settings.mode >= 3) {
-    b.set(effect::hollow, 0);
-    b.set(effect::style, 0);
+    b.set(field::HOLLOW, 0);
+    b.set(field::STYLE, 0);
   }
   if (settings.mode == 4) {
-    b.set(field::smooth, 0);
-    b.set(effect::style, 8);
+    b.set(field::SMOOTH, 0);
+    b.set(field::STYLE, 8);
   }
   machine_.memory().fill(client_.bitmap(), 0, CLEARED_BUFFER_BYTES);
   int16_t kind = 0;
   int width = client_.request_glyph(kind);
   if (kind < 0) return true;
   if ((kind & 0x300) == fontclient::KIND_VECTOR_DATA) {
-    b.set(field::flags, RAW_CONTOURS);
+    b.set(field::FLAGS, RAW_CONTOURS);
     width = client_.request_glyph(kind);
     if (kind < 0) return true;
-    b.set(field::flags, settings.mode == 0 ? RAW_OUTLINE_DATA : RAW_CONTOURS);
+    b.set(field::FLAGS, settings.mode == 0 ? RAW_OUTLINE_DATA : RAW_CONTOURS);
   }
   walk_cursor();
   vga_.clear();
@@ -476,7 +475,7 @@ bool GlyphDemo::show_line(const std::string& line, const DemoSettings& settings)
 }
 
 void GlyphDemo::run(pc::Stream* text, const DemoSettings& settings) {
-  if (settings.mirror) client_.block().set(field::mirror, 1);
+  if (settings.mirror) client_.block().set(field::MIRROR, 1);
   if (text == nullptr) {
     show_line(builtin_demo_text(), settings);
     return;

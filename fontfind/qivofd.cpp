@@ -9,11 +9,11 @@
 
 #include "common/console.h"
 #include "common/keys.h"
-#include "font/fontreq.h"
 #include "fontclient/font_client.h"
 #include "fontfind/font_config_writer.h"
 #include "fontfind/glyph_demo.h"
 #include "fontfind/search.h"
+#include "fontproto/font_request.h"
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/stream.h"
@@ -24,7 +24,7 @@
 namespace fontfind {
 namespace {
 
-namespace field = font::field;
+namespace field = fontproto::field;
 
 constexpr std::string_view USAGE =
     "QIVOFD                              在各个硬盘上搜索汉字库 (软盘和光盘不搜),\n"

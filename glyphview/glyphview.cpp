@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "font/fontreq.h"
 #include "fontclient/font_client.h"
+#include "fontproto/font_request.h"
 #include "glyphview/page.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/stream.h"
@@ -19,7 +19,7 @@
 namespace glyphview {
 namespace {
 
-namespace field = font::field;
+namespace field = fontproto::field;
 
 constexpr std::string_view USAGE =
     "GLYPHVW 文本文件 图片文件 [选项]  用 QIVOFONT 把文本画成 PNG 图片\n"
@@ -299,7 +299,7 @@ class GlyphView : public pc::Program {
 bool GlyphView::init_service(pc::Process& process, const Options& o,
                              fontclient::FontClient& client) {
   if (o.fill < 0 && o.curve < 0 && !o.cache_mode) {
-    client.call(font::REQ_INIT);
+    client.call(fontproto::REQ_INIT);
     return true;
   }
   pc::Dos& dos = process.machine().dos();
@@ -311,7 +311,7 @@ bool GlyphView::init_service(pc::Process& process, const Options& o,
   std::string chosen = with_outline_choices(*config, o);
   if (!write_whole_file(dos, config_name, std::vector<uint8_t>(chosen.begin(), chosen.end())))
     return false;
-  client.call(font::REQ_INIT);
+  client.call(fontproto::REQ_INIT);
   if (shipped) return dos.remove(config_name) == 0;
   return write_whole_file(dos, config_name, std::vector<uint8_t>(config->begin(), config->end()));
 }
@@ -359,17 +359,17 @@ int GlyphView::draw(pc::Process& process, const Options& o,
   }
   if (!init_service(process, o, client)) {
     say(dos, "QIVOFONT.CFG 读写不成, 不能选择轮廓字库, 填充方法或缓存方式\n");
-    client.call(font::REQ_CLOSE);
+    client.call(fontproto::REQ_CLOSE);
     return EXIT_FILE;
   }
-  if (client.block().get(field::status) != 0) {
+  if (client.block().get(field::STATUS) != 0) {
     say(dos, "QIVOFONT 不能使用: 没有 QIVOFONT.DAT\n");
-    client.call(font::REQ_CLOSE);
+    client.call(fontproto::REQ_CLOSE);
     return EXIT_SERVICE;
   }
   // Component strings: each line one glyph, in one row.
   std::vector<std::vector<uint16_t>> lines = text_lines;
-  if (o.strings) lines = {std::vector<uint16_t>(strings.size(), font::STRING_MODE_CHAR)};
+  if (o.strings) lines = {std::vector<uint16_t>(strings.size(), fontproto::STRING_MODE_CHAR)};
   pc::FarPtr text{dos.allocate(16).segment, 0};
   std::string from_cache, drawn, not_cached;
   int half = std::max(o.width / 2, 1);
@@ -385,18 +385,18 @@ int GlyphView::draw(pc::Process& process, const Options& o,
     int x = 0;
     for (std::size_t i = 0; i < lines[l].size(); ++i) {
       uint16_t c = lines[l][i];
-      font::FontRequestBlock b = client.block();
+      fontproto::FontRequestBlock b = client.block();
       machine.memory().fill(client.bitmap(), 0, bitmap.size());
-      b.set(field::rotation, static_cast<uint16_t>(o.rotation));
-      b.set(field::mirror, static_cast<uint16_t>(o.mirror));
-      b.set(field::smooth, static_cast<uint16_t>(o.smooth));
-      b.set(field::advance, 0);
-      b.set(field::cache_report, font::CACHE_REPORT_ASK);
+      b.set(field::ROTATION, static_cast<uint16_t>(o.rotation));
+      b.set(field::MIRROR, static_cast<uint16_t>(o.mirror));
+      b.set(field::SMOOTH, static_cast<uint16_t>(o.smooth));
+      b.set(field::ADVANCE, 0);
+      b.set(field::CACHE_REPORT, fontproto::CACHE_REPORT_ASK);
       if (o.strings) {
         machine.memory().fill(text, 0, 256);
-        machine.memory().write_string(text, strings[i].substr(0, font::STRING_TEXT_BYTES));
-        b.set(field::status, text.segment);
-        b.set(field::advance, text.offset);
+        machine.memory().write_string(text, strings[i].substr(0, fontproto::STRING_TEXT_BYTES));
+        b.set(field::STATUS, text.segment);
+        b.set(field::ADVANCE, text.offset);
       }
       uint16_t face = static_cast<uint16_t>(
           c >= 0x100 ? o.typeface : o.typeface + FIRST_DOT_SINGLE_BYTE_TYPEFACE);
@@ -408,19 +408,19 @@ int GlyphView::draw(pc::Process& process, const Options& o,
         for (int px = 0; px < o.width; ++px)
           if ((bitmap[static_cast<std::size_t>(y * row_bytes + px / 8)] >> (7 - px % 8)) & 1)
             page.set(x + px, top + y);
-      int advance = b.get(field::advance);
+      int advance = b.get(field::ADVANCE);
       if (c >= 0x100 && !o.strings) {
         std::string name{static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
-        uint16_t report = b.get(field::cache_report);
-        (report == font::CACHE_REPORT_HIT     ? from_cache
-         : report == font::CACHE_REPORT_DRAWN ? drawn
-                                              : not_cached) += name;
+        uint16_t report = b.get(field::CACHE_REPORT);
+        (report == fontproto::CACHE_REPORT_HIT     ? from_cache
+         : report == fontproto::CACHE_REPORT_DRAWN ? drawn
+                                                   : not_cached) += name;
         advance = 0;
       }
       x += c >= 0x100 ? o.width : (advance != 0 ? advance : half);
     }
   }
-  client.call(font::REQ_CLOSE);
+  client.call(fontproto::REQ_CLOSE);
   if (o.cache_mode && !o.strings) {
     say(dos, "取自缓存: " + pc::utf8(from_cache) + "\n重新画出: " + pc::utf8(drawn) + "\n");
     if (!not_cached.empty())

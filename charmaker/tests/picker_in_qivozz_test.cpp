@@ -34,7 +34,7 @@ class PickerInQivozz : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : DATA_FILES) {
-      if (built(name).empty()) GTEST_SKIP() << name << " is not built";
+      if (built(name).empty()) FAIL() << name << " is not built";
     }
   }
 

@@ -24,13 +24,13 @@ std::string read_host_file(const std::filesystem::path& path) {
   return bytes.str();
 }
 
-// Runs the picker on the built data in the machine; nothing ran when the
-// data is not there (the test is then skipped).
+// Runs the picker on the built data in the machine; the build always
+// writes the data, so data that is not there, or cannot be read, fails.
 class RealDataPicker : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(built_data_file())) {
-      GTEST_SKIP() << built_data_file() << " is not built";
+      FAIL() << built_data_file() << " is not built";
     }
   }
 
@@ -48,7 +48,7 @@ class RealDataPicker : public ::testing::Test {
       return open_picker_in(p, *data, text, false, 1, run) ? 0 : 3;
     });
     if (status == 2) {
-      skipped_ = "QIVOHZ.DAT is not read yet: " + error;
+      unread_ = "QIVOHZ.DAT could not be read: " + error;
       return {};
     }
     EXPECT_EQ(status, 124);  // waiting in the list
@@ -57,7 +57,7 @@ class RealDataPicker : public ::testing::Test {
     return list;
   }
 
-  std::string skipped_;
+  std::string unread_;
 };
 
 bool shows(const std::string& list, const std::string& code) {
@@ -69,7 +69,7 @@ bool shows(const std::string& list, const std::string& code) {
 
 TEST_F(RealDataPicker, ZhangListsZhang) {
   const std::string list = shown_list("", "zhang{Enter}");
-  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  if (!unread_.empty()) FAIL() << unread_;
   EXPECT_TRUE(shows(list, gb("张")));
   EXPECT_TRUE(shows(list, gb("章")));
 }
@@ -77,14 +77,14 @@ TEST_F(RealDataPicker, ZhangListsZhang) {
 TEST_F(RealDataPicker, XingIsUnderXingAndHang) {
   for (const char* pinyin : {"xing", "hang"}) {
     const std::string list = shown_list("", std::string(pinyin) + "{Enter}");
-    if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+    if (!unread_.empty()) FAIL() << unread_;
     EXPECT_TRUE(shows(list, gb("行"))) << pinyin;
   }
 }
 
 TEST_F(RealDataPicker, TheShapeOfJiangOffersCharactersWithTheWaterRadical) {
   const std::string list = shown_list(gb("江"), "");
-  if (!skipped_.empty()) GTEST_SKIP() << skipped_;
+  if (!unread_.empty()) FAIL() << unread_;
   EXPECT_TRUE(shows(list, gb("氵")));
   int with_water = 0;
   for (const char* character : {"澳", "滨", "泊", "波", "沧", "测", "潮", "沉", "池", "河"}) {

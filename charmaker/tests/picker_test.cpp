@@ -372,7 +372,7 @@ TEST(CharPicker, MadeCodesComeFirstWhenAsked) {
       return 0;
     }),
               0);
-    if (codes.empty()) GTEST_SKIP() << "the made-character file is not read yet";
+    ASSERT_FALSE(codes.empty()) << "the made-character file was not read";
   }
   // A new made character: the last made code is highlighted.
   TestMachine tm;

@@ -83,7 +83,7 @@ std::string font_config() {
 class Qivozz : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (built("HZK16").empty()) GTEST_SKIP() << "the font libraries are not built";
+    if (built("HZK16").empty()) FAIL() << "the font libraries are not built";
   }
 
   // A machine with QIVOZZ, the font service and its fonts on Q:.

@@ -10,14 +10,14 @@
 #include <iterator>
 #include <string>
 
-#include "font/fontreq.h"
 #include "font/qivofont.h"
 #include "fontclient/font_client.h"
+#include "fontproto/font_request.h"
 #include "tests/harness/harness.h"
 
 namespace {
 
-namespace field = font::field;
+namespace field = fontproto::field;
 
 constexpr uint16_t YONG = 0xD3C0;  // 永
 constexpr char32_t YONG_UNICODE = 0x6C38;
@@ -38,12 +38,12 @@ void glyph_requests(benchmark::State& state, const char* library, int size, bool
   int code = tm.run([&](pc::Process& p) {
     fontclient::FontClient c(p, row_bytes, rows);
     if (!c.start()) return 1;
-    c.call(font::REQ_INIT);
+    c.call(fontproto::REQ_INIT);
     for (auto _ : state) {
-      c.block().set(field::smooth, smooth ? 1 : 0);
+      c.block().set(field::SMOOTH, smooth ? 1 : 0);
       c.request_glyph(YONG, 0, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
     }
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
     return 0;
   });
   if (code != 0) state.SkipWithError("the service did not start");
@@ -63,7 +63,7 @@ void cached_requests(benchmark::State& state, const char* library, int size, boo
   int code = tm.run([&](pc::Process& p) {
     fontclient::FontClient c(p, row_bytes, rows);
     if (!c.start()) return 1;
-    c.call(font::REQ_INIT);
+    c.call(fontproto::REQ_INIT);
     int n = 0;
     for (auto _ : state) {
       // 3 000 characters from row 0xB0 on, twice the cache's 1 680 entries.
@@ -71,7 +71,7 @@ void cached_requests(benchmark::State& state, const char* library, int size, boo
       uint16_t code_word = static_cast<uint16_t>((0xB0 + k / 94) << 8 | (0xA1 + k % 94));
       c.request_glyph(code_word, 0, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
     }
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
     return 0;
   });
   if (code != 0) state.SkipWithError("the service did not start");

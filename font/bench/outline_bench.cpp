@@ -13,15 +13,15 @@
 #include <filesystem>
 #include <string>
 
-#include "font/fontreq.h"
 #include "font/qivofont.h"
 #include "fontclient/font_client.h"
+#include "fontproto/font_request.h"
 #include "tests/harness/harness.h"
 #include "tools/outline/outline_glyphs.h"
 
 namespace {
 
-namespace field = font::field;
+namespace field = fontproto::field;
 constexpr uint16_t AH = 0xB0A1;
 
 std::filesystem::path program_files() {
@@ -61,14 +61,14 @@ void service_glyph(benchmark::State& state, bool curve) {
       state.SkipWithError("the service did not sign on");
       return 1;
     }
-    c.call(font::REQ_INIT);
-    font::FontRequestBlock b = c.block();
+    c.call(fontproto::REQ_INIT);
+    fontproto::FontRequestBlock b = c.block();
     for (auto _ : state) {
-      b.set(field::status, 0);
+      b.set(field::STATUS, 0);
       c.request_glyph(AH, 0, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
-      if (b.get(field::status) != 0) state.SkipWithError("the glyph could not be read");
+      if (b.get(field::STATUS) != 0) state.SkipWithError("the glyph could not be read");
     }
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
     return 0;
   });
 }

@@ -6,7 +6,7 @@
 
 #include "font/detail/dot_library.h"
 #include "font/detail/service_state.h"
-#include "font/fontreq.h"
+#include "fontproto/font_request.h"
 
 namespace font {
 
@@ -15,6 +15,6 @@ namespace font {
 SystemFont probe_chinese_systems(ServiceState& state);
 // The block's glyph from the system in use, for the placement step; nothing
 // when the system gave none.
-std::optional<DotGlyph> read_system_glyph(ServiceState& state, FontRequestBlock& block);
+std::optional<DotGlyph> read_system_glyph(ServiceState& state, fontproto::FontRequestBlock& block);
 
 }  // namespace font

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "font/detail/service_state.h"
-#include "font/fontreq.h"
+#include "fontproto/font_request.h"
 
 namespace font {
 
@@ -40,6 +40,6 @@ GlyphRoute choose_dot_or_outline(const ServiceState& state, uint16_t char_code, 
 // less than its height, and no more than 560 x 560 pixels in all.
 constexpr uint32_t MAX_GLYPH_PIXELS = 313600;
 constexpr uint16_t MAX_GLYPH_SIDE = 560;
-void limit_glyph_size(FontRequestBlock& block);
+void limit_glyph_size(fontproto::FontRequestBlock& block);
 
 }  // namespace font

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "font/detail/service_state.h"
-#include "font/fontreq.h"
 #include "font/qivofont.h"
+#include "fontproto/font_request.h"
 #include "pc/machine/memory.h"
 #include "pc/machine/program.h"
 #include "pc/machine/regs.h"
@@ -36,21 +36,21 @@ class FontService : public pc::Program {
 
  private:
   int font_service_main(pc::Process& process);
-  void sign_on(FontRequestBlock& block);
+  void sign_on(fontproto::FontRequestBlock& block);
   void font_service_entry(pc::Regs& regs);
   void dispatch_request(pc::FarPtr block_address);
 
   void print_banner();
   void close_request();
-  void init_request(FontRequestBlock& block);
+  void init_request(fontproto::FontRequestBlock& block);
   void probe_outline_libraries();
   void assign_dot_slots();
   void build_outline_map();
   bool any_dot_library() const;
   void switch_to_capture_screen();
-  void glyph_request(FontRequestBlock& block);
-  void produce_glyph(FontRequestBlock& block);
-  void draw_from_route(FontRequestBlock& block, const GlyphRoute& route);
+  void glyph_request(fontproto::FontRequestBlock& block);
+  void produce_glyph(fontproto::FontRequestBlock& block);
+  void draw_from_route(fontproto::FontRequestBlock& block, const GlyphRoute& route);
   void close_open_libraries();
   void notify() const;
 

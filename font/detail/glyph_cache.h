@@ -7,7 +7,7 @@
 #include <span>
 
 #include "font/detail/service_state.h"
-#include "font/fontreq.h"
+#include "fontproto/font_request.h"
 
 namespace font {
 
@@ -35,9 +35,9 @@ uint8_t cache_check_byte(int slot, std::span<const uint8_t> key);
 // codes empty it.
 void cache_init(ServiceState& state, uint16_t request);
 // Before a glyph is produced: a hit has drawn the glyph already.
-CacheResult cache_lookup(ServiceState& state, FontRequestBlock& block);
+CacheResult cache_lookup(ServiceState& state, fontproto::FontRequestBlock& block);
 // After a glyph was drawn into the client's bitmap.
-void cache_store(ServiceState& state, const FontRequestBlock& block, int slot);
+void cache_store(ServiceState& state, const fontproto::FontRequestBlock& block, int slot);
 
 enum class CacheDirection { to_cache, from_cache };
 // Copies between the service's memory and the cache memory. Errors are not

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "font/detail/service_state.h"
-#include "font/fontreq.h"
 #include "font/outline/contours.h"
 #include "font/outline/fill.h"
+#include "fontproto/font_request.h"
 
 namespace font {
 
@@ -45,7 +45,8 @@ struct OutlineGlyph {
 };
 
 // fill_outline results: 0 drawn (or nothing to draw), below 0 failed.
-int fill_outline(ServiceState& state, FontRequestBlock& block, const OutlineGlyph& glyph);
+int fill_outline(ServiceState& state, fontproto::FontRequestBlock& block,
+                 const OutlineGlyph& glyph);
 
 // The fill plan and the method for a request (exposed for the tests).
 struct FillChoice {

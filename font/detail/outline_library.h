@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "font/detail/service_state.h"
-#include "font/fontreq.h"
+#include "fontproto/font_request.h"
 
 namespace font {
 
@@ -59,12 +59,12 @@ void close_outline_library(ServiceState& state);
 // Draws the glyph of the block's character from outline typeface t into the
 // client's bitmap: the number of contour words on success, 0 or less when
 // the glyph cannot be read.
-int draw_outline_glyph(ServiceState& state, FontRequestBlock& block, int t);
+int draw_outline_glyph(ServiceState& state, fontproto::FontRequestBlock& block, int t);
 // Draws a table-line character of row 0xA9 from its outline in QIVOFONT.DAT;
 // false when the file holds none for it.
-bool draw_table_line_glyph(ServiceState& state, FontRequestBlock& block);
+bool draw_table_line_glyph(ServiceState& state, fontproto::FontRequestBlock& block);
 // Draws single-byte character c from QIVOFONT.DAT's outlines (typefaces 0-9
 // proportional, 10 and 11-20 monospaced): as draw_outline_glyph.
-int read_single_byte_outline(ServiceState& state, FontRequestBlock& block, int c);
+int read_single_byte_outline(ServiceState& state, fontproto::FontRequestBlock& block, int c);
 
 }  // namespace font

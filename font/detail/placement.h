@@ -9,7 +9,7 @@
 
 #include "font/detail/dot_library.h"
 #include "font/detail/service_state.h"
-#include "font/fontreq.h"
+#include "fontproto/font_request.h"
 
 namespace font {
 
@@ -60,6 +60,6 @@ bool smoothing_applies(bool smooth, int w, int h, int W, int H);
 // The placement step of a glyph request: the work area holds `glyph`; the
 // block gives turn, mirror, size, smoothing, the output bitmap and the draw
 // key. A bitmap that would run past the end of memory is refused.
-void place_glyph(ServiceState& state, FontRequestBlock& block, const DotGlyph& glyph);
+void place_glyph(ServiceState& state, fontproto::FontRequestBlock& block, const DotGlyph& glyph);
 
 }  // namespace font

@@ -63,17 +63,14 @@ struct SystemFont {
   bool in_use() const { return kind != SystemFontKind::none; }
 };
 
-// The naming family under which a dot-matrix library was found; with the
-// library number it picks the library's reader.
-enum class DotFamily { plain, ucdos, tianhui, wmdos, wps6 };
+struct DotDriver;
 
-// The open dot-matrix library and the family flags its opener recorded.
+// The open dot-matrix library: the driver record that found it (which
+// picks the reader) and what the driver's opener recorded.
 struct DotLibraryFile {
   uint16_t handle = 0;
-  DotFamily family = DotFamily::plain;
+  const DotDriver* driver = nullptr;
   bool layout_213 = false;  // a UCDOS/2.13 name containing "\213"
-  bool tianhui = false;     // found under the Tianhui names
-  bool wmdos = false;       // libraries 29-40
   int hzk16_variant = 0;    // libraries 7 and 8, from the file length
   int code_table_kind = 0;  // compressed libraries: the 256-byte table loaded, 0 = none
   std::array<uint8_t, 256> code_table{};

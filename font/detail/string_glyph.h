@@ -9,7 +9,7 @@
 #include <span>
 
 #include "font/detail/service_state.h"
-#include "font/fontreq.h"
+#include "fontproto/font_request.h"
 
 namespace font {
 
@@ -19,9 +19,9 @@ constexpr uint16_t STRING_PLACEHOLDER_CODE = 0xA1F6;
 constexpr std::size_t STRING_TEXT_SIZE = 160;
 
 // The ordinary glyph path of the dispatcher.
-using GlyphDrawer = std::function<void(FontRequestBlock&)>;
+using GlyphDrawer = std::function<void(fontproto::FontRequestBlock&)>;
 
-void draw_component_string(ServiceState& state, FontRequestBlock& block,
+void draw_component_string(ServiceState& state, fontproto::FontRequestBlock& block,
                            const GlyphDrawer& draw_glyph);
 
 // The number after `letter` in the parameters at `position`, brought into

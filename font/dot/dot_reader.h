@@ -1,17 +1,7 @@
-// The interface of a dot-matrix library family: one reader per family, the
-// way a font engine keeps one driver per format.
-//
-// Adding a family:
-//   1. font/dot/<family>.cpp: a class derived from DotReader whose read()
-//      locates the character's glyph in the open file and puts it into the
-//      work area, and an accessor `const DotReader& <family>_reader()`
-//      declared in font/dot/dot_families.h;
-//   2. one line in the catalogue (font/reader_catalogue.cpp) naming the
-//      library numbers and the naming family it serves;
-//   3. font/tests/dot_<family>_test.cpp: a miniature library with a few
-//      glyphs at the right offsets, read back through the reader.
-// Nothing else branches on the family: the opener records it, the catalogue
-// picks the reader, the placement step takes what the reader gives back.
+// The reader interface of a dot-matrix library family. Each family's reader
+// sits in its driver record (dot_driver.h, which also says how a family is
+// added): the opener records the driver, the driver gives the reader, the
+// placement step takes what the reader gives back.
 #pragma once
 
 #include <cstdint>

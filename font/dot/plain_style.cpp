@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "font/dot/dot_driver.h"
 #include "font/dot/dot_layout.h"
 
 namespace font {
@@ -15,6 +16,12 @@ void read_plain_library_glyph(DotSource& source, int lead, int trail, std::size_
 
 int lead_in_sized_file(int lead) {
   return lead >= FIRST_CHINESE_LEAD ? lead - ROWS_BEFORE_CHINESE : lead;
+}
+
+std::string one_size_name_part(int n) {
+  constexpr std::string_view KINDS = "TSFKH";
+  const int f = n - FIRST_ONE_SIZE_LIBRARY;
+  return two_digits(24 + 8 * (f / 5)) + KINDS[static_cast<std::size_t>(f % 5)];
 }
 
 }  // namespace font

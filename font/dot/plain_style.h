@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "font/dot/dot_reader.h"
 
@@ -22,5 +24,18 @@ void read_plain_library_glyph(DotSource& source, int lead, int trail, std::size_
 
 // The lead byte as a file of one size above 16 dots indexes it.
 int lead_in_sized_file(int lead);
+
+// Libraries 9-28 hold one size and kind each, under the UCDOS/2.13 names or
+// the Tianhui ones: 24, 32, 40 and 48 dots of the kinds T (symbols), S, F,
+// K and H, in that order.
+constexpr int FIRST_ONE_SIZE_LIBRARY = 9;
+constexpr int LAST_ONE_SIZE_LIBRARY = 28;
+constexpr std::string_view ONE_SIZE_SLOTS[] = {
+    "B", "G", "L", "Q", "V", "C", "H", "M", "R", "W",  // 9-18
+    "D", "I", "N", "S", "X", "E", "J", "O", "T", "Y",  // 19-28
+};
+constexpr char SYMBOL_KIND = 'T';
+// The size and kind of library n of 9-28 as its names carry them ("24T").
+std::string one_size_name_part(int n);
 
 }  // namespace font

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "font/detail/dot_library.h"
+#include "pc/machine/interrupts.h"
 #include "pc/machine/machine.h"
 
 namespace font {
@@ -13,7 +14,7 @@ constexpr uint16_t CRTC_INDEX = 0x3D4;
 constexpr uint16_t CRTC_DATA = 0x3D5;
 constexpr uint8_t START_HIGH = 0x0C;
 constexpr uint8_t START_LOW = 0x0D;
-constexpr uint8_t VIDEO_INTERRUPT = 0x10;
+using pc::VIDEO_INTERRUPT;
 constexpr uint8_t SET_CURSOR = 0x02;
 constexpr uint8_t WRITE_CHARACTER = 0x09;
 constexpr uint8_t BRIGHT_WHITE = 0x0F;

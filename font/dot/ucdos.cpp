@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <array>
 
-#include "font/dot/dot_families.h"
+#include "font/dot/dot_driver.h"
 #include "font/dot/plain_style.h"
+#include "pc/dos/drives.h"
 
 namespace font {
 namespace {
@@ -19,6 +20,7 @@ constexpr int COLUMNS_213_40 = 36;
 constexpr int ROWS_213_40 = 40;
 constexpr int DROPPED_ROWS_213_40 = 4;
 constexpr int TAIL_BYTES_213 = 3;
+constexpr std::string_view LAYOUT213_MARK = "\\213";
 
 // The 2.13 files hold first the leading n - 3 bytes of every column, then
 // the last 3 bytes of every column; the glyph wants each column whole.
@@ -66,11 +68,31 @@ class Reader : public DotReader {
   }
 };
 
+std::vector<DotNameAttempt> names(const DotDriver& self, const FontSettings& s,
+                                  const std::string& program_dir, int n) {
+  return {name_attempt(self,
+                       pc::dos_upper(with_program_dir(program_dir, s.ucdos_name_head) +
+                                     one_size_name_part(n) + s.ucdos_name_tail),
+                       s.ucdos_name_head)};
+}
+
+void record_layout(DotLibraryFile& file, const DotOpening& opening) {
+  file.layout_213 = opening.name.find(LAYOUT213_MARK) != std::string_view::npos;
+}
+
+const Reader READER;
+
 }  // namespace
 
-const DotReader& ucdos_reader() {
-  static const Reader reader;
-  return reader;
+const DotDriver& ucdos_driver() {
+  static const DotDriver driver{.family = "ucdos",
+                                .first_library = FIRST_ONE_SIZE_LIBRARY,
+                                .last_library = LAST_ONE_SIZE_LIBRARY,
+                                .slots = ONE_SIZE_SLOTS,
+                                .names = names,
+                                .opened = record_layout,
+                                .reader = &READER};
+  return driver;
 }
 
 }  // namespace font

@@ -1,10 +1,18 @@
 // The WMDOS libraries (GJ24S.DAT ...): one size and typeface each, every
 // character area from row 0xA1 on, stored by rows.
-#include "font/dot/dot_families.h"
+#include "font/dot/dot_driver.h"
 #include "font/dot/plain_style.h"
+#include "pc/dos/drives.h"
 
 namespace font {
 namespace {
+
+// 24, 32 and 40 dots of Song, FangSong, Kai and Hei, in that order.
+constexpr int FIRST_LIBRARY = 29;
+constexpr int LAST_LIBRARY = 40;
+constexpr std::string_view KINDS = "SFKH";
+constexpr std::string_view SLOTS[] = {"BG", "BL", "BQ", "BV", "CH", "CM",
+                                      "CR", "CW", "DI", "DN", "DS", "DX"};
 
 class Reader : public DotReader {
  public:
@@ -18,11 +26,28 @@ class Reader : public DotReader {
   }
 };
 
+std::vector<DotNameAttempt> names(const DotDriver& self, const FontSettings& s,
+                                  const std::string& program_dir, int n) {
+  const int f = n - FIRST_LIBRARY;
+  return {name_attempt(self,
+                       pc::dos_upper(with_program_dir(program_dir, s.wmdos_name_head) +
+                                     two_digits(24 + 8 * (f / 4)) +
+                                     KINDS[static_cast<std::size_t>(f % 4)] + s.wmdos_name_tail),
+                       s.wmdos_name_head)};
+}
+
+const Reader READER;
+
 }  // namespace
 
-const DotReader& wmdos_reader() {
-  static const Reader reader;
-  return reader;
+const DotDriver& wmdos_driver() {
+  static const DotDriver driver{.family = "wmdos",
+                                .first_library = FIRST_LIBRARY,
+                                .last_library = LAST_LIBRARY,
+                                .slots = SLOTS,
+                                .names = names,
+                                .reader = &READER};
+  return driver;
 }
 
 }  // namespace font

@@ -37,9 +37,6 @@ class RepeatingFile : public font::FontFile {
   uint32_t length_;
 };
 
-constexpr font::DotFamily FAMILIES[] = {font::DotFamily::plain, font::DotFamily::ucdos,
-                                        font::DotFamily::tianhui, font::DotFamily::wmdos,
-                                        font::DotFamily::wps6};
 constexpr int ROTATIONS[] = {0, 90, 180, 270};
 
 }  // namespace
@@ -48,7 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < PARAMETERS) return 0;
   int library = data[0] % 48;
   font::DotLibraryFile open;
-  open.family = FAMILIES[data[1] % 5];
+  // Any record, or none (the library's first): a record that does not
+  // serve the library gives no reader.
+  const auto drivers = font::dot_drivers();
+  const std::size_t pick = data[1] % (drivers.size() + 1);
+  open.driver = pick < drivers.size() ? drivers[pick] : nullptr;
   open.layout_213 = (data[1] & 0x10) != 0;
   open.hzk16_variant = data[2] % 3;
   uint16_t code = static_cast<uint16_t>(data[3] << 8 | data[4]);
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   int W = 1 + data[10] % 96;
   int H = 1 + data[11] % 96;
 
-  const font::DotReader* reader = font::dot_reader_for(library, open.family);
+  const font::DotReader* reader = font::dot_reader_for(library, open.driver);
   if (!reader) return 0;
   RepeatingFile file(std::span(data + PARAMETERS, size - PARAMETERS), length);
   font::DotSource source{file, open};

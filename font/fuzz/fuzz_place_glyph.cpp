@@ -11,13 +11,13 @@
 
 #include "font/detail/placement.h"
 #include "font/detail/service_state.h"
-#include "font/fontreq.h"
+#include "fontproto/font_request.h"
 #include "pc/machine/machine.h"
 #include "tests/harness/harness.h"
 
 namespace {
 
-namespace field = font::field;
+namespace field = fontproto::field;
 
 constexpr std::size_t PARAMETERS = 24;
 constexpr pc::FarPtr BLOCK{0x0500, 0};
@@ -42,17 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   font::ServiceState state;
   state.machine = &m;
 
-  font::FontRequestBlock block(memory, BLOCK);
-  block.set(field::out_segment, word(data));
-  block.set(field::out_offset, word(data + 2));
-  block.set(field::out_row_bytes, data[4]);
-  block.set(field::out_rows, word(data + 5) % 700);
-  block.set(field::width, word(data + 7) % 700);
-  block.set(field::height, word(data + 9) % 700);
-  block.set(field::rotation, static_cast<uint16_t>(data[11] % 4 * 90));
-  block.set(field::mirror, data[12] % 3);
-  block.set(field::smooth, data[13] & 1);
-  block.set(field::draw_key, font::DRAW_KEY_VALUE);
+  fontproto::FontRequestBlock block(memory, BLOCK);
+  block.set(field::OUT_SEGMENT, word(data));
+  block.set(field::OUT_OFFSET, word(data + 2));
+  block.set(field::OUT_ROW_BYTES, data[4]);
+  block.set(field::OUT_ROWS, word(data + 5) % 700);
+  block.set(field::WIDTH, word(data + 7) % 700);
+  block.set(field::HEIGHT, word(data + 9) % 700);
+  block.set(field::ROTATION, static_cast<uint16_t>(data[11] % 4 * 90));
+  block.set(field::MIRROR, data[12] % 3);
+  block.set(field::SMOOTH, data[13] & 1);
+  block.set(field::DRAW_KEY, fontproto::DRAW_KEY_VALUE);
   font::DotGlyph glyph;
   glyph.row_bytes = 1 + data[14] % 6;
   glyph.width = 1 + data[15] % (8 * glyph.row_bytes);
@@ -77,12 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static std::vector<uint8_t> before(pc::Memory::SIZE);
   std::memcpy(before.data(), memory.linear(0), before.size());
   uint32_t start = std::min<uint32_t>(block.out_bitmap().linear(), pc::Memory::SIZE);
-  uint32_t rows = std::min(block.get(field::height), block.get(field::out_rows));
+  uint32_t rows = std::min(block.get(field::HEIGHT), block.get(field::OUT_ROWS));
   uint32_t end =
-      std::min<uint32_t>(start + rows * block.get(field::out_row_bytes), pc::Memory::SIZE);
+      std::min<uint32_t>(start + rows * block.get(field::OUT_ROW_BYTES), pc::Memory::SIZE);
   font::place_glyph(state, block, glyph);
   std::memcpy(before.data() + BLOCK.linear(), memory.linear(BLOCK.linear()),
-              font::FONT_REQUEST_BLOCK_SIZE);
+              fontproto::FONT_REQUEST_BLOCK_SIZE);
   // Reading a bitmap laid over the BIOS data area brings its clock and key
   // fields up to date: the machine's doing, not a write of the service.
   std::memcpy(before.data() + BIOS_DATA, memory.linear(BIOS_DATA), BIOS_DATA_SIZE);

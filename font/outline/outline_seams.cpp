@@ -4,8 +4,8 @@
 
 namespace font {
 
-int draw_single_byte_outline(ServiceState& state, FontRequestBlock& block) {
-  int c = block.get(field::char_code) & 0xFF;
+int draw_single_byte_outline(ServiceState& state, fontproto::FontRequestBlock& block) {
+  int c = block.get(fontproto::field::CHAR_CODE) & 0xFF;
   return read_single_byte_outline(state, block, c) > 0 ? 2 : 0;
 }
 

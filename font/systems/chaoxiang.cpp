@@ -43,9 +43,10 @@ int probe_chaoxiang(ServiceState& state) {
   return resident_signature(state, CHAOXIANG_INTERRUPT, "\\CXDOS", 6, 0x5C) ? 1 : SYSTEM_NO_ANSWER;
 }
 
-std::optional<DotGlyph> read_chaoxiang_glyph(ServiceState& state, FontRequestBlock& block) {
-  const int w = clamp_size(block.get(field::width));
-  const int h = clamp_size(block.get(field::height));
+std::optional<DotGlyph> read_chaoxiang_glyph(ServiceState& state,
+                                             fontproto::FontRequestBlock& block) {
+  const int w = clamp_size(block.get(fontproto::field::WIDTH));
+  const int h = clamp_size(block.get(fontproto::field::HEIGHT));
   if (w == 0 || h == 0) return std::nullopt;
   const int band = std::max(1, BAND_BYTES / ((w + 7) / 8));
   std::vector<uint8_t> rows;  // as delivered, band after band
@@ -54,9 +55,9 @@ std::optional<DotGlyph> read_chaoxiang_glyph(ServiceState& state, FontRequestBlo
   for (int first = 0; first < h; first += band) {
     pc::Regs r;
     r.ax = static_cast<uint16_t>(w);
-    r.bx = static_cast<uint16_t>(chaoxiang_face(block.get(field::typeface)));
+    r.bx = static_cast<uint16_t>(chaoxiang_face(block.get(fontproto::field::TYPEFACE)));
     r.cx = static_cast<uint16_t>(h);
-    r.dx = block.get(field::char_code);
+    r.dx = block.get(fontproto::field::CHAR_CODE);
     r.si = static_cast<uint16_t>(first);
     r.di = static_cast<uint16_t>(first + band);
     r.bp = 0;

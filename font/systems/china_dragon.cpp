@@ -70,11 +70,12 @@ int probe_china_dragon(ServiceState& state) {
   return r.al() != DRAGON_PROBE_AL ? r.ah() : SYSTEM_NO_ANSWER;
 }
 
-std::optional<DotGlyph> read_china_dragon_glyph(ServiceState& state, FontRequestBlock& block) {
-  const int w = clamp_size(block.get(field::width));
-  const int h = clamp_size(block.get(field::height));
-  const int t = block.get(field::typeface);
-  const uint16_t code = block.get(field::char_code);
+std::optional<DotGlyph> read_china_dragon_glyph(ServiceState& state,
+                                                fontproto::FontRequestBlock& block) {
+  const int w = clamp_size(block.get(fontproto::field::WIDTH));
+  const int h = clamp_size(block.get(fontproto::field::HEIGHT));
+  const int t = block.get(fontproto::field::TYPEFACE);
+  const uint16_t code = block.get(fontproto::field::CHAR_CODE);
   const int version = state.system_font.value;
   const int s = w + h;
   if (s <= SMALL_UP_TO) return fixed_glyph(state, 16, 0, code, w, h);

@@ -34,11 +34,11 @@ int probe_legend(ServiceState& state) {
   return resident_signature(state, LEGEND_INTERRUPT, "LXPC-DEV", 24, 0x66) ? 1 : SYSTEM_NO_ANSWER;
 }
 
-std::optional<DotGlyph> read_legend_glyph(ServiceState& state, FontRequestBlock& block) {
-  const int w = clamp_size(block.get(field::width));
-  const int h = clamp_size(block.get(field::height));
-  const int face = legend_face(block.get(field::typeface));
-  const uint16_t code = block.get(field::char_code);
+std::optional<DotGlyph> read_legend_glyph(ServiceState& state, fontproto::FontRequestBlock& block) {
+  const int w = clamp_size(block.get(fontproto::field::WIDTH));
+  const int h = clamp_size(block.get(fontproto::field::HEIGHT));
+  const int face = legend_face(block.get(fontproto::field::TYPEFACE));
+  const uint16_t code = block.get(fontproto::field::CHAR_CODE);
   SystemBuffer buffer(state, static_cast<int>(state.work_area.size()));
   if (!buffer.ok()) return std::nullopt;
   if (w + h >= LEGEND_SCALABLE_FROM && w > 0 && h > 0 && face_available(state, face)) {

@@ -113,18 +113,18 @@ int probe_pdos(ServiceState& state) {
   return outline_at > 0 ? outline_at : SYSTEM_NO_ANSWER;
 }
 
-std::optional<DotGlyph> read_pdos_glyph(ServiceState& state, FontRequestBlock& block) {
-  const int w = block.get(field::width);
-  const int h = block.get(field::height);
-  const uint16_t code = block.get(field::char_code);
-  const int row_bytes = block.get(field::out_row_bytes);
+std::optional<DotGlyph> read_pdos_glyph(ServiceState& state, fontproto::FontRequestBlock& block) {
+  const int w = block.get(fontproto::field::WIDTH);
+  const int h = block.get(fontproto::field::HEIGHT);
+  const uint16_t code = block.get(fontproto::field::CHAR_CODE);
+  const int row_bytes = block.get(fontproto::field::OUT_ROW_BYTES);
   if (w == 0 || h == 0 || row_bytes == 0 || w > row_bytes * 8) return std::nullopt;
-  const int size = std::min<int>(block.get(field::out_rows) * row_bytes,
+  const int size = std::min<int>(block.get(fontproto::field::OUT_ROWS) * row_bytes,
                                  static_cast<int>(state.work_area.size()));
   if (h * row_bytes > size) return std::nullopt;
   int f = 0;
   if (code >= 0xB0A1) {
-    f = std::min<int>(block.get(field::typeface), SYSTEM_FACES - 1);
+    f = std::min<int>(block.get(fontproto::field::TYPEFACE), SYSTEM_FACES - 1);
     while (f > 0 && !face_available(state, f)) --f;
   }
   PdosFace face = code > 0x80 && code >= 0xB0A1 ? pdos_face(f) : PdosFace{};

@@ -11,7 +11,7 @@
 
 #include "font/detail/service_state.h"
 #include "font/dot/dot_reader.h"
-#include "font/fontreq.h"
+#include "fontproto/font_request.h"
 #include "pc/machine/memory.h"
 #include "pc/machine/regs.h"
 
@@ -77,10 +77,12 @@ int probe_tianhui(ServiceState& state);
 int probe_china_dragon(ServiceState& state);
 int probe_pdos(ServiceState& state);
 int probe_chaoxiang(ServiceState& state);
-std::optional<DotGlyph> read_legend_glyph(ServiceState& state, FontRequestBlock& block);
-std::optional<DotGlyph> read_tianhui_glyph(ServiceState& state, FontRequestBlock& block);
-std::optional<DotGlyph> read_china_dragon_glyph(ServiceState& state, FontRequestBlock& block);
-std::optional<DotGlyph> read_pdos_glyph(ServiceState& state, FontRequestBlock& block);
-std::optional<DotGlyph> read_chaoxiang_glyph(ServiceState& state, FontRequestBlock& block);
+std::optional<DotGlyph> read_legend_glyph(ServiceState& state, fontproto::FontRequestBlock& block);
+std::optional<DotGlyph> read_tianhui_glyph(ServiceState& state, fontproto::FontRequestBlock& block);
+std::optional<DotGlyph> read_china_dragon_glyph(ServiceState& state,
+                                                fontproto::FontRequestBlock& block);
+std::optional<DotGlyph> read_pdos_glyph(ServiceState& state, fontproto::FontRequestBlock& block);
+std::optional<DotGlyph> read_chaoxiang_glyph(ServiceState& state,
+                                             fontproto::FontRequestBlock& block);
 
 }  // namespace font

@@ -30,15 +30,16 @@ int probe_tianhui(ServiceState& state) {
   return r.ax == 0xFFFF ? r.dx : SYSTEM_NO_ANSWER;
 }
 
-std::optional<DotGlyph> read_tianhui_glyph(ServiceState& state, FontRequestBlock& block) {
-  const int w = clamp_size(block.get(field::width));
-  const int h = clamp_size(block.get(field::height));
+std::optional<DotGlyph> read_tianhui_glyph(ServiceState& state,
+                                           fontproto::FontRequestBlock& block) {
+  const int w = clamp_size(block.get(fontproto::field::WIDTH));
+  const int h = clamp_size(block.get(fontproto::field::HEIGHT));
   if (w == 0 || h == 0) return std::nullopt;
   pc::Regs r;
-  r.set_bh(tianhui_face(block.get(field::typeface)));
+  r.set_bh(tianhui_face(block.get(fontproto::field::TYPEFACE)));
   r.ax = TIANHUI_GLYPH;
   r.cx = 0;
-  r.dx = block.get(field::char_code);
+  r.dx = block.get(fontproto::field::CHAR_CODE);
   r.si = static_cast<uint16_t>(w);
   r.di = static_cast<uint16_t>(h);
   system_interrupt(state, 0x10, r);

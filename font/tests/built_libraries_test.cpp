@@ -10,16 +10,16 @@
 
 #include "font/detail/dot_library.h"
 #include "font/detail/service_state.h"
-#include "font/fontreq.h"
 #include "font/qivofont.h"
 #include "font/tests/config_text.h"
 #include "fontclient/font_client.h"
+#include "fontproto/font_request.h"
 #include "pc/machine/machine.h"
 #include "tests/harness/harness.h"
 
 namespace {
 
-namespace field = font::field;
+namespace field = fontproto::field;
 using font::FontSettings;
 using font::ServiceState;
 using fontclient::FontClient;
@@ -46,7 +46,7 @@ struct Request {
 class BuiltLibrariesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (built("HZK16").empty()) GTEST_SKIP() << "the font libraries are not built";
+    if (built("HZK16").empty()) FAIL() << "the font libraries are not built";
     tm.add_programs([this](pc::ProgramRegistry& r) {
       font::register_qivofont(r, [this](const ServiceState& s) { seen = s; });
     });
@@ -63,12 +63,12 @@ class BuiltLibrariesTest : public ::testing::Test {
     int code = tm.run([&](pc::Process& p) {
       FontClient c(p, 80, 120);
       if (!c.start()) return 1;
-      c.call(font::REQ_INIT);
-      if (c.block().get(field::status) != 0) return 2;
+      c.call(fontproto::REQ_INIT);
+      if (c.block().get(field::STATUS) != 0) return 2;
       for (const Request& r : requests) {
         p.machine().memory().fill(c.bitmap(), 0, 80 * 120);
-        c.block().set(field::rotation, r.rotation);
-        c.block().set(field::smooth, r.smooth);
+        c.block().set(field::ROTATION, r.rotation);
+        c.block().set(field::SMOOTH, r.smooth);
         c.request_glyph(r.code, r.typeface, static_cast<uint16_t>(r.size),
                         static_cast<uint16_t>(r.size));
         routes.push_back(seen.last_route);
@@ -83,7 +83,7 @@ class BuiltLibrariesTest : public ::testing::Test {
         }
         pictures.push_back(pic);
       }
-      c.call(font::REQ_CLOSE);
+      c.call(fontproto::REQ_CLOSE);
       return 0;
     });
     EXPECT_EQ(code, 0) << "the service did not start or had no QIVOFONT.DAT";
@@ -242,23 +242,23 @@ TEST_F(BuiltLibrariesTest, ABitmapRunningPastTheEndOfMemoryIsRefused) {
   int code = tm.run([&](pc::Process& p) {
     FontClient c(p, 80, 120);
     if (!c.start()) return 1;
-    c.call(font::REQ_INIT);
+    c.call(fontproto::REQ_INIT);
     pc::Memory& m = p.machine().memory();
     m.read({0x0FFF, 0}, low_before);
-    font::FontRequestBlock b = c.block();
+    fontproto::FontRequestBlock b = c.block();
     // 16 rows of 80 bytes from FFFF:FF00 would end past FFFF:FFFF.
-    b.set(field::out_segment, 0xFFFF);
-    b.set(field::out_offset, 0xFF00);
-    b.set(field::out_rows, 100);
+    b.set(field::OUT_SEGMENT, 0xFFFF);
+    b.set(field::OUT_OFFSET, 0xFF00);
+    b.set(field::OUT_ROWS, 100);
     c.request_glyph(A, 0, 16, 16);
     m.read({0xFFFF, 0}, high);
     m.read({0x0FFF, 0}, low_after);
     // The same glyph at FFFF:F000, where it fits, is drawn.
-    b.set(field::out_offset, 0xF000);
+    b.set(field::OUT_OFFSET, 0xF000);
     c.request_glyph(A, 0, 16, 16);
     std::vector<uint8_t> fitted(0x1000);
     m.read({0xFFFF, 0xF000}, fitted);
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
     return std::count(fitted.begin(), fitted.end(), 0) < 0x1000 ? 0 : 3;
   });
   EXPECT_EQ(code, 0);
@@ -307,25 +307,25 @@ TEST_F(BuiltLibrariesTest, DrawKeyAndOutRowsBoundTheDrawing) {
   int code = tm.run([&](pc::Process& p) {
     FontClient c(p, 80, 120);
     if (!c.start()) return 1;
-    c.call(font::REQ_INIT);
+    c.call(fontproto::REQ_INIT);
     pc::Memory& m = p.machine().memory();
-    font::FontRequestBlock b = c.block();
+    fontproto::FontRequestBlock b = c.block();
     // Without the draw key nothing is drawn.
-    b.set(field::char_code, A);
-    b.set(field::width, 16);
-    b.set(field::height, 16);
-    b.set(field::draw_key, 0);
-    c.call(font::REQ_GLYPH);
+    b.set(field::CHAR_CODE, A);
+    b.set(field::WIDTH, 16);
+    b.set(field::HEIGHT, 16);
+    b.set(field::DRAW_KEY, 0);
+    c.call(fontproto::REQ_GLYPH);
     std::vector<uint8_t> bitmap(80 * 120);
     m.read(c.bitmap(), bitmap);
     if (std::count(bitmap.begin(), bitmap.end(), 0) != 80 * 120) return 2;
     // Taken as given, a height above out_rows draws out_rows rows, scaled
     // to them: the glyph squeezed into 20 rows.
-    b.set(field::out_rows, 20);
-    b.set(field::flags, font::FLAG_EXACT_SIZE);
+    b.set(field::OUT_ROWS, 20);
+    b.set(field::FLAGS, fontproto::FLAG_EXACT_SIZE);
     c.request_glyph(YONG, 0, 48, 96);
     m.read(c.bitmap(), bitmap);
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
     bool below = std::count(bitmap.begin() + 80 * 20, bitmap.end(), 0) == 80 * 100;
     bool inked = std::count(bitmap.begin(), bitmap.begin() + 80 * 20, 0) < 80 * 20;
     return below && inked ? 0 : 3;

@@ -11,10 +11,10 @@
 
 #include "font/detail/glyph_cache.h"
 #include "font/detail/service_state.h"
-#include "font/fontreq.h"
 #include "font/qivofont.h"
 #include "font/tests/config_text.h"
 #include "fontclient/font_client.h"
+#include "fontproto/font_request.h"
 #include "pc/bios/bios.h"
 #include "pc/machine/machine.h"
 #include "pc/xmem/xmem.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-namespace field = font::field;
+namespace field = fontproto::field;
 using font::CacheLookup;
 using font::RouteKind;
 using font::ServiceState;
@@ -90,21 +90,21 @@ class GlyphCacheTest : public ::testing::Test {
   }
 
   Session run(qivo_test::TestMachine& m, const std::vector<Glyph>& glyphs,
-              uint16_t init = font::REQ_INIT) {
+              uint16_t init = fontproto::REQ_INIT) {
     Session r;
     int code = m.run([&](pc::Process& p) {
       FontClient c(p, ROW_BYTES, ROWS);
       if (!c.start()) return 1;
       c.call(init);
-      if (c.block().get(field::status) != 0) return 2;
+      if (c.block().get(field::STATUS) != 0) return 2;
       r.after_init = seen;
       for (const Glyph& g : glyphs) {
         p.machine().memory().fill(c.bitmap(), 0, ROW_BYTES * ROWS);
-        font::FontRequestBlock b = c.block();
-        b.set(field::mirror, g.mirror);
-        b.set(field::shift_x, g.shift_x);
-        b.set(field::smooth, 0);
-        b.set(field::cache_report, g.cache_report);
+        fontproto::FontRequestBlock b = c.block();
+        b.set(field::MIRROR, g.mirror);
+        b.set(field::SHIFT_X, g.shift_x);
+        b.set(field::SMOOTH, 0);
+        b.set(field::CACHE_REPORT, g.cache_report);
         c.request_glyph(g.code, g.typeface, static_cast<uint16_t>(g.size),
                         static_cast<uint16_t>(g.size));
         Drawn d;
@@ -112,11 +112,11 @@ class GlyphCacheTest : public ::testing::Test {
         p.machine().memory().read(c.bitmap(), d.bitmap);
         d.route = seen.last_route.kind;
         d.cache = seen.last_cache_result.kind;
-        d.smooth = b.get(field::smooth);
-        d.cache_report = b.get(field::cache_report);
+        d.smooth = b.get(field::SMOOTH);
+        d.cache_report = b.get(field::CACHE_REPORT);
         r.glyphs.push_back(d);
       }
-      c.call(font::REQ_CLOSE);
+      c.call(fontproto::REQ_CLOSE);
       r.after_close = seen;
       return 0;
     });
@@ -124,7 +124,7 @@ class GlyphCacheTest : public ::testing::Test {
     return r;
   }
 
-  Session run(const std::vector<Glyph>& glyphs, uint16_t init = font::REQ_INIT) {
+  Session run(const std::vector<Glyph>& glyphs, uint16_t init = fontproto::REQ_INIT) {
     return run(*tm, glyphs, init);
   }
 
@@ -194,14 +194,14 @@ TEST_F(GlyphCacheTest, EachMemoryKindServesTheSecondRequest) {
 // A client that asks learns where each glyph came from; one that does not
 // finds the reserved word as it left it.
 TEST_F(GlyphCacheTest, TheOutcomeIsReportedToAClientThatAsks) {
-  constexpr uint16_t ASK = font::CACHE_REPORT_ASK;
+  constexpr uint16_t ASK = fontproto::CACHE_REPORT_ASK;
   tm->set_variable("QIVO_XMS", "16M");
   Session r = run({Glyph{A, 48, 0, 0, 0, ASK}, Glyph{A, 48, 0, 0, 0, ASK},
                    Glyph{A, 48, 0, 3, 0, ASK}, Glyph{A, 48, 0, 0, 0, 0x1234}});
   ASSERT_EQ(r.glyphs.size(), 4u);
-  EXPECT_EQ(r.glyphs[0].cache_report, font::CACHE_REPORT_DRAWN);
-  EXPECT_EQ(r.glyphs[1].cache_report, font::CACHE_REPORT_HIT);
-  EXPECT_EQ(r.glyphs[2].cache_report, font::CACHE_REPORT_NOT_CACHED);  // shifted
+  EXPECT_EQ(r.glyphs[0].cache_report, fontproto::CACHE_REPORT_DRAWN);
+  EXPECT_EQ(r.glyphs[1].cache_report, fontproto::CACHE_REPORT_HIT);
+  EXPECT_EQ(r.glyphs[2].cache_report, fontproto::CACHE_REPORT_NOT_CACHED);  // shifted
   EXPECT_EQ(r.glyphs[3].route, RouteKind::cache_hit);
   EXPECT_EQ(r.glyphs[3].cache_report, 0x1234);
 }
@@ -333,7 +333,7 @@ class KeptCacheTest : public GlyphCacheTest {
 
   std::string file() const { return files.host_dir('C') + "/XMEM.RAM"; }
 
-  Session run_kept(const std::vector<Glyph>& glyphs, uint16_t init = font::REQ_INIT) {
+  Session run_kept(const std::vector<Glyph>& glyphs, uint16_t init = fontproto::REQ_INIT) {
     qivo_test::TestMachine m;
     prepare(m);
     m.set_variable("QIVO_EXTENDED", "15M");
@@ -363,7 +363,7 @@ TEST_F(KeptCacheTest, ASecondRunFindsTheGlyphsOfTheFirst) {
     EXPECT_EQ(second.glyphs[i].bitmap, first.glyphs[i].bitmap) << i;
   }
   // Request 89 empties it.
-  Session third = run_kept(two, font::REQ_INIT_RESET);
+  Session third = run_kept(two, fontproto::REQ_INIT_RESET);
   EXPECT_EQ(third.glyphs[0].route, RouteKind::dot_matrix);
   EXPECT_EQ(third.glyphs[0].bitmap, first.glyphs[0].bitmap);
 }

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "font/detail/service_state.h"
-#include "font/fontreq.h"
 #include "font/qivofont.h"
 #include "font/tests/config_text.h"
 #include "fontclient/font_client.h"
+#include "fontproto/font_request.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -97,7 +97,7 @@ TEST(DotFamiliesThroughTheService, EachFamilyDrawsItsGlyph) {
     int code = m.run([&](pc::Process& p) {
       fontclient::FontClient client(p, 8, 40);
       if (!client.start()) return 1;
-      client.call(font::REQ_INIT);
+      client.call(fontproto::REQ_INIT);
       client.request_glyph(SONG_A, 0, static_cast<uint16_t>(c.pixels),
                            static_cast<uint16_t>(c.pixels));
       library_used = state.last_route.library;
@@ -105,7 +105,7 @@ TEST(DotFamiliesThroughTheService, EachFamilyDrawsItsGlyph) {
         uint8_t b = p.machine().memory().peek8(client.bitmap() + y * 8);
         drawn += b == 0x10 ? '|' : '?';
       }
-      client.call(font::REQ_CLOSE);
+      client.call(fontproto::REQ_CLOSE);
       return 0;
     });
     ASSERT_EQ(code, 0);

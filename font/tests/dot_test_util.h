@@ -45,7 +45,7 @@ inline ReadResult read(const Library& library, font::DotLibraryFile open, int li
   request.size_class = size_class;
   ReadResult r;
   r.work.assign(font::WORK_AREA_SIZE, 0xEE);  // stale bytes the reader must clear
-  const font::DotReader* reader = font::dot_reader_for(library_number, open.family);
+  const font::DotReader* reader = font::dot_reader_for(library_number, open.driver);
   if (reader) r.glyph = reader->read(source, request, r.work);
   return r;
 }

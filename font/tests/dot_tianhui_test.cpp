@@ -11,7 +11,7 @@ TEST(TianhuiReader, EverySizeByRows) {
     dot_test::Library lib;
     lib.put((94 + 1) * size, dot_test::pattern(size, 5));  // B1A2: row 1 of the Chinese rows
     font::DotLibraryFile open;
-    open.family = font::DotFamily::tianhui;
+    open.driver = font::dot_driver_named("tianhui");
     dot_test::ReadResult r = dot_test::read(lib, open, 10, 0xB1A2, size_class);
     ASSERT_TRUE(r.glyph);
     EXPECT_EQ(r.glyph->orientation_code(), 0) << size_class;

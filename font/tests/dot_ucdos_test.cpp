@@ -30,7 +30,7 @@ TEST(UcdosReader, RowsAndOrientationBySize) {
     lib.put((static_cast<std::size_t>(c.file_row) * 94 + (c.code & 0xFF) - 0xA1) * size,
             pattern(static_cast<std::size_t>(size), 3));
     font::DotLibraryFile open;
-    open.family = font::DotFamily::ucdos;
+    open.driver = font::dot_driver_named("ucdos");
     dot_test::ReadResult r = dot_test::read(lib, open, UCDOS_24_S, c.code, c.size_class);
     ASSERT_TRUE(r.glyph);
     EXPECT_EQ(r.glyph->width, 16 + 8 * c.size_class);
@@ -52,7 +52,7 @@ TEST(UcdosReader, Layout213JoinsTheColumnTails) {
   Library lib;
   lib.put(0, stored);
   font::DotLibraryFile open;
-  open.family = font::DotFamily::ucdos;
+  open.driver = font::dot_driver_named("ucdos");
   open.layout_213 = true;
   dot_test::ReadResult r = dot_test::read(lib, open, UCDOS_24_S, 0xB0A1, 2);
   ASSERT_TRUE(r.glyph);
@@ -70,7 +70,7 @@ TEST(UcdosReader, Layout213FortyDotsAreThirtySixColumnsWithFourRowsDropped) {
   // The second glyph: 180 bytes at 180.
   lib.put(180, pattern(180, 9));
   font::DotLibraryFile open;
-  open.family = font::DotFamily::ucdos;
+  open.driver = font::dot_driver_named("ucdos");
   open.layout_213 = true;
   dot_test::ReadResult r = dot_test::read(lib, open, UCDOS_40_S, 0xB0A2, 3);
   ASSERT_TRUE(r.glyph);

@@ -17,7 +17,7 @@ TEST(WmdosReader, EveryAreaFromRowA1) {
         static_cast<std::size_t>(((c.code >> 8) - 0xA1) * 94 + (c.code & 0xFF) - 0xA1);
     lib.put(index * size, dot_test::pattern(size, 11));
     font::DotLibraryFile open;
-    open.family = font::DotFamily::wmdos;
+    open.driver = font::dot_driver_named("wmdos");
     dot_test::ReadResult r = dot_test::read(lib, open, 33, c.code, c.size_class);
     ASSERT_TRUE(r.glyph);
     EXPECT_EQ(r.glyph->orientation_code(), 0);

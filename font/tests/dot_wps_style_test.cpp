@@ -173,7 +173,7 @@ TEST(Clib40Reader, KindsByTypefaceWithTheirOwnCodeTables) {
     font::DotReadRequest request{c.code, c.typeface, 2, 3};
     std::vector<uint8_t> work(font::WORK_AREA_SIZE, 0xEE);
     std::optional<font::DotGlyph> g =
-        font::dot_reader_for(2, open.family)->read(source, request, work);
+        font::dot_reader_for(2, open.driver)->read(source, request, work);
     ASSERT_TRUE(g);
     EXPECT_EQ(work[0], static_cast<uint8_t>((c.base & 0x7F) | 1)) << c.base;
     EXPECT_EQ(work[1], 0);
@@ -222,7 +222,7 @@ TEST(Wps6Reader, CompressedInputIsCutAndTheGlyphBounded) {
   lib.put(256, {0x10, 0x27, 0, 0x20, 0x4E, 0});
   lib.put(10000, std::vector<uint8_t>(20000, 0xFF));
   font::DotLibraryFile open;
-  open.family = font::DotFamily::wps6;
+  open.driver = font::dot_driver_named("wps6");
   dot_test::ReadResult r = dot_test::read(lib, open, 47, 0xB0A1, 4);
   ASSERT_TRUE(r.glyph);
   EXPECT_EQ(r.work[287], 0xFF);
@@ -250,7 +250,7 @@ TEST(Wps6Reader, AbsoluteThreeByteOffsets) {
                             static_cast<uint8_t>(at + 2), static_cast<uint8_t>((at + 2) >> 8), 0});
   lib.put(at, bits.bytes);
   font::DotLibraryFile open;
-  open.family = font::DotFamily::wps6;
+  open.driver = font::dot_driver_named("wps6");
   dot_test::ReadResult r = dot_test::read(lib, open, 44, 0xB0A3, 4);
   ASSERT_TRUE(r.glyph);
   EXPECT_EQ(r.work[0], 0x81);

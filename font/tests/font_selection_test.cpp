@@ -201,14 +201,14 @@ TEST(SizeLimit, BitmapAnd560) {
   };
   for (const Case& c : cases) {
     pc::Memory memory;
-    font::FontRequestBlock block(memory, {0x2000, 0});
-    block.set(font::field::width, c.width);
-    block.set(font::field::height, c.height);
-    block.set(font::field::out_row_bytes, c.row_bytes);
-    block.set(font::field::out_rows, c.rows);
+    fontproto::FontRequestBlock block(memory, {0x2000, 0});
+    block.set(fontproto::field::WIDTH, c.width);
+    block.set(fontproto::field::HEIGHT, c.height);
+    block.set(fontproto::field::OUT_ROW_BYTES, c.row_bytes);
+    block.set(fontproto::field::OUT_ROWS, c.rows);
     font::limit_glyph_size(block);
-    EXPECT_EQ(block.get(font::field::width), c.limited_width) << c.width << "x" << c.height;
-    EXPECT_EQ(block.get(font::field::height), c.limited_height) << c.width << "x" << c.height;
+    EXPECT_EQ(block.get(fontproto::field::WIDTH), c.limited_width) << c.width << "x" << c.height;
+    EXPECT_EQ(block.get(fontproto::field::HEIGHT), c.limited_height) << c.width << "x" << c.height;
   }
 }
 

@@ -8,7 +8,6 @@
 
 namespace {
 
-using font::DotFamily;
 using font::FontSettings;
 
 std::vector<std::string> names_of(const std::vector<font::DotNameAttempt>& attempts) {
@@ -98,12 +97,12 @@ TEST(DotLibraryNames, FamiliesOfTheAttempts) {
   s.ucdos_name_head = "C:\\213\\HZK";
   auto attempts = font::dot_library_names(s, "", 13);
   ASSERT_EQ(attempts.size(), 2u);
-  EXPECT_EQ(attempts[0].family, DotFamily::ucdos);
+  EXPECT_EQ(attempts[0].driver->family, "ucdos");
   EXPECT_EQ(attempts[0].name, "C:\\213\\HZK24H");
-  EXPECT_EQ(attempts[1].family, DotFamily::tianhui);
+  EXPECT_EQ(attempts[1].driver->family, "tianhui");
   EXPECT_EQ(attempts[1].name, "GBJD24H");  // no program directory: the current one
-  EXPECT_EQ(font::dot_library_names(s, "", 33)[0].family, DotFamily::wmdos);
-  EXPECT_EQ(font::dot_library_names(s, "", 44)[0].family, DotFamily::wps6);
+  EXPECT_EQ(font::dot_library_names(s, "", 33)[0].driver->family, "wmdos");
+  EXPECT_EQ(font::dot_library_names(s, "", 44)[0].driver->family, "wps6");
 }
 
 TEST(DotLibraryNames, Hzk16VariantFollowsTheFileLength) {

@@ -16,12 +16,12 @@
 
 #include "font/detail/font_config.h"
 #include "font/detail/service_state.h"
-#include "font/fontreq.h"
 #include "font/outline/contours.h"
 #include "font/outline/decoders.h"
 #include "font/outline/font_data_layout.h"
 #include "font/qivofont.h"
 #include "fontclient/font_client.h"
+#include "fontproto/font_request.h"
 #include "tests/harness/harness.h"
 #include "tools/outline/font_data_outlines.h"
 #include "tools/outline/outline_glyphs.h"
@@ -29,7 +29,7 @@
 
 namespace {
 
-namespace field = font::field;
+namespace field = fontproto::field;
 namespace ob = outline_build;
 using fontclient::FontClient;
 
@@ -112,25 +112,26 @@ class OutlineService : public ::testing::Test {
   // nothing when the service reported the glyph unreadable.
   std::optional<std::vector<uint8_t>> draw(
       uint16_t code, int typeface, int width, int height,
-      const std::function<void(font::FontRequestBlock&)>& set = {}, uint16_t* advance = nullptr) {
+      const std::function<void(fontproto::FontRequestBlock&)>& set = {},
+      uint16_t* advance = nullptr) {
     std::optional<std::vector<uint8_t>> bits;
     int row_bytes = (width + 7) / 8;
     int code_run = tm.run([&](pc::Process& p) {
       FontClient c(p, static_cast<uint16_t>(row_bytes), static_cast<uint16_t>(height + 3));
       if (!c.start()) return 1;
-      c.call(font::REQ_INIT);
-      font::FontRequestBlock b = c.block();
+      c.call(fontproto::REQ_INIT);
+      fontproto::FontRequestBlock b = c.block();
       // Init said 1 when QIVOFONT.DAT is missing; a glyph request only sets it.
-      b.set(field::status, 0);
+      b.set(field::STATUS, 0);
       if (set) set(b);
       c.request_glyph(code, static_cast<uint16_t>(typeface), static_cast<uint16_t>(width),
                       static_cast<uint16_t>(height));
-      if (advance) *advance = b.get(field::advance);
-      if (b.get(field::status) == 0) {
+      if (advance) *advance = b.get(field::ADVANCE);
+      if (b.get(field::STATUS) == 0) {
         bits = std::vector<uint8_t>(static_cast<std::size_t>(row_bytes * height));
         p.machine().memory().read(c.bitmap(), *bits);
       }
-      c.call(font::REQ_CLOSE);
+      c.call(fontproto::REQ_CLOSE);
       return 0;
     });
     EXPECT_EQ(code_run, 0) << "the service did not sign on";
@@ -298,14 +299,14 @@ TEST_F(OutlineService, RawOutputOfAVectorGlyphIsItsContourList) {
   tm.run([&](pc::Process& p) {
     FontClient c(p, 80, 60);
     if (!c.start()) return 1;
-    c.call(font::REQ_INIT);
-    font::FontRequestBlock b = c.block();
-    b.set(field::flags, 0x0100);
+    c.call(fontproto::REQ_INIT);
+    fontproto::FontRequestBlock b = c.block();
+    b.set(field::FLAGS, 0x0100);
     c.request_glyph(AH, 0, 40, 40);
-    flags = b.get(field::flags);
+    flags = b.get(field::FLAGS);
     raw.resize(font::RAW_OUTPUT_BYTES);
     p.machine().memory().read(c.bitmap(), raw);
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
     return 0;
   });
   EXPECT_EQ(flags, 0x0100 | 96);
@@ -343,14 +344,14 @@ TEST_P(RawCurveData, BeginWithTheUnitAndTheCommandCount) {
   ASSERT_EQ(tm.run([&](pc::Process& p) {
     FontClient client(p, 80, 60);
     if (!client.start()) return 1;
-    client.call(font::REQ_INIT);
-    font::FontRequestBlock b = client.block();
+    client.call(fontproto::REQ_INIT);
+    fontproto::FontRequestBlock b = client.block();
     p.machine().memory().write(client.bitmap(), raw);
-    b.set(field::flags, 0x2000);
+    b.set(field::FLAGS, 0x2000);
     client.request_glyph(AH, 0, 40, 40);
-    flags = b.get(field::flags);
+    flags = b.get(field::FLAGS);
     p.machine().memory().read(client.bitmap(), raw);
-    client.call(font::REQ_CLOSE);
+    client.call(fontproto::REQ_CLOSE);
     return 0;
   }),
             0);
@@ -381,17 +382,17 @@ TEST_F(OutlineService, WithoutTheDrawKeyNothingIsWrittenButTheFlagsAre) {
   tm.run([&](pc::Process& p) {
     FontClient c(p, 80, 60);
     if (!c.start()) return 1;
-    c.call(font::REQ_INIT);
-    font::FontRequestBlock b = c.block();
-    b.set(field::flags, 0x0100);
-    b.set(field::char_code, AH);
-    b.set(field::width, 40);
-    b.set(field::height, 40);
-    b.set(field::draw_key, 0);
-    c.call(font::REQ_GLYPH);
-    flags = b.get(field::flags);
+    c.call(fontproto::REQ_INIT);
+    fontproto::FontRequestBlock b = c.block();
+    b.set(field::FLAGS, 0x0100);
+    b.set(field::CHAR_CODE, AH);
+    b.set(field::WIDTH, 40);
+    b.set(field::HEIGHT, 40);
+    b.set(field::DRAW_KEY, 0);
+    c.call(fontproto::REQ_GLYPH);
+    flags = b.get(field::FLAGS);
     p.machine().memory().read(c.bitmap(), raw);
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
     return 0;
   });
   EXPECT_EQ(flags, 0x0300);
@@ -410,20 +411,20 @@ TEST_F(OutlineService, BandsOf100RowsMakeUpThe560PixelGlyph) {
   int code = tm.run([&](pc::Process& p) {
     FontClient c(p, 70, 100);
     if (!c.start()) return 1;
-    c.call(font::REQ_INIT);
-    font::FontRequestBlock b = c.block();
+    c.call(fontproto::REQ_INIT);
+    fontproto::FontRequestBlock b = c.block();
     for (int first = 100; first < 560; first += 100) {
       p.machine().memory().fill(c.bitmap(), 0, 70 * 100);
-      b.set(field::shift_y, static_cast<uint16_t>(-first));
+      b.set(field::SHIFT_Y, static_cast<uint16_t>(-first));
       c.request_glyph(AH, 0, 560, 560);
-      EXPECT_EQ(b.get(field::width), 560);
-      EXPECT_EQ(b.get(field::height), 560);
+      EXPECT_EQ(b.get(field::WIDTH), 560);
+      EXPECT_EQ(b.get(field::HEIGHT), 560);
       std::vector<uint8_t> band(70 * 100);
       p.machine().memory().read(c.bitmap(), band);
       int rows = std::min(100, 560 - first);
       std::copy_n(band.begin(), 70 * rows, bands.begin() + 70 * first);
     }
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
     return 0;
   });
   ASSERT_EQ(code, 0);
@@ -523,7 +524,7 @@ TEST_F(OutlineService, MirrorTopBottomTurnsTheRowsOver) {
   install(Kind::ucdos);
   std::optional<std::vector<uint8_t>> plain = draw(AH, 0, 64, 64);
   std::optional<std::vector<uint8_t>> mirrored =
-      draw(AH, 0, 64, 64, [](font::FontRequestBlock& b) { b.set(field::mirror, 2); });
+      draw(AH, 0, 64, 64, [](fontproto::FontRequestBlock& b) { b.set(field::MIRROR, 2); });
   ASSERT_TRUE(plain && mirrored);
   for (int y = 0; y < 64; ++y)
     for (int b = 0; b < 8; ++b)

@@ -13,22 +13,22 @@
 #include "font/detail/dot_library.h"
 #include "font/detail/font_service.h"
 #include "font/detail/service_state.h"
-#include "font/fontreq.h"
 #include "font/qivofont.h"
 #include "font/tests/config_text.h"
 #include "fontclient/font_client.h"
+#include "fontproto/font_request.h"
 #include "pc/dos/dos.h"
 #include "pc/machine/machine.h"
 #include "tests/harness/harness.h"
 
 namespace {
 
-namespace field = font::field;
+namespace field = fontproto::field;
 using font::FontSettings;
 using font::RouteKind;
 using font::ServiceState;
 using fontclient::FontClient;
-using Bytes = std::array<uint8_t, font::FONT_REQUEST_BLOCK_SIZE>;
+using Bytes = std::array<uint8_t, fontproto::FONT_REQUEST_BLOCK_SIZE>;
 
 constexpr uint8_t Y = font::SCREEN_CAPTURE_SLOT;
 constexpr uint16_t SONG = 0xB0A1;  // 啊
@@ -72,10 +72,10 @@ class FontServiceTest : public ::testing::Test {
   ServiceState init_and_glyph(uint16_t code, uint16_t typeface, uint16_t width, uint16_t height) {
     ServiceState after_glyph;
     with_client([&](FontClient& c, pc::Process&) {
-      c.call(font::REQ_INIT);
+      c.call(fontproto::REQ_INIT);
       c.request_glyph(code, typeface, width, height);
       after_glyph = seen;
-      c.call(font::REQ_CLOSE);
+      c.call(fontproto::REQ_CLOSE);
     });
     return after_glyph;
   }
@@ -83,9 +83,9 @@ class FontServiceTest : public ::testing::Test {
   ServiceState init_only() {
     ServiceState after_init;
     with_client([&](FontClient& c, pc::Process&) {
-      c.call(font::REQ_INIT);
+      c.call(fontproto::REQ_INIT);
       after_init = seen;
-      c.call(font::REQ_CLOSE);
+      c.call(fontproto::REQ_CLOSE);
     });
     return after_init;
   }
@@ -123,17 +123,17 @@ TEST_F(FontServiceTest, CommandLineOfEightLowerCaseDigits) {
     SCOPED_TRACE(std::string("tail \"") + c.tail + "\"");
     qivo_test::TestMachine m;
     m.add_programs([](pc::ProgramRegistry& r) { font::register_qivofont(r); });
-    m.machine().memory().fill(block, 0, font::FONT_REQUEST_BLOCK_SIZE);
+    m.machine().memory().fill(block, 0, fontproto::FONT_REQUEST_BLOCK_SIZE);
     EXPECT_EQ(m.run_program("QIVOFONT.EXE", c.tail), 0);
-    font::FontRequestBlock b(m.machine().memory(), block);
+    fontproto::FontRequestBlock b(m.machine().memory(), block);
     if (c.accepted) {
       EXPECT_EQ(m.out(), "");
       EXPECT_FALSE(b.entry().is_null());
       EXPECT_TRUE(m.machine().has_routine(b.entry()));
-      EXPECT_NE(b.get(field::service_ds), 0);
-      EXPECT_NE(b.get(field::service_ss), 0);
-      EXPECT_NE(b.get(field::service_sp), 0);
-      EXPECT_NE(b.get(field::service_bp), 0);
+      EXPECT_NE(b.get(field::SERVICE_DS), 0);
+      EXPECT_NE(b.get(field::SERVICE_SS), 0);
+      EXPECT_NE(b.get(field::SERVICE_SP), 0);
+      EXPECT_NE(b.get(field::SERVICE_BP), 0);
     } else {
       EXPECT_EQ(m.out(), banner());
       EXPECT_EQ(block_bytes(m.machine(), block), Bytes{});
@@ -143,17 +143,17 @@ TEST_F(FontServiceTest, CommandLineOfEightLowerCaseDigits) {
 
 TEST_F(FontServiceTest, SignOnAndTheCallersStack) {
   with_client([&](FontClient& c, pc::Process& p) {
-    font::FontRequestBlock b = c.block();
+    fontproto::FontRequestBlock b = c.block();
     pc::FarPtr entry = b.entry();
     EXPECT_TRUE(p.machine().has_routine(entry));
     EXPECT_EQ(seen.program_dir, "Q:\\");
     // The service's stack lies below the frame its start-up run left.
-    EXPECT_LT(b.get(field::service_sp), b.get(field::service_bp));
+    EXPECT_LT(b.get(field::SERVICE_SP), b.get(field::SERVICE_BP));
 
-    c.call(font::REQ_INIT);
+    c.call(fontproto::REQ_INIT);
     // Two argument words and the return address lie on the caller's stack.
-    EXPECT_EQ(b.get(field::caller_ss), c.regs_before().ss);
-    EXPECT_EQ(b.get(field::caller_sp), c.regs_before().sp - 8);
+    EXPECT_EQ(b.get(field::CALLER_SS), c.regs_before().ss);
+    EXPECT_EQ(b.get(field::CALLER_SP), c.regs_before().sp - 8);
     EXPECT_EQ(c.regs_after().ax, 0x1111);
     EXPECT_EQ(c.regs_after().bx, 0x2222);
     EXPECT_EQ(c.regs_after().si, 0x3333);
@@ -161,7 +161,7 @@ TEST_F(FontServiceTest, SignOnAndTheCallersStack) {
     EXPECT_EQ(c.regs_after().ds, c.regs_before().ds);
     EXPECT_EQ(c.regs_after().ss, c.regs_before().ss);
     EXPECT_EQ(c.regs_after().sp, c.regs_before().sp);
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
   });
 }
 
@@ -178,9 +178,9 @@ TEST_F(FontServiceTest, MissingQivofontExeLeavesTheEntryZero) {
 TEST_F(FontServiceTest, BannerRequestPrintsTheBanner) {
   with_client([&](FontClient& c, pc::Process&) {
     tm.clear_output();
-    c.call(font::REQ_BANNER);
+    c.call(fontproto::REQ_BANNER);
     EXPECT_EQ(tm.out(), banner());
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
   });
 }
 
@@ -195,9 +195,9 @@ TEST_F(FontServiceTest, ProgramDirectoryIsWhereTheServiceWasStarted) {
   tm.add_program("CLIENT.EXE", [&](pc::Process& p) {
     FontClient c(p);
     if (!c.start()) return 1;
-    c.call(font::REQ_INIT);
-    status = c.block().get(field::status);
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_INIT);
+    status = c.block().get(field::STATUS);
+    c.call(fontproto::REQ_CLOSE);
     return 0;
   });
   ASSERT_EQ(tm.run_program("C:\\QIVO\\CLIENT.EXE"), 0);
@@ -213,9 +213,9 @@ TEST_F(FontServiceTest, BeforeDos3TheConfigurationComesFromTheCurrentDirectory) 
   tm.machine().dos().set_version(2, 11);
   with_client([&](FontClient& c, pc::Process&) {
     EXPECT_EQ(seen.program_dir, "");
-    c.call(font::REQ_INIT);
+    c.call(fontproto::REQ_INIT);
     EXPECT_EQ(seen.settings.hzk16_file, "C:\\MARK\\HZK16");
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
   });
 }
 
@@ -237,7 +237,7 @@ TEST_F(FontServiceTest, ProgramDirectoryOfMoreThan39CharactersIsRefused) {
       pc::ExecResult r = p.machine().exec(dos_dir + "QIVOFONT.EXE", client.block_digits());
       if (r.error || r.exit_code != 0) return 2;
       bool signed_on = !client.block().entry().is_null();
-      if (signed_on) client.call(font::REQ_CLOSE);
+      if (signed_on) client.call(fontproto::REQ_CLOSE);
       return signed_on ? 1 : 0;
     });
     EXPECT_EQ(code, c.signs_on ? 1 : 0);
@@ -304,8 +304,8 @@ TEST_F(FontServiceTest, NothingPresentCapturesFromTheGraphicsScreen) {
   tm.set_variable("QIVO_HZK16", tm.host_dir('C') + "/CHINESE.FNT");
   with_client([&](FontClient& c, pc::Process& p) {
     ASSERT_EQ(video_mode(p.machine()), 3);
-    c.call(font::REQ_INIT);
-    EXPECT_EQ(c.block().get(field::status), 1);  // no QIVOFONT.DAT
+    c.call(fontproto::REQ_INIT);
+    EXPECT_EQ(c.block().get(field::STATUS), 1);  // no QIVOFONT.DAT
     EXPECT_EQ(seen.slot_library, table({Y, 0, 0, 0, 0, Y}));
     EXPECT_EQ(seen.first_outline, 0);
     EXPECT_EQ(seen.saved_video_mode, 3);
@@ -314,7 +314,7 @@ TEST_F(FontServiceTest, NothingPresentCapturesFromTheGraphicsScreen) {
     // Every Chinese character comes from the screen at 16 x 16.
     for (int size : {16, 24, 48}) EXPECT_EQ(draw_song(c, p, 0, size), corner_of_size(size)) << size;
 
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
     EXPECT_EQ(video_mode(p.machine()), 3);
   });
 }
@@ -322,9 +322,9 @@ TEST_F(FontServiceTest, NothingPresentCapturesFromTheGraphicsScreen) {
 TEST_F(FontServiceTest, AlreadyInMode12hStaysThere) {
   with_client([&](FontClient& c, pc::Process& p) {
     p.machine().memory().poke8({pc::bda::SEGMENT, pc::bda::VIDEO_MODE}, 0x12);
-    c.call(font::REQ_INIT);
+    c.call(fontproto::REQ_INIT);
     EXPECT_EQ(seen.saved_video_mode, 0x12);
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
     EXPECT_EQ(video_mode(p.machine()), 0x12);
   });
 }
@@ -332,7 +332,7 @@ TEST_F(FontServiceTest, AlreadyInMode12hStaysThere) {
 TEST_F(FontServiceTest, OnlyHzk16ServesEveryDotSize) {
   tm.write_file("UCDOS/HZK16", hzk16_with_corner());
   with_client([&](FontClient& c, pc::Process& p) {
-    c.call(font::REQ_INIT);
+    c.call(fontproto::REQ_INIT);
     EXPECT_EQ(seen.slot_library, table({8, 0, 0, 0, 0, 8}));
     EXPECT_EQ(seen.size_map,
               table({1, 1, 1, 1, 1, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}));
@@ -352,7 +352,7 @@ TEST_F(FontServiceTest, OnlyHzk16ServesEveryDotSize) {
     EXPECT_EQ(draw_song(c, p, 2, 60), corner_of_size(60));
     EXPECT_EQ(seen.last_route.size_class, 4);
     EXPECT_EQ(seen.last_route.slot, font::slot_of_letter('F'));
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
   });
 }
 
@@ -370,9 +370,9 @@ TEST_F(FontServiceTest, Hzk16VariantFromTheFileLength) {
     file.replace(static_cast<size_t>(v.song_row) * 94 * 32, 32, glyph);
     tm.write_file("UCDOS/HZK16", file);
     with_client([&](FontClient& c, pc::Process& p) {
-      c.call(font::REQ_INIT);
+      c.call(fontproto::REQ_INIT);
       EXPECT_EQ(draw_song(c, p, 0, 16), corner_of_size(16)) << v.length;
-      c.call(font::REQ_CLOSE);
+      c.call(fontproto::REQ_CLOSE);
     });
   }
   // An empty file draws nothing whatever its layout.
@@ -460,9 +460,9 @@ TEST_F(FontServiceTest, DotLibrariesFoundByTheirFamilyNames) {
     ASSERT_EQ(m.run([&](pc::Process& p) {
       FontClient client(p);
       if (!client.start()) return 1;
-      client.call(font::REQ_INIT);
+      client.call(fontproto::REQ_INIT);
       after_init = state;
-      client.call(font::REQ_CLOSE);
+      client.call(fontproto::REQ_CLOSE);
       return 0;
     }),
               0);
@@ -476,11 +476,12 @@ TEST_F(FontServiceTest, FamilyFlagsOfTheOpenDotLibrary) {
   struct Case {
     const char* file;
     const char* head;
-    bool layout_213, tianhui;
+    bool layout_213;
+    std::string_view family;  // of the driver record that found the library
   };
-  const Case cases[] = {{"213/HZK24S", "C:\\213\\HZK", true, false},
-                        {"UCDOS/HZK24S", "C:\\UCDOS\\HZK", false, false},
-                        {"UCDOS/GBJD24S", "C:\\UCDOS\\HZK", false, true}};
+  const Case cases[] = {{"213/HZK24S", "C:\\213\\HZK", true, "ucdos"},
+                        {"UCDOS/HZK24S", "C:\\UCDOS\\HZK", false, "ucdos"},
+                        {"UCDOS/GBJD24S", "C:\\UCDOS\\HZK", false, "tianhui"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     qivo_test::TestMachine m;
@@ -497,15 +498,16 @@ TEST_F(FontServiceTest, FamilyFlagsOfTheOpenDotLibrary) {
     m.run([&](pc::Process& p) {
       FontClient client(p);
       client.start();
-      client.call(font::REQ_INIT);
+      client.call(fontproto::REQ_INIT);
       client.request_glyph(SONG, 0, 24, 24);
       after_glyph = state;
-      client.call(font::REQ_CLOSE);
+      client.call(fontproto::REQ_CLOSE);
       return 0;
     });
     EXPECT_EQ(after_glyph.current_dot_library, 10);
     EXPECT_EQ(after_glyph.dot_file.layout_213, c.layout_213);
-    EXPECT_EQ(after_glyph.dot_file.tianhui, c.tianhui);
+    ASSERT_NE(after_glyph.dot_file.driver, nullptr);
+    EXPECT_EQ(after_glyph.dot_file.driver->family, c.family);
   }
   // A head of '_' is not opened: the Tianhui name is tried instead.
   {
@@ -522,19 +524,20 @@ TEST_F(FontServiceTest, FamilyFlagsOfTheOpenDotLibrary) {
     m.run([&](pc::Process& p) {
       FontClient client(p);
       client.start();
-      client.call(font::REQ_INIT);
+      client.call(fontproto::REQ_INIT);
       client.request_glyph(SONG, 0, 24, 24);
       EXPECT_EQ(state.current_dot_library, 10);
-      EXPECT_TRUE(state.dot_file.tianhui);
-      client.call(font::REQ_CLOSE);
+      EXPECT_EQ(state.dot_file.driver ? state.dot_file.driver->family : "", "tianhui");
+      client.call(fontproto::REQ_CLOSE);
       return 0;
     });
   }
-  // WMDOS libraries carry their flag.
+  // WMDOS libraries are found by their own record.
   tm.write_file("GJ24S.DAT", std::string(72 * 100, '\0'), 'Q');
   ServiceState s = init_and_glyph(SONG, 0, 24, 24);
   EXPECT_EQ(s.current_dot_library, 29);
-  EXPECT_TRUE(s.dot_file.wmdos);
+  ASSERT_NE(s.dot_file.driver, nullptr);
+  EXPECT_EQ(s.dot_file.driver->family, "wmdos");
 }
 
 // Copies a library the build wrote into build/dos to the program directory.
@@ -555,7 +558,7 @@ TEST_F(FontServiceTest, OutlineFontsTakeTheSizesAboveTheDotLibraries) {
   copy_built_library(tm, "HZKSLSTJ");
   copy_built_library(tm, "HZKSLT");
   with_client([&](FontClient& c, pc::Process& p) {
-    c.call(font::REQ_INIT);
+    c.call(fontproto::REQ_INIT);
     EXPECT_EQ(seen.first_outline, 1);
     std::array<uint8_t, 25> map{};
     map[24] = 24;
@@ -564,7 +567,7 @@ TEST_F(FontServiceTest, OutlineFontsTakeTheSizesAboveTheDotLibraries) {
     EXPECT_EQ(seen.saved_video_mode, font::NO_VIDEO_MODE);
 
     EXPECT_EQ(draw_song(c, p, 0, 16), corner_of_size(16));
-    EXPECT_EQ(c.block().get(field::status), 1);  // from init: no QIVOFONT.DAT
+    EXPECT_EQ(c.block().get(field::STATUS), 1);  // from init: no QIVOFONT.DAT
 
     // 24 x 24 takes the outline route (entry 99), and so does 60 x 60
     // (class 5): the Song vector glyph, not HZK16's corner.
@@ -580,7 +583,7 @@ TEST_F(FontServiceTest, OutlineFontsTakeTheSizesAboveTheDotLibraries) {
     clear_bitmap(c, p);
     c.request_glyph(0xA1F9, 0, 24, 24);
     EXPECT_GT(ink_of(bitmap_rows(c, p, 24, 24)), 24 * 24 / 8);
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
   });
 }
 
@@ -641,14 +644,14 @@ TEST_F(FontServiceTest, ARepeatedInitForgetsTheCurveKindsOfTheFirst) {
   write_config(settings);
   ServiceState first, second;
   with_client([&](FontClient& c, pc::Process&) {
-    c.call(font::REQ_INIT);
+    c.call(fontproto::REQ_INIT);
     first = seen;
     // The configuration changes to vector first before the second init.
     settings.curve_first = false;
     write_config(settings);
-    c.call(font::REQ_INIT);
+    c.call(fontproto::REQ_INIT);
     second = seen;
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
   });
   EXPECT_EQ(first.outline_kind[0], font::OUTLINE_UCDOS_CURVE);
   EXPECT_EQ(second.outline_kind[0], font::OUTLINE_VECTOR);
@@ -757,12 +760,12 @@ TEST_F(FontServiceTest, StatusTellsWhetherQivofontDatWasFound) {
         return std::count_if(p.handles().begin() + 5, p.handles().end(),
                              [](uint8_t h) { return h != pc::NO_HANDLE; });
       };
-      c.block().set(field::status, 7);
-      c.call(font::REQ_INIT);
-      EXPECT_EQ(c.block().get(field::status), present ? 0 : 1);
+      c.block().set(field::STATUS, 7);
+      c.call(fontproto::REQ_INIT);
+      EXPECT_EQ(c.block().get(field::STATUS), present ? 0 : 1);
       // The file is open in the client's handle table until the close request.
       EXPECT_EQ(open_handles(), present ? 1 : 0);
-      c.call(font::REQ_CLOSE);
+      c.call(fontproto::REQ_CLOSE);
       EXPECT_EQ(open_handles(), 0);
     });
   }
@@ -773,19 +776,19 @@ TEST_F(FontServiceTest, StatusTellsWhetherQivofontDatWasFound) {
 TEST_F(FontServiceTest, LargeRequestsAreLimitedTo560) {
   with_client(
       [&](FontClient& c, pc::Process&) {
-        c.call(font::REQ_INIT);
+        c.call(fontproto::REQ_INIT);
         c.request_glyph(SONG, 0, 600, 600);
-        EXPECT_EQ(c.block().get(field::width), 560);
-        EXPECT_EQ(c.block().get(field::height), 560);
-        c.block().set(field::flags, 0x1000);  // as given
+        EXPECT_EQ(c.block().get(field::WIDTH), 560);
+        EXPECT_EQ(c.block().get(field::HEIGHT), 560);
+        c.block().set(field::FLAGS, 0x1000);  // as given
         c.request_glyph(SONG, 0, 600, 600);
-        EXPECT_EQ(c.block().get(field::width), 600);
-        EXPECT_EQ(c.block().get(field::height), 600);
-        c.block().set(field::flags, 0);
-        c.block().set(field::out_rows, 40);
+        EXPECT_EQ(c.block().get(field::WIDTH), 600);
+        EXPECT_EQ(c.block().get(field::HEIGHT), 600);
+        c.block().set(field::FLAGS, 0);
+        c.block().set(field::OUT_ROWS, 40);
         c.request_glyph(SONG, 0, 48, 48);
-        EXPECT_EQ(c.block().get(field::height), 37);
-        c.call(font::REQ_CLOSE);
+        EXPECT_EQ(c.block().get(field::HEIGHT), 37);
+        c.call(fontproto::REQ_CLOSE);
       },
       610);
 }
@@ -793,38 +796,38 @@ TEST_F(FontServiceTest, LargeRequestsAreLimitedTo560) {
 TEST_F(FontServiceTest, GlyphRequestClearsTheWordsItOwns) {
   tm.write_file("UCDOS/HZK16", std::string(267616, '\0'));
   with_client([&](FontClient& c, pc::Process&) {
-    c.call(font::REQ_INIT);
-    font::FontRequestBlock b = c.block();
-    const uint16_t kept[] = {field::client_word_18, field::effect_words_1c, 0x1E, 0x20, 0x22,
-                             field::cache_report};
-    const uint16_t cleared[] = {field::effect_word_1a, field::service_word_24,
-                                field::effect_word_30, field::shift_x, field::shift_y};
+    c.call(fontproto::REQ_INIT);
+    fontproto::FontRequestBlock b = c.block();
+    const uint16_t kept[] = {field::CLIENT_WORD_18, field::THICKNESS, 0x1E, 0x20, 0x22,
+                             field::CACHE_REPORT};
+    const uint16_t cleared[] = {field::HOLLOW, field::SERVICE_WORD_24, field::STYLE, field::SHIFT_X,
+                                field::SHIFT_Y};
     for (uint16_t f : kept) b.set(f, static_cast<uint16_t>(0x100 + f));
     for (uint16_t f : cleared) b.set(f, static_cast<uint16_t>(0x100 + f));
     c.request_glyph(SONG, 0, 16, 16);
     ASSERT_EQ(seen.last_route.kind, RouteKind::dot_matrix);
     for (uint16_t f : kept) EXPECT_EQ(b.get(f), 0x100 + f) << std::hex << f;
     for (uint16_t f : cleared) EXPECT_EQ(b.get(f), 0) << std::hex << f;
-    EXPECT_EQ(b.get(field::draw_key), 0);
-    c.call(font::REQ_CLOSE);
+    EXPECT_EQ(b.get(field::DRAW_KEY), 0);
+    c.call(fontproto::REQ_CLOSE);
   });
 }
 
 TEST_F(FontServiceTest, SpecialRowAdGoesToTheOutlinesAndFails) {
   with_client([&](FontClient& c, pc::Process&) {
-    c.call(font::REQ_INIT);
-    c.block().set(field::status, 0);
+    c.call(fontproto::REQ_INIT);
+    c.block().set(field::STATUS, 0);
     c.request_glyph(0xADA1, 0, 16, 16);
     EXPECT_EQ(seen.last_route.kind, RouteKind::outline);
     EXPECT_EQ(seen.last_route.outline_typeface, 24);
-    EXPECT_EQ(c.block().get(field::status), 1);  // no outline glyph could be read
+    EXPECT_EQ(c.block().get(field::STATUS), 1);  // no outline glyph could be read
     c.request_glyph(0xADF9, 0, 16, 16);          // past the special part: a symbol slot
     EXPECT_EQ(seen.last_route.kind, RouteKind::dot_matrix);
     c.request_glyph(0x0041, 0, 16, 16);
     EXPECT_EQ(seen.last_route.kind, RouteKind::single_byte);
     c.request_glyph(0xFFFF, 0, 16, 16);
     EXPECT_EQ(seen.last_route.kind, RouteKind::string_mode);
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
   });
 }
 
@@ -832,23 +835,23 @@ TEST_F(FontServiceTest, UnknownRequestsAndEarlyGlyphsChangeNothing) {
   with_client([&](FontClient& c, pc::Process& p) {
     pc::FarPtr at = c.block().address();
     // Before the init request a glyph request is refused.
-    c.call(font::REQ_BANNER);  // puts the caller's stack into the block
-    c.block().set(field::width, 600);
-    c.block().set(field::draw_key, font::DRAW_KEY_VALUE);
-    c.block().set(field::char_code, SONG);
-    c.block().set(field::request, font::REQ_GLYPH);
+    c.call(fontproto::REQ_BANNER);  // puts the caller's stack into the block
+    c.block().set(field::WIDTH, 600);
+    c.block().set(field::DRAW_KEY, fontproto::DRAW_KEY_VALUE);
+    c.block().set(field::CHAR_CODE, SONG);
+    c.block().set(field::REQUEST, fontproto::REQ_GLYPH);
     Bytes before = block_bytes(p.machine(), at);
-    c.call(font::REQ_GLYPH);
+    c.call(fontproto::REQ_GLYPH);
     EXPECT_EQ(block_bytes(p.machine(), at), before);
 
-    c.call(font::REQ_INIT);
+    c.call(fontproto::REQ_INIT);
     for (int code : {0, 7, 9, 17, 19, 50, 67, 69, 87}) {
-      c.block().set(field::request, static_cast<uint16_t>(code));
+      c.block().set(field::REQUEST, static_cast<uint16_t>(code));
       before = block_bytes(p.machine(), at);
       c.call(static_cast<uint16_t>(code));
       EXPECT_EQ(block_bytes(p.machine(), at), before) << "request " << code;
     }
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
   });
 }
 
@@ -864,17 +867,17 @@ TEST_F(FontServiceTest, CloseGivesEverythingBackAndEndsTheService) {
       return std::count_if(p.handles().begin() + 5, p.handles().end(),
                            [](uint8_t h) { return h != pc::NO_HANDLE; });
     };
-    c.call(font::REQ_INIT);
+    c.call(fontproto::REQ_INIT);
     c.request_glyph(SONG, 0, 16, 16);
     EXPECT_EQ(open_files(), 2);  // QIVOFONT.DAT and HZK16
     pc::FarPtr entry = c.block().entry();
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
     EXPECT_FALSE(m.has_routine(entry));
     EXPECT_EQ(open_files(), 0);
     // A call after the close reaches nothing.
     Bytes before = block_bytes(m, c.block().address());
-    c.call(font::REQ_INIT);
-    before[0] = static_cast<uint8_t>(font::REQ_INIT);
+    c.call(fontproto::REQ_INIT);
+    before[0] = static_cast<uint8_t>(fontproto::REQ_INIT);
     EXPECT_EQ(block_bytes(m, c.block().address()), before);
   });
 }
@@ -886,8 +889,8 @@ TEST_F(FontServiceTest, ServiceImageIsFreedOnClose) {
     uint16_t free_with_client = m.dos_memory().largest_free();
     if (!client.start()) return 1;
     if (m.dos_memory().largest_free() >= free_with_client) return 2;  // image resident
-    client.call(font::REQ_INIT);
-    client.call(font::REQ_CLOSE);
+    client.call(fontproto::REQ_INIT);
+    client.call(fontproto::REQ_CLOSE);
     return m.dos_memory().largest_free() == free_with_client ? 0 : 3;
   });
   EXPECT_EQ(code, 0);

@@ -12,17 +12,17 @@
 
 #include "font/detail/service_state.h"
 #include "font/detail/string_glyph.h"
-#include "font/fontreq.h"
 #include "font/qivofont.h"
 #include "font/tests/config_text.h"
 #include "fontclient/font_client.h"
+#include "fontproto/font_request.h"
 #include "pc/dos/dos.h"
 #include "pc/machine/machine.h"
 #include "tests/harness/harness.h"
 
 namespace {
 
-namespace field = font::field;
+namespace field = fontproto::field;
 using font::ServiceState;
 using fontclient::FontClient;
 
@@ -53,7 +53,7 @@ struct Request {
 class StringGlyphTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (built("HZK16").empty()) GTEST_SKIP() << "the font libraries are not built";
+    if (built("HZK16").empty()) FAIL() << "the font libraries are not built";
     tm.add_programs([this](pc::ProgramRegistry& r) {
       font::register_qivofont(r, [this](const ServiceState& s) { seen = s; });
     });
@@ -84,23 +84,23 @@ class StringGlyphTest : public ::testing::Test {
       pc::FarPtr text{dos.allocate(16).segment, 0};
       FontClient c(p, ROW_BYTES, ROWS);
       if (!c.start()) return 1;
-      c.call(font::REQ_INIT);
-      if (c.block().get(field::status) != 0) return 2;
+      c.call(fontproto::REQ_INIT);
+      if (c.block().get(field::STATUS) != 0) return 2;
       for (const Request& r : requests) {
         m.memory().fill(area, GUARD_BYTE, total);
         m.memory().fill(bitmap, 0, ROW_BYTES * ROWS);
-        font::FontRequestBlock b = c.block();
-        b.set(field::out_segment, bitmap.segment);
-        b.set(field::out_offset, bitmap.offset);
-        b.set(field::rotation, r.rotation);
-        b.set(field::smooth, 0);
+        fontproto::FontRequestBlock b = c.block();
+        b.set(field::OUT_SEGMENT, bitmap.segment);
+        b.set(field::OUT_OFFSET, bitmap.offset);
+        b.set(field::ROTATION, r.rotation);
+        b.set(field::SMOOTH, 0);
         uint16_t code_word = r.code;
         if (!r.text.empty()) {
           // A raw text fills all 160 bytes and more, without a zero.
           m.memory().fill(text, raw_text ? 0xB0 : 0, 256);
           m.memory().write_string(text, r.text, !raw_text);
-          b.set(field::status, text.segment);
-          b.set(field::advance, text.offset);
+          b.set(field::STATUS, text.segment);
+          b.set(field::ADVANCE, text.offset);
           code_word = font::STRING_MODE_CODE;
         }
         c.request_glyph(code_word, 0, static_cast<uint16_t>(r.size), static_cast<uint16_t>(r.size));
@@ -110,9 +110,9 @@ class StringGlyphTest : public ::testing::Test {
               << "after the bitmap";
         }
         if (!r.text.empty() && settings.cache_mode != 'N') {
-          EXPECT_EQ(b.get(field::status), 0);
-          EXPECT_EQ(b.get(field::advance), 0);
-          EXPECT_EQ(b.get(field::width), r.size);
+          EXPECT_EQ(b.get(field::STATUS), 0);
+          EXPECT_EQ(b.get(field::ADVANCE), 0);
+          EXPECT_EQ(b.get(field::WIDTH), r.size);
         }
         Picture pic;
         for (int y = 0; y < ROWS; ++y) {
@@ -125,7 +125,7 @@ class StringGlyphTest : public ::testing::Test {
         }
         pictures.push_back(pic);
       }
-      c.call(font::REQ_CLOSE);
+      c.call(fontproto::REQ_CLOSE);
       return 0;
     });
     EXPECT_EQ(code, 0) << "the service did not start";

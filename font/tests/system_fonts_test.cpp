@@ -10,11 +10,11 @@
 
 #include "cnsys/resident.h"
 #include "font/detail/service_state.h"
-#include "font/fontreq.h"
 #include "font/qivofont.h"
 #include "font/systems/system_call.h"
 #include "font/tests/config_text.h"
 #include "fontclient/font_client.h"
+#include "fontproto/font_request.h"
 #include "pc/dos/dos.h"
 #include "tests/harness/harness.h"
 
@@ -71,7 +71,7 @@ class SystemFonts : public ::testing::Test {
       const pc::FarPtr guard{p.machine().dos().allocate(4).segment, 0};
       p.machine().memory().fill(guard, 0x5A, 64);
       if (!client.start()) return 11;
-      client.call(font::REQ_INIT);
+      client.call(fontproto::REQ_INIT);
       client.request_glyph(code, typeface, static_cast<uint16_t>(w), static_cast<uint16_t>(h));
       for (int y = 0; y < ROWS; ++y) {
         std::string row;
@@ -83,7 +83,7 @@ class SystemFonts : public ::testing::Test {
         result_.rows.push_back(row);
       }
       for (int i = 0; i < 64; ++i) result_.guard.push_back(p.machine().memory().peek8(guard + i));
-      client.call(font::REQ_CLOSE);
+      client.call(fontproto::REQ_CLOSE);
       return 0;
     });
   }

@@ -11,19 +11,18 @@
 #include <vector>
 
 #include "common/console.h"
-#include "font/fontreq.h"
 #include "font/qivofont.h"
 #include "fontclient/font_client.h"
 #include "fontclient/glyph_effects.h"
 #include "fontfind/glyph_demo.h"
 #include "fontfind/qivofd.h"
+#include "fontproto/font_request.h"
 #include "tests/harness/harness.h"
 
 namespace {
 
 using qivo_test::gb;
-namespace field = font::field;
-namespace effect = fontclient::effect;
+namespace field = fontproto::field;
 
 constexpr uint16_t YONG = 0xD3C0;
 constexpr int BUFFER_BYTES = 80 * 643;
@@ -63,14 +62,14 @@ class WithService : public ::testing::Test {
     EXPECT_EQ(tm.run([&](pc::Process& p) {
       fontclient::FontClient c(p, 80, 643);
       EXPECT_EQ(c.start_font_service(fontclient::QIVOFD_PROFILE), 0);
-      font::FontRequestBlock b = c.block();
-      b.set(field::char_code, YONG);
-      b.set(field::typeface, 0);
-      b.set(effect::hollow, hollow);
-      b.set(effect::bold, bold);
+      fontproto::FontRequestBlock b = c.block();
+      b.set(field::CHAR_CODE, YONG);
+      b.set(field::TYPEFACE, 0);
+      b.set(field::HOLLOW, hollow);
+      b.set(field::BOLD, bold);
       auto words = [&] {
         std::vector<uint16_t> w;
-        for (uint16_t o = 0; o < font::FONT_REQUEST_PROPER_SIZE; o += 2) w.push_back(b.get(o));
+        for (uint16_t o = 0; o < fontproto::FONT_REQUEST_PROPER_SIZE; o += 2) w.push_back(b.get(o));
         return w;
       };
       if (block_before) *block_before = words();
@@ -98,13 +97,13 @@ TEST_F(WithService, HollowAsksForRoomForTheShadowAndDrawsIt) {
     EXPECT_EQ(tm.run([&](pc::Process& p) {
       fontclient::FontClient c(p, 80, 643);
       EXPECT_EQ(c.start_font_service(fontclient::QIVOFD_PROFILE), 0);
-      font::FontRequestBlock b = c.block();
-      b.set(field::char_code, YONG);
-      b.set(field::typeface, 0);
-      b.set(field::width, 626);
-      b.set(field::height, 476);
-      b.set(effect::hollow, 0);
-      b.set(effect::style, 0);
+      fontproto::FontRequestBlock b = c.block();
+      b.set(field::CHAR_CODE, YONG);
+      b.set(field::TYPEFACE, 0);
+      b.set(field::WIDTH, 626);
+      b.set(field::HEIGHT, 476);
+      b.set(field::HOLLOW, 0);
+      b.set(field::STYLE, 0);
       int16_t kind = 0;
       plain_width = c.request_glyph(kind);
       expected.resize(BUFFER_BYTES);

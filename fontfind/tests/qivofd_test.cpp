@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "font/fontreq.h"
 #include "font/qivofont.h"
 #include "fontclient/font_client.h"
 #include "fontfind/qivofd.h"
+#include "fontproto/font_request.h"
 #include "tests/harness/harness.h"
 
 namespace {
 
 using qivo_test::gb;
-namespace field = font::field;
+namespace field = fontproto::field;
 
 std::string built(const std::string& name) {
   std::ifstream in(std::string(QIVO_BINARY_DIR) + "/dos/" + name, std::ios::binary);
@@ -62,7 +62,7 @@ class Installation : public ::testing::Test {
   }
   void SetUp() override {
     if (built("HZK16").empty() || built("UCDOS/HZKPST").empty())
-      GTEST_SKIP() << "the font libraries are not built";
+      FAIL() << "the font libraries are not built";
   }
 };
 
@@ -156,12 +156,12 @@ std::vector<uint8_t> glyph(qivo_test::TestMachine& tm, uint16_t code, uint16_t f
   EXPECT_EQ(tm.run([&](pc::Process& p) {
     fontclient::FontClient c(p, 80, static_cast<uint16_t>(size + 3));
     EXPECT_TRUE(c.start());
-    c.call(font::REQ_INIT);
-    EXPECT_EQ(c.block().get(field::status), 0);
+    c.call(fontproto::REQ_INIT);
+    EXPECT_EQ(c.block().get(field::STATUS), 0);
     c.request_glyph(code, face, static_cast<uint16_t>(size), static_cast<uint16_t>(size));
     bits.resize(static_cast<std::size_t>(80 * size));
     p.machine().memory().read(c.bitmap(), bits);
-    c.call(font::REQ_CLOSE);
+    c.call(fontproto::REQ_CLOSE);
     return 0;
   }),
             0);

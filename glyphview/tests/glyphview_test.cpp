@@ -303,7 +303,7 @@ namespace {
 // The outline libraries of tools/outline: /CURVE picks the curve or the
 // vector Kai, /FILL the method, and QIVOFONT.CFG is left as it was.
 TEST_F(GlyphViewTest, OutlineLibraryAndFillMethodOfTheOptions) {
-  if (built("HZKSLKTJ").empty()) GTEST_SKIP() << "the outline libraries are not built";
+  if (built("HZKSLKTJ").empty()) FAIL() << "the outline libraries are not built";
   for (const char* n :
        {"HZKSLSTJ", "HZKSLKTJ", "HZKSLT", "UCDOS/HZKPSKTJ", "UCDOS/HZKPSSTJ", "UCDOS/HZKPST"})
     tm.write_file(n, built(n), 'Q');

@@ -20,16 +20,6 @@ const qivo_test::CheckingScript& dbfread_script() {
   return script;
 }
 
-std::string unhex(const std::string& hex) {
-  if (hex == "-") return "";
-  if (hex == "~") return "~";
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  }
-  return out;
-}
-
 uint32_t le32(const std::string& bytes, size_t at) {
   if (at + 4 > bytes.size()) return 0xFFFFFFFF;
   uint32_t value = 0;
@@ -108,25 +98,7 @@ bool dbfread_available(std::string& why) {
 }
 
 DbfReadTable read_with_dbfread(const std::string& host_path) {
-  DbfReadTable table;
-  std::string output;
-  if (!dbfread_script().run(host_path, output)) {
-    table.error = output.empty() ? "dbfread failed" : output;
-    return table;
-  }
-  std::istringstream lines(output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string kind;
-    words >> kind;
-    if (kind != "R") continue;
-    std::vector<std::string> values;
-    std::string value;
-    while (words >> value) values.push_back(unhex(value));
-    table.records.push_back(values);
-  }
-  return table;
+  return qivo_test::read_with_dbfread(dbfread_script(), host_path);
 }
 
 void expect_dbfread_memos(const std::string& host_path,

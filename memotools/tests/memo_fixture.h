@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/dbt.h"
+#include "tests/harness/dbfread_table.h"
 #include "tests/harness/harness.h"
 
 namespace memo_test {
@@ -55,10 +56,7 @@ std::string memo_at(const std::string& dbt, uint32_t block);
 
 // A table as python3-dbfread reads it: each record's values as bytes; None
 // becomes "~".
-struct DbfReadTable {
-  std::vector<std::vector<std::string>> records;
-  std::string error;
-};
+using qivo_test::DbfReadTable;
 bool dbfread_available(std::string& why);
 DbfReadTable read_with_dbfread(const std::string& host_path);
 // Reads the table with dbfread and compares each record's memos (the values

@@ -1,12 +1,8 @@
 // MEMOIN, MEMOOUT and MEMOPACK as a user runs them: tables with memos on a
 // drive, the files the programs leave, read back byte for byte and by
 // python3-dbfread, their messages and exit codes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -23,6 +19,7 @@
 #include "pc/host/faulty_files.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/program.h"
+#include "tests/harness/killed_run.h"
 
 namespace memo_test {
 namespace {
@@ -985,33 +982,12 @@ TEST(MemoDamageTest, AKilledPackLeavesTheOldFiles) {
   Texts texts(40000, {letters(300)});
   const formats::MemoFiles table = memo_table(texts);
   m.write_table("T", table);
-  const std::string dir = m.machine().host_dir('C');
-  const std::string qivo = QIVO_BINARY_DIR "/bin/qivo";
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const std::string drives = "C=" + dir;
-    ::setenv("QIVO_DRIVES", drives.c_str(), 1);
-    ::setenv("QIVO_DISPLAY", "none", 1);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::execl(qivo.c_str(), "qivo", "memopack", "T", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
   // Kill it once the new memo file has grown a little.
-  const std::string work = dir + "/T.T_N";
-  bool started = false;
-  for (int i = 0; i < 20000 && !started; ++i) {
-    struct stat st {};
-    started = ::stat(work.c_str(), &st) == 0 && st.st_size > 1000000;
-    if (!started) ::usleep(500);
-  }
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(started) << "the run never reached its memos";
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
+  const qivo_test::KilledRun run =
+      qivo_test::kill_qivo_when_grown(QIVO_BINARY_DIR "/bin/qivo", m.machine().host_dir('C'),
+                                      {"memopack", "T"}, "T.T_N", 1000000, 500);
+  ASSERT_TRUE(run.reached) << "the run never reached its memos";
+  ASSERT_TRUE(run.killed) << "the run ended before it was killed";
   EXPECT_TRUE(files_of(m) == (Files{table.dbf, table.dbt})) << "the old files are untouched";
 
   ASSERT_EQ(m.run("MEMOPACK", "T"), 0);

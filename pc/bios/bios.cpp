@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pc/bios/cmos.h"
+#include "pc/bios/display_port.h"
 #include "pc/bios/fixed_disks.h"
 #include "pc/bios/keyboard.h"
 #include "pc/bios/printer.h"
@@ -10,12 +11,10 @@
 #include "pc/bios/speaker.h"
 #include "pc/bios/timer.h"
 #include "pc/bios/vga.h"
-#include "pc/display/display.h"
-#include "pc/display/screendump.h"
-#include "pc/display/terminal_display.h"
-#include "pc/dos/console.h"
-#include "pc/dos/dos.h"
+#include "pc/host/hostio.h"
+#include "pc/machine/char_device.h"
 #include "pc/machine/clock.h"
+#include "pc/machine/interrupts.h"
 #include "pc/machine/machine.h"
 #include "pc/xmem/xmem.h"
 
@@ -50,49 +49,26 @@ constexpr std::string_view VIDEO_BIOS_TEXT =
 // moment: time-outs of a few seconds still run out as they should, and a
 // program that polls for ever ends about as soon as a blocking read would.
 constexpr uint64_t STARVING_LIMIT_MS = 3'600'000;
-constexpr size_t CONSOLE_LINE_LIMIT = 127;
 
 uint64_t boot_time_of_day_ms(Machine& machine) {
-  DosTime t = machine.dos().time();
+  DosTime t = machine.real_time_clock().time();
   uint64_t seconds = static_cast<uint64_t>(t.hour * 3600 + t.minute * 60 + t.second);
   uint64_t elapsed = machine.clock().now_ms() / 1000;
   return ((seconds + MS_PER_DAY / 1000 - elapsed % (MS_PER_DAY / 1000)) * 1000) % MS_PER_DAY;
 }
 
-// The console's character set is the terminal's, for the full screen too.
-TerminalCharset terminal_charset_of(const MachineConfig& config) {
-  return config.console_utf8 ? TerminalCharset::utf8 : TerminalCharset::gb2312;
-}
-
-std::unique_ptr<KeySource> key_source_of(const MachineConfig& config, HostIo& host,
-                                         const std::shared_ptr<TerminalSession>& terminal) {
-  // A user at a terminal types the keys, unless a script is given.
-  if (terminal && config.get("QIVO_KEYS").empty())
-    return std::make_unique<TerminalKeySource>(terminal, terminal_charset_of(config));
-  std::vector<KeyScriptItem> items;
-  std::string error;
-  if (!parse_key_script(config.get("QIVO_KEYS"), items, error))
-    host.write_err("qivo: QIVO_KEYS: " + error + "\n");
-  return std::make_unique<ScriptKeySource>(std::move(items));
-}
-
 }  // namespace
 
-Bios::Bios(Machine& machine) : machine_(machine) {
+Bios::Bios(Machine& machine, FrontEnd front_end) : machine_(machine) {
   processor_ = std::make_unique<Processor>(host_processor_model());
   install_data_area();
   fixed_disks_ = std::make_unique<FixedDisks>(machine_);
   timer_ = std::make_unique<Timer>(machine_, boot_time_of_day_ms(machine_));
   speaker_ = std::make_unique<Speaker>(machine_);
   video_ = std::make_unique<Video>(machine_, *this);
-  std::shared_ptr<TerminalSession> terminal;
-  if (wants_terminal_display(machine_.config(), machine_.host()))
-    terminal = std::make_shared<TerminalSession>();
-  keyboard_ = std::make_unique<Keyboard>(
-      machine_, *this, key_source_of(machine_.config(), machine_.host(), terminal));
-  display_ = make_display(machine_.config(), machine_.console(), terminal);
-  dumper_ =
-      std::make_unique<ScreenDumper>(machine_.config().get("QIVO_SCREEN"), machine_.shared_files());
+  keyboard_ = std::make_unique<Keyboard>(machine_, *this, std::move(front_end.keys));
+  display_ = std::move(front_end.display);
+  dumper_ = std::move(front_end.recorder);
   timer_->set_clock_watch_hook([this] { wait_point(); });
   install_services();
   install_printer();
@@ -134,32 +110,32 @@ void Bios::install_services() {
     machine_.add_routine_at(entry, std::move(routine));
     machine_.set_vector(number, entry);
   };
-  install(0x10, VIDEO_ENTRY, [this](Regs& r) {
+  install(VIDEO_INTERRUPT, VIDEO_ENTRY, [this](Regs& r) {
     service_called();
     video_->service(r);
   });
-  install(0x11, EQUIPMENT_ENTRY, [this](Regs& r) {
+  install(EQUIPMENT_INTERRUPT, EQUIPMENT_ENTRY, [this](Regs& r) {
     service_called();
     r.ax = machine_.memory().peek16(FarPtr{bda::SEGMENT, bda::EQUIPMENT});
   });
-  install(0x12, MEMORY_SIZE_ENTRY, [this](Regs& r) {
+  install(MEMORY_SIZE_INTERRUPT, MEMORY_SIZE_ENTRY, [this](Regs& r) {
     service_called();
     r.ax = machine_.memory().peek16(FarPtr{bda::SEGMENT, bda::MEMORY_SIZE_KB});
   });
-  install(0x16, KEYBOARD_ENTRY, [this](Regs& r) {
+  install(KEYBOARD_INTERRUPT, KEYBOARD_ENTRY, [this](Regs& r) {
     uint8_t function = r.ah();
     if (function != 0x01 && function != 0x11) service_called();
     timer_->update();
     keyboard_->service(r);
   });
-  install(0x1A, TIME_ENTRY, [this](Regs& r) {
+  install(TIME_INTERRUPT, TIME_ENTRY, [this](Regs& r) {
     service_called();
     timer_->service(r);
   });
   machine_.add_routine_at(RETURN_ONLY, [](Regs&) {});
-  machine_.set_vector(0x1B, RETURN_ONLY);
-  machine_.set_vector(0x1C, RETURN_ONLY);
-  install(0x15, SYSTEM_ENTRY, [this](Regs& r) {
+  machine_.set_vector(CTRL_BREAK_INTERRUPT, RETURN_ONLY);
+  machine_.set_vector(TIMER_HOOK_INTERRUPT, RETURN_ONLY);
+  install(SYSTEM_INTERRUPT, SYSTEM_ENTRY, [this](Regs& r) {
     service_called();
     system_service(r);
   });
@@ -178,8 +154,8 @@ void Bios::install_printer() {
     service_called();
     printer_->service(r);
   });
-  machine_.set_vector(0x17, PRINTER_ENTRY);
-  machine_.dos().set_device("PRN", printer_device(printer_));
+  machine_.set_vector(PRINTER_INTERRUPT, PRINTER_ENTRY);
+  devices_.push_back({"PRN", printer_device(printer_)});
 }
 
 uint32_t Bios::configured_kb(const std::string& variable) {
@@ -221,8 +197,8 @@ void Bios::install_memory() {
       service_called();
       ems_->service(r);
     });
-    machine_.set_vector(0x67, EMS_ENTRY);
-    machine_.dos().set_device(std::string(EMS_DEVICE_NAME), std::make_shared<EmsDevice>());
+    machine_.set_vector(EMS_INTERRUPT, EMS_ENTRY);
+    devices_.push_back({std::string(EMS_DEVICE_NAME), std::make_shared<EmsDevice>()});
   }
 }
 
@@ -259,66 +235,11 @@ void Bios::bell() {
 void Bios::take_screen() {
   if (screen_taken_) return;
   screen_taken_ = true;
-  Console& console = machine_.console();
-  console.flush();
-  console.set_screen_writer([this](std::string_view bytes) { console_write(bytes); });
-  console.set_input_reader(
-      [this](char* buffer, size_t size) { return console_read(buffer, size); });
+  for (auto& hook : screen_taken_hooks_) hook();
 }
 
-void Bios::console_write(std::string_view bytes) {
-  for (char c : bytes) {
-    if (c == '\t') {
-      // DOS's console expands tabs to the next multiple of eight columns.
-      do teletype(' ');
-      while (cursor().x % 8 != 0);
-      continue;
-    }
-    teletype(static_cast<uint8_t>(c));
-  }
-}
-
-size_t Bios::console_read(char* buffer, size_t size) {
-  while (console_line_.empty()) {
-    std::string line;
-    for (;;) {
-      const uint16_t word = read_key();
-      uint8_t c = Regs::low(word);
-      if (word == BREAK_KEY_WORD || c == static_cast<uint8_t>(Console::BREAK_BYTE)) {
-        // Ctrl+C or Ctrl+Break: the line is dropped, as DOS drops it.
-        write_text("^C\r\n");
-        line = Console::BREAK_BYTE;
-        break;
-      }
-      if (c == 0x0D) {
-        write_text("\r\n");
-        line += "\r\n";
-        break;
-      }
-      if (c == 0x08) {
-        // A double-byte character goes as a whole.
-        size_t last = 0;
-        for (size_t i = 0; i < line.size(); i += static_cast<uint8_t>(line[i]) >= 0xA1 ? 2 : 1)
-          last = i;
-        size_t width = line.size() - last;
-        line.resize(line.empty() ? 0 : last);
-        for (size_t i = 0; i < width && width <= 2; ++i) write_text("\b \b");
-        continue;
-      }
-      if (c == 0x00 || c == 0xE0 || (c < 0x20 && c != 0x1A && c != 0x09)) continue;
-      if (line.size() >= CONSOLE_LINE_LIMIT) {
-        bell();
-        continue;
-      }
-      line.push_back(static_cast<char>(c));
-      teletype(c);
-    }
-    console_line_ = line;
-  }
-  size_t n = std::min(size, console_line_.size());
-  std::copy_n(console_line_.begin(), n, buffer);
-  console_line_.erase(0, n);
-  return n;
+void Bios::add_screen_taken_hook(std::function<void()> hook) {
+  screen_taken_hooks_.push_back(std::move(hook));
 }
 
 void Bios::wait_point() {
@@ -390,52 +311,52 @@ void Bios::at_exit() {
 void Bios::set_video_mode(uint8_t mode) {
   Regs r;
   r.set_al(mode);
-  machine_.interrupt(0x10, r);
+  machine_.interrupt(VIDEO_INTERRUPT, r);
 }
 
 uint8_t Bios::video_mode() {
   Regs r;
-  r.set_ah(0x0F);
-  machine_.interrupt(0x10, r);
+  r.set_ah(video_service::GET_MODE);
+  machine_.interrupt(VIDEO_INTERRUPT, r);
   return r.al();
 }
 
 void Bios::set_cursor(int x, int y) {
   Regs r;
-  r.set_ah(0x02);
+  r.set_ah(video_service::SET_CURSOR);
   r.set_dl(static_cast<uint8_t>(x));
   r.set_dh(static_cast<uint8_t>(y));
-  machine_.interrupt(0x10, r);
+  machine_.interrupt(VIDEO_INTERRUPT, r);
 }
 
 CursorPosition Bios::cursor() {
   Regs r;
-  r.set_ah(0x03);
-  machine_.interrupt(0x10, r);
+  r.set_ah(video_service::GET_CURSOR);
+  machine_.interrupt(VIDEO_INTERRUPT, r);
   return CursorPosition{r.dl(), r.dh()};
 }
 
 ScreenCell Bios::read_cell() {
   Regs r;
-  r.set_ah(0x08);
-  machine_.interrupt(0x10, r);
+  r.set_ah(video_service::READ_CELL);
+  machine_.interrupt(VIDEO_INTERRUPT, r);
   return ScreenCell{r.al(), r.ah()};
 }
 
 void Bios::write_cell(uint8_t character, uint8_t attribute, int count) {
   Regs r;
-  r.set_ah(0x09);
+  r.set_ah(video_service::WRITE_CELLS);
   r.set_al(character);
   r.set_bl(attribute);
   r.cx = static_cast<uint16_t>(std::clamp(count, 0, 0xFFFF));
-  machine_.interrupt(0x10, r);
+  machine_.interrupt(VIDEO_INTERRUPT, r);
 }
 
 void Bios::teletype(uint8_t character) {
   Regs r;
-  r.set_ah(0x0E);
+  r.set_ah(video_service::TELETYPE);
   r.set_al(character);
-  machine_.interrupt(0x10, r);
+  machine_.interrupt(VIDEO_INTERRUPT, r);
 }
 
 void Bios::write_text(std::string_view bytes) {
@@ -444,67 +365,47 @@ void Bios::write_text(std::string_view bytes) {
 
 void Bios::scroll(bool up, int lines, uint8_t attribute, CellRect window) {
   Regs r;
-  r.set_ah(up ? 0x06 : 0x07);
+  r.set_ah(up ? video_service::SCROLL_UP : video_service::SCROLL_DOWN);
   r.set_al(static_cast<uint8_t>(std::clamp(lines, 0, 255)));
   r.set_bh(attribute);
   r.set_ch(static_cast<uint8_t>(window.top));
   r.set_cl(static_cast<uint8_t>(window.left));
   r.set_dh(static_cast<uint8_t>(window.bottom));
   r.set_dl(static_cast<uint8_t>(window.right));
-  machine_.interrupt(0x10, r);
+  machine_.interrupt(VIDEO_INTERRUPT, r);
 }
 
 uint16_t Bios::read_key() {
   Regs r;
-  r.set_ah(0x00);
-  machine_.interrupt(0x16, r);
+  r.set_ah(keyboard_service::READ_KEY);
+  machine_.interrupt(KEYBOARD_INTERRUPT, r);
   return r.ax;
 }
 
 std::optional<uint16_t> Bios::peek_key() {
   Regs r;
-  r.set_ah(0x01);
-  machine_.interrupt(0x16, r);
+  r.set_ah(keyboard_service::PEEK_KEY);
+  machine_.interrupt(KEYBOARD_INTERRUPT, r);
   if (r.zero) return std::nullopt;
   return r.ax;
 }
 
 uint8_t Bios::shift_state() {
   Regs r;
-  r.set_ah(0x02);
-  machine_.interrupt(0x16, r);
+  r.set_ah(keyboard_service::SHIFT_STATE);
+  machine_.interrupt(KEYBOARD_INTERRUPT, r);
   return r.al();
 }
 
 uint32_t Bios::tick_count() {
   Regs r;
-  r.set_ah(0x00);
-  machine_.interrupt(0x1A, r);
+  r.set_ah(time_service::READ_TICKS);
+  machine_.interrupt(TIME_INTERRUPT, r);
   return static_cast<uint32_t>(r.cx) << 16 | r.dx;
 }
 
-std::unique_ptr<Bios> install_bios(Machine& machine) {
-  return std::make_unique<Bios>(machine);
-}
-
-bool wants_terminal_display(const MachineConfig& config, const HostIo& host) {
-  std::string asked = config.get("QIVO_DISPLAY");
-  if (asked == "none") return false;
-  bool interactive = host.in_is_terminal() && host.out_is_terminal();
-  // Asked for explicitly, the terminal is used whenever there is one.
-  return interactive && (asked.empty() || asked == "terminal");
-}
-
-std::unique_ptr<Display> make_display(const MachineConfig& config, const Console& console,
-                                      std::shared_ptr<TerminalSession> terminal) {
-  if (!terminal) return std::make_unique<NoDisplay>();
-  AmbiguousWidth ambiguous = config.get("QIVO_TERMINAL_AMBIGUOUS") == "wide"
-                                 ? AmbiguousWidth::wide
-                                 : AmbiguousWidth::narrow;
-  TerminalGraphics graphics = terminal_graphics_of(config.get("QIVO_TERMINAL_GRAPHICS"))
-                                  .value_or(TerminalGraphics::automatic);
-  return std::make_unique<TerminalDisplay>(std::move(terminal), console, ambiguous, graphics,
-                                           terminal_charset_of(config));
+std::unique_ptr<Bios> install_bios(Machine& machine, FrontEnd front_end) {
+  return std::make_unique<Bios>(machine, std::move(front_end));
 }
 
 }  // namespace pc

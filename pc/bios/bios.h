@@ -11,17 +11,21 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "pc/bios/display_port.h"
 #include "pc/bios/video.h"
 
 namespace pc {
 
+class CharDevice;
 class Cmos;
-class Display;
 class EmsManager;
 class FixedDisks;
 class Processor;
@@ -29,10 +33,14 @@ class ExtendedMemory;
 class Keyboard;
 class Machine;
 class Printer;
-class ScreenDumper;
 class Speaker;
 class Timer;
 class XmsDriver;
+
+struct NamedDevice {
+  std::string name;
+  std::shared_ptr<CharDevice> device;
+};
 
 // The exit status of a program stopped because the key script is used up
 // while it waits for another key.
@@ -40,7 +48,7 @@ constexpr int KEYS_USED_UP_EXIT_CODE = 124;
 
 class Bios {
  public:
-  explicit Bios(Machine& machine);
+  Bios(Machine& machine, FrontEnd front_end);
   ~Bios();
   Bios(const Bios&) = delete;
   Bios& operator=(const Bios&) = delete;
@@ -50,7 +58,6 @@ class Bios {
   Timer& timer() { return *timer_; }
   Speaker& speaker() { return *speaker_; }
   Printer& printer() { return *printer_; }
-  ExtendedMemory& extended_memory() { return *extended_; }
   // nullptr when not configured.
   XmsDriver* xms() { return xms_.get(); }
   EmsManager* ems() { return ems_.get(); }
@@ -88,8 +95,13 @@ class Bios {
   void printer_waited() { wait_point(); }
 
   // The program took the screen (set a mode, wrote through the video
-  // services): DOS console output goes into the screen from now on.
+  // services): the hooks run once, so that DOS console output goes into
+  // the screen from then on.
   void take_screen();
+  void add_screen_taken_hook(std::function<void()> hook);
+  // The character devices of the BIOS (the printer port, the expanded
+  // memory manager's device) that DOS offers under their names.
+  const std::vector<NamedDevice>& character_devices() const { return devices_; }
   bool screen_taken() const { return screen_taken_; }
   void screen_changed();
   void bell();
@@ -106,8 +118,6 @@ class Bios {
   void system_service(Regs& r);
   uint32_t configured_kb(const std::string& variable);
   void service_called();
-  void console_write(std::string_view bytes);
-  size_t console_read(char* buffer, size_t size);
   uint64_t screen_generation() const;
   void at_exit();
 
@@ -124,7 +134,7 @@ class Bios {
   std::unique_ptr<Processor> processor_;
   std::unique_ptr<FixedDisks> fixed_disks_;
   std::unique_ptr<Display> display_;
-  std::unique_ptr<ScreenDumper> dumper_;
+  std::unique_ptr<ScreenRecorder> dumper_;
 
   bool screen_taken_ = false;
   bool in_wait_point_ = false;
@@ -137,11 +147,12 @@ class Bios {
   // Set once the key script is used up and the program still polls.
   bool starving_ = false;
   uint64_t starving_since_ms_ = 0;
-  std::string console_line_;  // cooked console input not yet read
+  std::vector<std::function<void()>> screen_taken_hooks_;
+  std::vector<NamedDevice> devices_;
 };
 
 // Sets up the BIOS data area, installs the BIOS services and devices into a
 // freshly booted machine and returns them.
-std::unique_ptr<Bios> install_bios(Machine& machine);
+std::unique_ptr<Bios> install_bios(Machine& machine, FrontEnd front_end);
 
 }  // namespace pc

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc/dos/dos.h"
+#include "pc/machine/clock.h"
 #include "pc/machine/machine.h"
 
 namespace pc {
@@ -73,24 +73,24 @@ void Cmos::update_checksum() {
 uint8_t Cmos::read(uint8_t index) {
   index &= 0x7F;
   if (!is_clock_register(index)) return ram_[index];
-  Dos& dos = machine_.dos();
+  RealTimeClock& clock = machine_.real_time_clock();
   switch (index) {
     case SECONDS:
-      return bcd(dos.time().second);
+      return bcd(clock.time().second);
     case MINUTES:
-      return bcd(dos.time().minute);
+      return bcd(clock.time().minute);
     case HOURS:
-      return bcd(dos.time().hour);
+      return bcd(clock.time().hour);
     case WEEKDAY:
-      return bcd(dos.weekday() + 1);  // 1 = Sunday
+      return bcd(clock.weekday() + 1);  // 1 = Sunday
     case DAY:
-      return bcd(dos.date().day);
+      return bcd(clock.date().day);
     case MONTH:
-      return bcd(dos.date().month);
+      return bcd(clock.date().month);
     case YEAR:
-      return bcd(dos.date().year % 100);
+      return bcd(clock.date().year % 100);
     case CENTURY:
-      return bcd(dos.date().year / 100);
+      return bcd(clock.date().year / 100);
     default:
       return 0;  // status C: no interrupt pending
   }

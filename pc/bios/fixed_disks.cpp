@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "pc/host/host_files.h"
+#include "pc/machine/interrupts.h"
 #include "pc/machine/machine.h"
 
 namespace pc {
@@ -112,7 +113,7 @@ FixedDisks::FixedDisks(Machine& machine) : machine_(machine) {
   if (!disks_.empty()) install_channel(PRIMARY_CHANNEL, 0);
   if (disks_.size() > 2) install_channel(SECONDARY_CHANNEL, 2);
   machine_.add_routine_at(DISK_ENTRY, [this](Regs& r) { disk_service(r); });
-  machine_.set_vector(0x13, DISK_ENTRY);
+  machine_.set_vector(DISK_INTERRUPT, DISK_ENTRY);
 }
 
 std::optional<uint64_t> FixedDisks::size_bytes(size_t disk) const {

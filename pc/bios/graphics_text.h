@@ -37,7 +37,6 @@ class GraphicsText {
   using FontLoader = std::function<std::vector<uint8_t>()>;
   GraphicsText(Vga& vga, FontLoader load_hzk16);
 
-  bool has_chinese_font() { return !hzk16().empty(); }
   // The planes were cleared and the cell image holds blanks with `attribute`.
   void reset(uint8_t attribute);
   // Brings row y of the planes in step with the row's cells (80 words of

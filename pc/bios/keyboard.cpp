@@ -6,19 +6,27 @@
 
 #include "pc/bios/bios.h"
 #include "pc/bios/timer.h"
-#include "pc/display/terminal.h"
 #include "pc/machine/charset.h"
+#include "pc/machine/interrupts.h"
 #include "pc/machine/machine.h"
 
 namespace pc {
 namespace {
+
+// Scan codes of the US layout for the printable ASCII characters 0x20..0x7E.
+constexpr uint8_t SCAN_OF_ASCII[95] = {
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,
+    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,
+    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,
+    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29};
 
 constexpr uint32_t BDA_BASE = uint32_t{bda::SEGMENT} << 4;
 constexpr uint32_t HEAD_FIELD = BDA_BASE + bda::KEY_HEAD;
 constexpr uint16_t BUFFER_START_DEFAULT = bda::KEY_BUFFER_DEFAULT;
 constexpr uint16_t BUFFER_END_DEFAULT = bda::KEY_BUFFER_DEFAULT + 32;
 constexpr uint16_t BREAK_FLAG_BIT = 0x80;
-constexpr uint8_t CTRL_BREAK_INTERRUPT = 0x1B;
 // A run of this many looks of one kind at an empty buffer, with nothing else
 // in between, is a program spinning on the buffer: it waits for a key.
 // Emptying the buffer looks once through the BIOS and once at the buffer, so
@@ -348,14 +356,14 @@ uint16_t as_plain_keyboard_word(uint16_t word) {
 void Keyboard::service(Regs& r) {
   Memory& m = machine_.memory();
   switch (r.ah()) {
-    case 0x00:
-    case 0x10: {
+    case keyboard_service::READ_KEY:
+    case keyboard_service::READ_EXTENDED_KEY: {
       uint16_t word = wait_and_take();
-      r.ax = r.ah() == 0x00 ? as_plain_keyboard_word(word) : word;
+      r.ax = r.ah() == keyboard_service::READ_KEY ? as_plain_keyboard_word(word) : word;
       return;
     }
-    case 0x01:
-    case 0x11: {
+    case keyboard_service::PEEK_KEY:
+    case keyboard_service::PEEK_EXTENDED_KEY: {
       std::optional<uint16_t> word = peek();
       if (!word) {
         r.zero = true;
@@ -363,16 +371,16 @@ void Keyboard::service(Regs& r) {
         return;
       }
       r.zero = false;
-      r.ax = r.ah() == 0x01 ? as_plain_keyboard_word(*word) : *word;
+      r.ax = r.ah() == keyboard_service::PEEK_KEY ? as_plain_keyboard_word(*word) : *word;
       return;
     }
-    case 0x02:
+    case keyboard_service::SHIFT_STATE:
       r.set_al(*m.linear(BDA_BASE + bda::SHIFT_STATE));
       return;
-    case 0x12:
+    case keyboard_service::EXTENDED_SHIFT_STATE:
       r.ax = raw_word(m, BDA_BASE + bda::SHIFT_STATE);
       return;
-    case 0x05:
+    case keyboard_service::STORE_KEY:
       r.set_al(push(r.cx) ? 0 : 1);
       return;
     default:
@@ -391,6 +399,42 @@ uint8_t Keyboard::read(uint32_t address, uint8_t stored) {
 
 bool Keyboard::write(uint32_t, uint8_t) {
   return true;
+}
+
+uint16_t key_word_of_ascii(uint8_t byte) {
+  if (byte >= 0x20 && byte <= 0x7E)
+    return static_cast<uint16_t>((SCAN_OF_ASCII[byte - 0x20] << 8) | byte);
+  switch (byte) {
+    case 0x0D:
+      return 0x1C0D;  // Enter
+    case 0x0A:
+      return 0x1C0A;  // Ctrl+Enter
+    case 0x09:
+      return 0x0F09;  // Tab
+    case 0x7F:
+      return 0x0E08;  // Backspace, as terminals send it
+    case 0x08:
+      return 0x2308;  // Ctrl+H
+    case 0x1B:
+      return 0x011B;  // Esc
+    case 0x00:
+      return 0x0300;  // Ctrl+@
+    case 0x1C:
+      return 0x2B1C;
+    case 0x1D:
+      return 0x1B1D;
+    case 0x1E:
+      return 0x071E;
+    case 0x1F:
+      return 0x0C1F;
+    default:
+      break;
+  }
+  if (byte >= 0x01 && byte <= 0x1A) {
+    uint8_t letter = static_cast<uint8_t>('a' + byte - 1);
+    return static_cast<uint16_t>((SCAN_OF_ASCII[letter - 0x20] << 8) | byte);
+  }
+  return 0;
 }
 
 }  // namespace pc

@@ -38,6 +38,20 @@ bool parse_key_script(std::string_view script, std::vector<KeyScriptItem>& items
                       std::string& error);
 // The key word of a key name of the script ("Esc", "ctrl+pgup"), any case.
 std::optional<uint16_t> key_word_of_name(std::string_view name);
+// The BIOS key word of a printable ASCII character or control byte, 0 when
+// the byte has none.
+uint16_t key_word_of_ascii(uint8_t byte);
+
+// The functions of interrupt 16h (AH), for the service and its callers.
+namespace keyboard_service {
+constexpr uint8_t READ_KEY = 0x00;
+constexpr uint8_t PEEK_KEY = 0x01;
+constexpr uint8_t SHIFT_STATE = 0x02;
+constexpr uint8_t STORE_KEY = 0x05;
+constexpr uint8_t READ_EXTENDED_KEY = 0x10;
+constexpr uint8_t PEEK_EXTENDED_KEY = 0x11;
+constexpr uint8_t EXTENDED_SHIFT_STATE = 0x12;
+}  // namespace keyboard_service
 
 // Where keys come from while a program waits for one.
 class KeySource {
@@ -80,7 +94,6 @@ class Keyboard : public MemoryDevice {
   uint16_t head();
 
   // --- key sources ---
-  void set_source(std::unique_ptr<KeySource> source) { source_ = std::move(source); }
   bool source_used_up() const { return !source_ || source_->used_up(); }
   // At a wait of the program: true when it has looked at an empty buffer
   // since the wait before, that is, it waits for a key.

@@ -4,9 +4,9 @@
 #include <charconv>
 
 #include "pc/bios/bios.h"
-#include "pc/dos/dos.h"
 #include "pc/host/host_process.h"
 #include "pc/host/hostio.h"
+#include "pc/machine/char_device.h"
 #include "pc/machine/clock.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/program.h"

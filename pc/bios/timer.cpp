@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "pc/dos/dos.h"
 #include "pc/machine/clock.h"
+#include "pc/machine/interrupts.h"
 #include "pc/machine/machine.h"
 
 namespace pc {
@@ -11,7 +11,6 @@ namespace {
 
 constexpr uint32_t TICK_FIELD = (uint32_t{bda::SEGMENT} << 4) + bda::TICK_COUNT;
 constexpr uint32_t ROLLOVER_FIELD = (uint32_t{bda::SEGMENT} << 4) + bda::TICK_ROLLOVER;
-constexpr uint8_t TIMER_HOOK_INTERRUPT = 0x1C;
 // After the host was asleep the count can jump by hours; the tick hook is not
 // run more often than this in one go.
 constexpr uint64_t MAX_HOOK_CALLS_PER_UPDATE = 1000;
@@ -114,7 +113,7 @@ bool Timer::write(uint32_t, uint8_t) {
 void Timer::service(Regs& r) {
   r.carry = false;
   switch (r.ah()) {
-    case 0x00: {
+    case time_service::READ_TICKS: {
       uint32_t count = read_by_program();
       uint8_t* rollover = machine_.memory().linear(ROLLOVER_FIELD);
       r.set_al(*rollover);
@@ -123,7 +122,7 @@ void Timer::service(Regs& r) {
       r.dx = static_cast<uint16_t>(count);
       return;
     }
-    case 0x01: {
+    case time_service::SET_TICKS: {
       update();
       uint32_t wanted = (uint32_t{r.cx} << 16 | r.dx) % TICKS_PER_DAY;
       uint32_t now = static_cast<uint32_t>(last_absolute_tick_ % TICKS_PER_DAY);
@@ -135,7 +134,7 @@ void Timer::service(Regs& r) {
       have_last_read_ = false;
       return;
     }
-    case 0x02: {  // real-time clock time, BCD
+    case time_service::READ_CLOCK: {  // BCD
       update();
       uint64_t seconds = (day_ms() % MS_PER_DAY) / 1000;
       r.set_ch(bcd(static_cast<int>(seconds / 3600)));
@@ -144,16 +143,16 @@ void Timer::service(Regs& r) {
       r.set_dl(0);
       return;
     }
-    case 0x04: {  // real-time clock date, BCD
-      DosDate d = machine_.dos().date();
+    case time_service::READ_DATE: {  // BCD
+      DosDate d = machine_.real_time_clock().date();
       r.set_ch(bcd(d.year / 100));
       r.set_cl(bcd(d.year % 100));
       r.set_dh(bcd(d.month));
       r.set_dl(bcd(d.day));
       return;
     }
-    case 0x03:
-    case 0x05:
+    case time_service::SET_CLOCK:
+    case time_service::SET_DATE:
       // The machine's clock is the host's (or the virtual one): setting the
       // real-time clock is accepted and has no effect.
       return;

@@ -11,6 +11,16 @@
 
 namespace pc {
 
+// The functions of interrupt 1Ah (AH), for the service and its callers.
+namespace time_service {
+constexpr uint8_t READ_TICKS = 0x00;
+constexpr uint8_t SET_TICKS = 0x01;
+constexpr uint8_t READ_CLOCK = 0x02;
+constexpr uint8_t SET_CLOCK = 0x03;
+constexpr uint8_t READ_DATE = 0x04;
+constexpr uint8_t SET_DATE = 0x05;
+}  // namespace time_service
+
 class Machine;
 
 // Ticks of a day: the PIT's 1 193 180 Hz divided by 65 536, over 86 400 s.

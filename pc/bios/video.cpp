@@ -23,6 +23,22 @@ constexpr uint16_t VGA_PAGE_SIZE = 38400;
 constexpr uint16_t BLANK = 0x0720;
 constexpr uint16_t DEFAULT_CURSOR_SHAPE = 0x0607;
 constexpr uint8_t BELL = 0x07;
+constexpr uint8_t BACKSPACE = 0x08;
+constexpr uint8_t LINE_FEED = 0x0A;
+constexpr uint8_t CARRIAGE_RETURN = 0x0D;
+
+using namespace video_service;  // the service's own function numbers
+
+constexpr uint8_t SET_PALETTE_REGISTER = 0x00;
+constexpr uint8_t SET_BORDER = 0x01;
+constexpr uint8_t SET_ALL_PALETTE = 0x02;
+constexpr uint8_t GET_PALETTE_REGISTER = 0x07;
+constexpr uint8_t SET_DAC_REGISTER = 0x10;
+constexpr uint8_t SET_DAC_BLOCK = 0x12;
+constexpr uint8_t GET_DAC_REGISTER = 0x15;
+constexpr uint8_t GET_DAC_BLOCK = 0x17;
+constexpr uint8_t FONT_INFORMATION = 0x30;
+constexpr uint8_t VIDEO_INFORMATION = 0x10;
 
 // Where interrupt 10h function 1130h points programs for the 8 x 16 font.
 constexpr FarPtr FONT_ADDRESS{0xC000, 0x1000};
@@ -278,13 +294,13 @@ void Video::teletype(int page, uint8_t character, uint8_t colour) {
     case BELL:
       bios_.bell();
       return;
-    case 0x08:
+    case BACKSPACE:
       if (at.x > 0) --at.x;
       break;
-    case 0x0A:
+    case LINE_FEED:
       new_line();
       break;
-    case 0x0D:
+    case CARRIAGE_RETURN:
       at.x = 0;
       break;
     default: {
@@ -318,7 +334,8 @@ void Video::write_string(Regs& r) {
   for (int i = 0; i < r.cx; ++i) {
     uint8_t character = machine_.memory().peek8(text + (with_attributes ? 2 * i : i));
     if (with_attributes) attribute = machine_.memory().peek8(text + (2 * i + 1));
-    if (character == BELL || character == 0x08 || character == 0x0A || character == 0x0D) {
+    if (character == BELL || character == BACKSPACE || character == LINE_FEED ||
+        character == CARRIAGE_RETURN) {
       teletype(page, character, 0);
       continue;
     }
@@ -348,40 +365,40 @@ void Video::palette_service(Regs& r) {
   };
   Memory& m = machine_.memory();
   switch (r.al()) {
-    case 0x00:
+    case SET_PALETTE_REGISTER:
       set_palette(static_cast<uint8_t>(r.bl() & 0x1F), r.bh());
       return;
-    case 0x01:
+    case SET_BORDER:
       set_palette(0x11, r.bh());
       return;
-    case 0x02:
+    case SET_ALL_PALETTE:
       for (uint8_t i = 0; i < 16; ++i) set_palette(i, m.peek8(FarPtr{r.es, r.dx} + i));
       set_palette(0x11, m.peek8(FarPtr{r.es, r.dx} + 16));
       return;
-    case 0x07:
+    case GET_PALETTE_REGISTER:
       v.in(0x3DA);
       v.out(0x3C0, static_cast<uint8_t>(r.bl() & 0x1F));
       r.set_bh(v.in(0x3C1));
       v.in(0x3DA);
       return;
-    case 0x10:
+    case SET_DAC_REGISTER:
       v.out(0x3C8, r.bl());
       v.out(0x3C9, r.dh());
       v.out(0x3C9, r.ch());
       v.out(0x3C9, r.cl());
       return;
-    case 0x12:
+    case SET_DAC_BLOCK:
       v.out(0x3C8, r.bl());
       for (int i = 0; i < 3 * r.cx && i < 3 * 256; ++i)
         v.out(0x3C9, m.peek8(FarPtr{r.es, r.dx} + i));
       return;
-    case 0x15:
+    case GET_DAC_REGISTER:
       v.out(0x3C7, r.bl());
       r.set_dh(v.in(0x3C9));
       r.set_ch(v.in(0x3C9));
       r.set_cl(v.in(0x3C9));
       return;
-    case 0x17:
+    case GET_DAC_BLOCK:
       v.out(0x3C7, r.bl());
       for (int i = 0; i < 3 * r.cx && i < 3 * 256; ++i)
         m.poke8(FarPtr{r.es, r.dx} + i, v.in(0x3C9));
@@ -392,7 +409,7 @@ void Video::palette_service(Regs& r) {
 }
 
 void Video::font_service(Regs& r) {
-  if (r.al() != 0x30) return;
+  if (r.al() != FONT_INFORMATION) return;
   r.es = FONT_ADDRESS.segment;
   r.bp = FONT_ADDRESS.offset;
   r.cx = FONT_HEIGHT;
@@ -401,79 +418,79 @@ void Video::font_service(Regs& r) {
 
 void Video::service(Regs& r) {
   switch (r.ah()) {
-    case 0x00:
+    case SET_MODE:
       bios_.take_screen();
       set_mode(r.al());
       return;
-    case 0x01:
+    case SET_CURSOR_SHAPE:
       set_cursor_shape(r.cx);
       return;
-    case 0x02:
+    case SET_CURSOR:
       set_cursor(r.bh(), r.dl(), r.dh());
       return;
-    case 0x03: {
+    case GET_CURSOR: {
       CursorPosition at = cursor(r.bh());
       r.set_dh(static_cast<uint8_t>(at.y));
       r.set_dl(static_cast<uint8_t>(at.x));
       r.cx = bda16(machine_.memory(), bda::CURSOR_SHAPE);
       return;
     }
-    case 0x05:
+    case SELECT_PAGE:
       select_page(r.al());
       return;
-    case 0x06:
-    case 0x07:
+    case SCROLL_UP:
+    case SCROLL_DOWN:
       bios_.take_screen();
-      scroll(r.ah() == 0x06, r.al(), r.bh(), CellRect{r.ch(), r.cl(), r.dh(), r.dl()});
+      scroll(r.ah() == SCROLL_UP, r.al(), r.bh(), CellRect{r.ch(), r.cl(), r.dh(), r.dl()});
       return;
-    case 0x08: {
+    case READ_CELL: {
       CursorPosition at = cursor(r.bh());
       ScreenCell c = cell(r.bh(), at.x, at.y);
       r.ax = Regs::word(c.attribute, c.character);
       return;
     }
-    case 0x09:
-    case 0x0A:
+    case WRITE_CELLS:
+    case WRITE_CHARACTERS:
       bios_.take_screen();
-      write_cells(r.bh(), r.al(), r.bl(), r.cx, r.ah() == 0x0A);
+      write_cells(r.bh(), r.al(), r.bl(), r.cx, r.ah() == WRITE_CHARACTERS);
       return;
-    case 0x0C:
+    case WRITE_PIXEL:
       bios_.take_screen();
       if (graphics()) vga_->put_pixel(r.cx, r.dx, r.al());
       bios_.screen_changed();
       return;
-    case 0x0D:
+    case READ_PIXEL:
       r.set_al(graphics() ? vga_->plane_pixel(r.cx, r.dx) : 0);
       return;
-    case 0x0E:
+    case TELETYPE:
       bios_.take_screen();
       teletype(active_page(), r.al(), r.bl());
       return;
-    case 0x0F:
+    case GET_MODE:
       r.set_al(mode());
       r.set_ah(static_cast<uint8_t>(columns()));
       r.set_bh(static_cast<uint8_t>(active_page()));
       return;
-    case 0x10:
+    case PALETTE:
       palette_service(r);
       return;
-    case 0x11:
+    case FONT:
       font_service(r);
       return;
-    case 0x12:
-      if (r.bl() == 0x10) {
+    case ALTERNATE_SELECT:
+      if (r.bl() == VIDEO_INFORMATION) {
         r.set_bh(0);    // colour
         r.set_bl(3);    // 256 KiB
         r.cx = 0x0009;  // switch settings of a VGA on a colour monitor
       }
       return;
-    case 0x13:
+    case WRITE_STRING:
       bios_.take_screen();
       write_string(r);
       return;
-    case 0x1A:
+    case DISPLAY_COMBINATION:
       if (r.al() == 0x00) {
-        r.set_al(0x1A);
+        r.set_al(DISPLAY_COMBINATION);  // supported
         r.bx = 0x0008;  // VGA with a colour monitor
       }
       return;

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string_view>
 
-#include "pc/display/terminal.h"
+#include "pc/bios/text_frame.h"
 #include "pc/machine/regs.h"
 
 namespace pc {
@@ -21,6 +21,30 @@ class Bios;
 class Machine;
 class Vga;
 class GraphicsText;
+
+// The functions of interrupt 10h (AH), for the service and its callers.
+namespace video_service {
+constexpr uint8_t SET_MODE = 0x00;
+constexpr uint8_t SET_CURSOR_SHAPE = 0x01;
+constexpr uint8_t SET_CURSOR = 0x02;
+constexpr uint8_t GET_CURSOR = 0x03;
+constexpr uint8_t SELECT_PAGE = 0x05;
+constexpr uint8_t SCROLL_UP = 0x06;
+constexpr uint8_t SCROLL_DOWN = 0x07;
+constexpr uint8_t READ_CELL = 0x08;
+constexpr uint8_t WRITE_CELLS = 0x09;       // character and attribute
+constexpr uint8_t WRITE_CHARACTERS = 0x0A;  // the attributes stay
+constexpr uint8_t WRITE_PIXEL = 0x0C;
+constexpr uint8_t READ_PIXEL = 0x0D;
+constexpr uint8_t TELETYPE = 0x0E;
+constexpr uint8_t GET_MODE = 0x0F;
+constexpr uint8_t PALETTE = 0x10;
+constexpr uint8_t FONT = 0x11;
+constexpr uint8_t ALTERNATE_SELECT = 0x12;
+constexpr uint8_t WRITE_STRING = 0x13;
+constexpr uint8_t DISPLAY_COMBINATION = 0x1A;
+// Subfunctions (AL; BL for the alternate select).
+}  // namespace video_service
 
 constexpr uint8_t TEXT_MODE = 0x03;
 constexpr uint8_t VGA_MODE = 0x12;

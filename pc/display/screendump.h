@@ -7,11 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "pc/bios/display_port.h"
 #include "pc/host/host_files.h"
 
 namespace pc {
-
-class Video;
 
 // The text form of the active text page: a header line, then per row the 80
 // cells as text (a GB2312 character in its two columns), two blanks and the
@@ -23,15 +22,15 @@ bool png_of(const Video& video, std::string& png, std::string& error);
 bool write_png(const std::string& path, const Video& video, std::string& error,
                HostFiles& files = *posix_files());
 
-class ScreenDumper {
+class ScreenDumper : public ScreenRecorder {
  public:
   explicit ScreenDumper(std::string directory, std::shared_ptr<HostFiles> files = posix_files())
       : directory_(std::move(directory)), files_(std::move(files)) {}
 
-  bool enabled() const { return !directory_.empty() && !failed_; }
+  bool enabled() const override { return !directory_.empty() && !failed_; }
   // Writes the next dump; returns its path, or empty (after a message in
   // `error`, once) when it could not be written.
-  std::string dump(const Video& video, std::string& error);
+  std::string dump(const Video& video, std::string& error) override;
   int count() const { return count_; }
 
  private:

@@ -41,15 +41,6 @@ bool is_wide(uint32_t cp) {
          (cp >= 0xFFE0 && cp <= 0xFFE6);
 }
 
-// Scan codes of the US layout for the printable ASCII characters 0x20..0x7E.
-constexpr uint8_t SCAN_OF_ASCII[95] = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29};
-
 enum Modifier { MODIFIER_NONE = 0, MODIFIER_SHIFT = 1, MODIFIER_ALT = 2, MODIFIER_CTRL = 4 };
 
 // The key word of a named key with the modifiers the terminal reported,
@@ -336,42 +327,6 @@ std::string TerminalRenderer::render(const TextFrame& frame) {
   return out;
 }
 
-uint16_t key_word_of_ascii(uint8_t byte) {
-  if (byte >= 0x20 && byte <= 0x7E)
-    return static_cast<uint16_t>((SCAN_OF_ASCII[byte - 0x20] << 8) | byte);
-  switch (byte) {
-    case 0x0D:
-      return 0x1C0D;  // Enter
-    case 0x0A:
-      return 0x1C0A;  // Ctrl+Enter
-    case 0x09:
-      return 0x0F09;  // Tab
-    case 0x7F:
-      return 0x0E08;  // Backspace, as terminals send it
-    case 0x08:
-      return 0x2308;  // Ctrl+H
-    case 0x1B:
-      return 0x011B;  // Esc
-    case 0x00:
-      return 0x0300;  // Ctrl+@
-    case 0x1C:
-      return 0x2B1C;
-    case 0x1D:
-      return 0x1B1D;
-    case 0x1E:
-      return 0x071E;
-    case 0x1F:
-      return 0x0C1F;
-    default:
-      break;
-  }
-  if (byte >= 0x01 && byte <= 0x1A) {
-    uint8_t letter = static_cast<uint8_t>('a' + byte - 1);
-    return static_cast<uint16_t>((SCAN_OF_ASCII[letter - 0x20] << 8) | byte);
-  }
-  return 0;
-}
-
 size_t KeyDecoder::decode(std::vector<uint16_t>& keys, bool final) {
   const std::string& b = buffer_;
   unsigned char c = static_cast<unsigned char>(b[0]);
@@ -408,7 +363,7 @@ size_t KeyDecoder::decode(std::vector<uint16_t>& keys, bool final) {
     unsigned char next = static_cast<unsigned char>(kind);
     if (std::isalpha(next)) {
       uint8_t lower = static_cast<uint8_t>(std::tolower(next));
-      keys.push_back(static_cast<uint16_t>(SCAN_OF_ASCII[lower - 0x20] << 8));
+      keys.push_back(static_cast<uint16_t>(key_word_of_ascii(lower) & 0xFF00));
       return 2;
     }
     keys.push_back(0x011B);

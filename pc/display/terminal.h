@@ -11,27 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/bios/text_frame.h"
 #include "pc/host/terminal_session.h"
 
 namespace pc {
-
-constexpr int TEXT_COLUMNS = 80;
-constexpr int TEXT_ROWS = 25;
-// The most rows a frame holds: the 30 cell rows of the graphics screen and a
-// status row below them.
-constexpr int MAX_FRAME_ROWS = 31;
-
-// One screen of cells: character in the low byte, attribute in the high
-// byte. A cell with a symbol shows that code point (one column) in the
-// cell's colours instead of its character: a piece of a picture.
-struct TextFrame {
-  std::array<uint16_t, TEXT_COLUMNS * MAX_FRAME_ROWS> cells{};
-  std::array<char32_t, TEXT_COLUMNS * MAX_FRAME_ROWS> symbols{};
-  int rows = TEXT_ROWS;
-  int cursor_x = 0;  // 0-based
-  int cursor_y = 0;
-  bool cursor_visible = true;
-};
 
 // How the terminal takes text: UTF-8, or GB2312 as it stands (a terminal of
 // a GB2312 locale).
@@ -106,9 +89,5 @@ class KeyDecoder {
   TerminalCharset charset_;
   std::string buffer_;
 };
-
-// The BIOS key word of a printable ASCII character or control byte, 0 when
-// the byte has none.
-uint16_t key_word_of_ascii(uint8_t byte);
 
 }  // namespace pc

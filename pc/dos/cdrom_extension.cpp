@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pc/dos/dos.h"
+#include "pc/machine/interrupts.h"
 #include "pc/machine/machine.h"
 
 namespace pc {
@@ -44,7 +45,7 @@ HookResult cdrom_service(Machine& machine, const std::vector<char>& drives, Regs
 void install_cdrom_extension(Machine& machine) {
   std::vector<char> drives = machine.dos().cdrom_drives();
   if (drives.empty()) return;
-  machine.hook_interrupt(0x2F, [&machine, drives](Regs& r, const InterruptChain&) {
+  machine.hook_interrupt(MULTIPLEX_INTERRUPT, [&machine, drives](Regs& r, const InterruptChain&) {
     return cdrom_service(machine, drives, r);
   });
 }

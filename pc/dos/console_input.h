@@ -17,7 +17,6 @@ class Utf8ToGb2312Input {
   std::string feed(std::string_view bytes);
   // The end of the input: an unfinished character goes on as its bytes.
   std::string finish();
-  bool passing_through() const { return raw_; }
 
  private:
   std::string pending_;

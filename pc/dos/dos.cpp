@@ -1,9 +1,9 @@
 #include "pc/dos/dos.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "pc/dos/console.h"
+#include "pc/host/host_clocks.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/clock.h"
 #include "pc/machine/machine.h"
@@ -13,7 +13,7 @@ namespace pc {
 struct Dos::OpenFile {
   std::unique_ptr<HostFile> file;      // host file, or none for a device
   std::shared_ptr<CharDevice> device;  // when a device
-  int mode = 0;                        // 0 read, 1 write, 2 read/write
+  OpenMode mode = OpenMode::read;
   int users = 1;                       // handles that refer to this entry
   char drive = 'C';
   std::string host_path;
@@ -107,20 +107,11 @@ std::string expand_part(std::string_view part, size_t width) {
   return out;
 }
 
-std::tm local_tm(long long seconds) {
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  return tm;
-}
-
-FileTime file_time_of(const HostStatus& st) {
-  std::time_t t = static_cast<std::time_t>(st.modified.seconds);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  DosDate d{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+FileTime file_time_of(HostClocks& clocks, const HostStatus& st) {
+  const HostLocalTime local = clocks.local_time_of(st.modified.seconds);
+  DosDate d{local.year, local.month, local.day};
   if (d.year < 1980) d = DosDate{1980, 1, 1};
-  return pack_file_time(d, DosTime{tm.tm_hour, tm.tm_min, tm.tm_sec, 0});
+  return pack_file_time(d, DosTime{local.hour, local.minute, local.second, 0});
 }
 
 }  // namespace
@@ -158,23 +149,6 @@ Dos::Dos(Machine& machine) : machine_(machine) {
   devices_["CONERR"] = std::make_shared<ConsoleDevice>(machine.console(), true);
   devices_["CON"] = devices_["CONOUT"];
 
-  // The DOS clock runs from the configured date and time (or the host's
-  // local time) at boot.
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  DosDate date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
-  DosTime clock{tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
-  if (machine.config().date) date = *machine.config().date;
-  if (machine.config().time) clock = *machine.config().time;
-  std::tm start{};
-  start.tm_year = date.year - 1900;
-  start.tm_mon = date.month - 1;
-  start.tm_mday = date.day;
-  start.tm_hour = clock.hour;
-  start.tm_min = clock.minute;
-  start.tm_sec = clock.second;
-  start_seconds_ = static_cast<long long>(timegm(&start));
   open_standard_handles(boot_handles_);
 }
 
@@ -191,32 +165,40 @@ std::array<uint8_t, 20>& Dos::handles() {
 
 void Dos::open_standard_handles(std::array<uint8_t, 20>& table) {
   table.fill(NO_HANDLE);
-  auto add = [&](std::shared_ptr<CharDevice> device, int mode) {
+  auto add = [&](std::shared_ptr<CharDevice> device, OpenMode mode) {
     auto f = std::make_unique<OpenFile>();
     f->device = std::move(device);
     f->mode = mode;
     f->users = 0;
-    // Entries of programs that ended are free again; reuse them so that a
-    // machine running many programs never runs out of the 255 entries.
-    size_t entry = 0;
-    while (entry < files_.size() && files_[entry]) ++entry;
-    if (entry == files_.size()) files_.emplace_back();
-    files_[entry] = std::move(f);
-    return static_cast<uint8_t>(entry);
+    return add_to_file_table(f).value_or(NO_HANDLE);
   };
-  uint8_t con = add(devices_["CONOUT"], 2);
-  uint8_t err = add(devices_["CONERR"], 2);
-  uint8_t aux = add(devices_["AUX"], 2);
-  uint8_t prn = add(devices_["PRN"], 1);
+  uint8_t con = add(devices_["CONOUT"], OpenMode::read_write);
+  uint8_t err = add(devices_["CONERR"], OpenMode::read_write);
+  uint8_t aux = add(devices_["AUX"], OpenMode::read_write);
+  uint8_t prn = add(devices_["PRN"], OpenMode::write);
   table[0] = con;
   table[1] = con;
   table[2] = err;
   table[3] = aux;
   table[4] = prn;
-  files_[con]->users += 2;
-  files_[err]->users += 1;
-  files_[aux]->users += 1;
-  files_[prn]->users += 1;
+  auto use = [&](uint8_t entry, int users) {
+    if (entry != NO_HANDLE) files_[entry]->users += users;
+  };
+  use(con, 2);
+  use(err, 1);
+  use(aux, 1);
+  use(prn, 1);
+}
+
+std::optional<uint8_t> Dos::add_to_file_table(std::unique_ptr<OpenFile>& file) {
+  // Entries of programs that ended are free again; reuse them so that a
+  // machine running many programs never runs out of the 255 entries.
+  size_t entry = 0;
+  while (entry < files_.size() && files_[entry]) ++entry;
+  if (entry >= SYSTEM_FILE_ENTRIES) return std::nullopt;
+  if (entry == files_.size()) files_.emplace_back();
+  files_[entry] = std::move(file);
+  return static_cast<uint8_t>(entry);
 }
 
 void Dos::inherit_handles(const std::array<uint8_t, 20>& from, std::array<uint8_t, 20>& to) {
@@ -253,15 +235,12 @@ DosResult<uint16_t> Dos::new_handle(std::unique_ptr<OpenFile> file) {
     if (file->file) file->file->close();
     return DosResult<uint16_t>::failure(dos_error::TOO_MANY_OPEN_FILES);
   }
-  size_t entry = 0;
-  while (entry < files_.size() && files_[entry]) ++entry;
-  if (entry >= 255) {
+  std::optional<uint8_t> entry = add_to_file_table(file);
+  if (!entry) {
     if (file->file) file->file->close();
     return DosResult<uint16_t>::failure(dos_error::TOO_MANY_OPEN_FILES);
   }
-  if (entry == files_.size()) files_.emplace_back();
-  files_[entry] = std::move(file);
-  *slot = static_cast<uint8_t>(entry);
+  *slot = *entry;
   return {0, static_cast<uint16_t>(slot - table.begin())};
 }
 
@@ -285,7 +264,7 @@ uint16_t Dos::resolve(std::string_view path, DosPath& dos, Drives::Location& whe
   return machine_.drives().locate(dos, where);
 }
 
-DosResult<uint16_t> Dos::open_or_create(std::string_view path, int mode, bool create,
+DosResult<uint16_t> Dos::open_or_create(std::string_view path, OpenMode mode, bool create,
                                         bool exclusive, uint8_t attributes,
                                         const std::string& host_name) {
   if (std::string device = device_of(path); !device.empty()) {
@@ -314,13 +293,13 @@ DosResult<uint16_t> Dos::open_or_create(std::string_view path, int mode, bool cr
     host_mode.truncate = true;
   } else {
     if (!where.exists) return DosResult<uint16_t>::failure(dos_error::FILE_NOT_FOUND);
-    if (mode != 0 && (drive->read_only || drive->kind == DriveKind::cdrom))
+    if (mode != OpenMode::read && (drive->read_only || drive->kind == DriveKind::cdrom))
       return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
-    if (mode != 0 && (attributes_of(where.host_path, false) & attr::READ_ONLY))
+    if (mode != OpenMode::read && (attributes_of(where.host_path, false) & attr::READ_ONLY))
       return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
-    host_mode.access = mode == 0   ? HostAccess::read
-                       : mode == 1 ? HostAccess::write
-                                   : HostAccess::read_write;
+    host_mode.access = mode == OpenMode::read    ? HostAccess::read
+                       : mode == OpenMode::write ? HostAccess::write
+                                                 : HostAccess::read_write;
   }
   HostFiles& files = machine_.files();
   // A new file under a host name of its own, in the directory the DOS name
@@ -368,14 +347,14 @@ DosResult<uint16_t> Dos::open_or_create(std::string_view path, int mode, bool cr
   }
   auto f = std::make_unique<OpenFile>();
   f->file = std::move(file);
-  f->mode = create ? 2 : mode;
+  f->mode = create ? OpenMode::read_write : mode;
   f->drive = dos.drive;
   f->host_path = where.host_path;
   return new_handle(std::move(f));
 }
 
 DosResult<uint16_t> Dos::open(std::string_view path, OpenMode mode) {
-  return open_or_create(path, static_cast<int>(mode), false, false, 0);
+  return open_or_create(path, mode, false, false, 0);
 }
 
 bool Dos::is_shipped(std::string_view path) {
@@ -403,11 +382,11 @@ DosResult<uint16_t> Dos::open_shipped(std::string_view path) {
 }
 
 DosResult<uint16_t> Dos::create(std::string_view path, uint8_t attributes) {
-  return open_or_create(path, 2, true, false, attributes);
+  return open_or_create(path, OpenMode::read_write, true, false, attributes);
 }
 
 DosResult<uint16_t> Dos::create_new(std::string_view path, uint8_t attributes) {
-  return open_or_create(path, 2, true, true, attributes);
+  return open_or_create(path, OpenMode::read_write, true, true, attributes);
 }
 
 DosResult<uint16_t> Dos::create_copy_of(std::string_view path, std::string_view source,
@@ -416,7 +395,7 @@ DosResult<uint16_t> Dos::create_copy_of(std::string_view path, std::string_view 
   std::string host_name;
   if (machine_.drives().canonicalize(path, target) == 0 && !target.is_root())
     host_name = aliased_host_name(source, target.parts.back());
-  return open_or_create(path, 2, true, must_be_new, 0, host_name);
+  return open_or_create(path, OpenMode::read_write, true, must_be_new, 0, host_name);
 }
 
 std::string Dos::aliased_host_name(std::string_view source, const std::string& dos_name) {
@@ -440,7 +419,7 @@ std::string Dos::aliased_host_name(std::string_view source, const std::string& d
 DosResult<uint16_t> Dos::read(uint16_t handle, std::span<uint8_t> buffer) {
   OpenFile* f = file_of(handle);
   if (!f) return DosResult<uint16_t>::failure(dos_error::INVALID_HANDLE);
-  if (f->mode == 1) return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
+  if (f->mode == OpenMode::write) return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
   size_t want = std::min<size_t>(buffer.size(), 0xFFFF);
   if (f->device) return {0, static_cast<uint16_t>(f->device->read(buffer.data(), want))};
   // One host read: a host that gives fewer bytes than asked shows the
@@ -454,7 +433,7 @@ DosResult<uint16_t> Dos::read(uint16_t handle, std::span<uint8_t> buffer) {
 DosResult<uint16_t> Dos::write(uint16_t handle, std::span<const uint8_t> data) {
   OpenFile* f = file_of(handle);
   if (!f) return DosResult<uint16_t>::failure(dos_error::INVALID_HANDLE);
-  if (f->mode == 0) return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
+  if (f->mode == OpenMode::read) return DosResult<uint16_t>::failure(dos_error::ACCESS_DENIED);
   size_t want = std::min<size_t>(data.size(), 0xFFFF);
   if (f->device) return {0, static_cast<uint16_t>(f->device->write(data.data(), want))};
   if (want == 0) {
@@ -476,7 +455,7 @@ Dos::FileCopy Dos::copy_file_data(uint16_t from, uint16_t to) {
   OpenFile* target = file_of(to);
   FileCopy result;
   if (!source || !target || !source->file || !target->file) return result;
-  if (source->mode == 1 || target->mode == 0) return result;
+  if (source->mode == OpenMode::write || target->mode == OpenMode::read) return result;
   const HostCopy copy = machine_.files().copy_data(*source->file, *target->file);
   if (!copy.done) return result;
   result.done = true;
@@ -551,23 +530,18 @@ DosResult<FileTime> Dos::get_file_time(uint16_t handle) {
   if (f->device) return {0, pack_file_time(date(), time())};
   HostStatus st;
   if (f->file->status(st) != HOST_OK) return DosResult<FileTime>::failure(dos_error::ACCESS_DENIED);
-  return {0, file_time_of(st)};
+  return {0, file_time_of(machine_.host_clocks(), st)};
 }
 
 uint16_t Dos::set_file_time(uint16_t handle, FileTime ft) {
   OpenFile* f = file_of(handle);
   if (!f) return dos_error::INVALID_HANDLE;
   if (f->device) return 0;
-  std::tm tm{};
-  tm.tm_year = ((ft.date >> 9) & 0x7F) + 80;
-  tm.tm_mon = ((ft.date >> 5) & 0x0F) - 1;
-  tm.tm_mday = ft.date & 0x1F;
-  tm.tm_hour = (ft.time >> 11) & 0x1F;
-  tm.tm_min = (ft.time >> 5) & 0x3F;
-  tm.tm_sec = (ft.time & 0x1F) * 2;
-  tm.tm_isdst = -1;
-  std::time_t t = std::mktime(&tm);
-  if (f->file->set_modified(static_cast<int64_t>(t)) != HOST_OK) return dos_error::ACCESS_DENIED;
+  const HostLocalTime local{
+      ((ft.date >> 9) & 0x7F) + 1980, (ft.date >> 5) & 0x0F, ft.date & 0x1F,
+      (ft.time >> 11) & 0x1F,         (ft.time >> 5) & 0x3F, (ft.time & 0x1F) * 2};
+  const int64_t t = machine_.host_clocks().seconds_of_local(local);
+  if (f->file->set_modified(t) != HOST_OK) return dos_error::ACCESS_DENIED;
   return 0;
 }
 
@@ -741,7 +715,7 @@ uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData&
       Drives::Location parent;
       if (name == ".." && machine_.drives().locate(parent_of(dir), parent) == 0)
         host_path = parent.host_path;
-      const FileTime ft = file_time_of(machine_.files().status(host_path));
+      const FileTime ft = file_time_of(machine_.host_clocks(), machine_.files().status(host_path));
       d.time = ft.time;
       d.date = ft.date;
       search->matches.push_back(d);
@@ -763,7 +737,7 @@ uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData&
       if (!st.exists()) continue;
       FindData d;
       d.attributes = a;
-      FileTime ft = file_time_of(st);
+      FileTime ft = file_time_of(machine_.host_clocks(), st);
       d.time = ft.time;
       d.date = ft.date;
       d.size = e.is_directory ? 0 : static_cast<uint32_t>(std::min<uint64_t>(st.size, 0xFFFFFFFF));
@@ -875,13 +849,6 @@ DosResult<bool> Dos::is_removable(uint8_t drive) {
   return {0, m->kind == DriveKind::removable};
 }
 
-DosResult<bool> Dos::is_remote(uint8_t drive) {
-  char letter = drive == 0 ? machine_.drives().current_drive() : static_cast<char>('A' + drive - 1);
-  const DriveMapping* m = machine_.drives().mapping(letter);
-  if (!m) return DosResult<bool>::failure(dos_error::INVALID_DRIVE);
-  return {0, m->kind == DriveKind::network || m->kind == DriveKind::cdrom};
-}
-
 DosResult<DiskFree> Dos::disk_free(uint8_t drive) {
   char letter = drive == 0 ? machine_.drives().current_drive() : static_cast<char>('A' + drive - 1);
   const DriveMapping* m = machine_.drives().mapping(letter);
@@ -911,23 +878,16 @@ std::vector<char> Dos::cdrom_drives() const {
   return out;
 }
 
-long long Dos::clock_seconds() {
-  return start_seconds_ + static_cast<long long>(machine_.clock().now_ms() / 1000);
-}
-
 DosDate Dos::date() {
-  std::tm tm = local_tm(clock_seconds());
-  return DosDate{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+  return machine_.real_time_clock().date();
 }
 
 DosTime Dos::time() {
-  uint64_t ms = machine_.clock().now_ms();
-  std::tm tm = local_tm(clock_seconds());
-  return DosTime{tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>((ms % 1000) / 10)};
+  return machine_.real_time_clock().time();
 }
 
 int Dos::weekday() {
-  return local_tm(clock_seconds()).tm_wday;
+  return machine_.real_time_clock().weekday();
 }
 
 DosMemory::Result Dos::allocate(uint16_t paragraphs) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "pc/dos/dos_error.h"
 #include "pc/dos/drives.h"
 #include "pc/host/host_files.h"
+#include "pc/machine/char_device.h"
 #include "pc/machine/config.h"
 #include "pc/machine/memory.h"
 
@@ -64,20 +66,14 @@ struct DiskFree {
   uint64_t total_bytes = 0;
 };
 
-// A character device: CON, NUL, PRN/LPT1, AUX.
-class CharDevice {
- public:
-  virtual ~CharDevice() = default;
-  virtual size_t read(uint8_t* buffer, size_t size) = 0;
-  // Returns the number of bytes taken.
-  virtual size_t write(const uint8_t* buffer, size_t size) = 0;
-  virtual uint16_t info() const = 0;  // IOCTL device word
-};
-
 // Wildcard matching of DOS: `*` ends the part it stands in, `?` takes any
 // character or nothing at the end of a part, "*." matches names without an
 // extension.
 bool dos_wildcard_match(std::string_view pattern, std::string_view name);
+
+// Entries of the system file table: one byte of a handle table names one,
+// and NO_HANDLE (FFh) is none.
+constexpr size_t SYSTEM_FILE_ENTRIES = 255;
 
 class Dos {
  public:
@@ -164,7 +160,6 @@ class Dos {
   // Function 60h: the canonical full path ("C:\WORK\FILE.TXT").
   DosResult<std::string> truename(std::string_view path);
   DosResult<bool> is_removable(uint8_t drive);  // IOCTL 4408h
-  DosResult<bool> is_remote(uint8_t drive);     // IOCTL 4409h
   DosResult<DiskFree> disk_free(uint8_t drive);
   std::vector<char> cdrom_drives() const;
 
@@ -203,8 +198,9 @@ class Dos {
 
  private:
   // `host_name`, when given, is the host name a file made new takes.
-  DosResult<uint16_t> open_or_create(std::string_view path, int mode, bool create, bool exclusive,
-                                     uint8_t attributes, const std::string& host_name = {});
+  DosResult<uint16_t> open_or_create(std::string_view path, OpenMode mode, bool create,
+                                     bool exclusive, uint8_t attributes,
+                                     const std::string& host_name = {});
   // The host name of `source` when its DOS name is an alias of it that a
   // file of that host name would also show as `dos_name`; else empty.
   std::string aliased_host_name(std::string_view source, const std::string& dos_name);
@@ -212,11 +208,13 @@ class Dos {
                      std::string_view copy_of = {});
   std::string device_of(std::string_view path) const;
   DosResult<uint16_t> new_handle(std::unique_ptr<OpenFile> file);
+  // Puts the file into the first free entry of the system file table (and
+  // takes it); none when all SYSTEM_FILE_ENTRIES are in use.
+  std::optional<uint8_t> add_to_file_table(std::unique_ptr<OpenFile>& file);
   OpenFile* file_of(uint16_t handle);
   std::array<uint8_t, 20>& handles();
   uint16_t resolve(std::string_view path, DosPath& dos, Drives::Location& where);
   uint8_t attributes_of(const std::string& host_path, bool is_dir) const;
-  long long clock_seconds();
 
   Machine& machine_;
   uint16_t version_ = 0x0006;                     // DOS 6.0
@@ -226,10 +224,8 @@ class Dos {
   struct Search;
   std::map<uint32_t, std::unique_ptr<Search>> searches_;
   uint32_t next_search_id_ = 1;
-  long long start_seconds_ = 0;
   // The handle table in use while no program runs (boot, tests).
-  std::array<uint8_t, 20>
-      boot_handles_{};  // the DOS clock at boot, seconds since the epoch (local)
+  std::array<uint8_t, 20> boot_handles_{};
 };
 
 // Packs a date and a time into the DOS forms.

@@ -84,7 +84,6 @@ class Stream {
   uint16_t handle() const { return handle_; }
   // A character device (console, NUL, printer): no position to seek to.
   bool is_device() const;
-  bool is_text() const { return text_; }
 
  private:
   Stream(Dos& dos, uint16_t handle, bool readable, bool writable, bool append, bool text,

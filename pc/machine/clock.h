@@ -1,11 +1,15 @@
 // Time as the machine sees it: milliseconds since boot, from the host's
-// monotonic clock or from a virtual clock that moves only when told to.
+// monotonic clock or from a virtual clock that moves only when told to; and
+// the real-time clock that keeps the date and time, as the PC's CMOS does.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 
+#include "pc/machine/config.h"
+
 namespace pc {
+
+class HostClocks;
 
 class Clock {
  public:
@@ -22,14 +26,15 @@ class Clock {
 
 class HostClock : public Clock {
  public:
-  HostClock() : start_(std::chrono::steady_clock::now()) {}
+  explicit HostClock(HostClocks& host);
   uint64_t now_ms() override;
   bool is_virtual() const override { return false; }
   void advance(uint64_t ms) override;
   void skip(uint64_t ms) override { skipped_ms_ += ms; }
 
  private:
-  std::chrono::steady_clock::time_point start_;
+  HostClocks& host_;
+  uint64_t start_ms_;
   uint64_t skipped_ms_ = 0;
 };
 
@@ -42,6 +47,26 @@ class VirtualClock : public Clock {
 
  private:
   uint64_t now_ = 0;
+};
+
+// The battery-backed clock of the PC: the date and time the machine booted
+// with, moved on by the machine's clock. The BIOS timer, the CMOS and DOS
+// all read the date and time here; setting it is not offered (the
+// machine's time is the host's, or the virtual one).
+class RealTimeClock {
+ public:
+  RealTimeClock(Clock& clock, const DosDate& date, const DosTime& time);
+  DosDate date();
+  // With hundredths from the machine clock's milliseconds.
+  DosTime time();
+  int weekday();  // 0 = Sunday
+
+ private:
+  // Seconds since 1970-01-01 00:00 of the local calendar (no time zone).
+  int64_t seconds();
+
+  Clock& clock_;
+  int64_t boot_seconds_;
 };
 
 }  // namespace pc

@@ -4,10 +4,13 @@
 #include <exception>
 
 #include "pc/bios/bios.h"
+#include "pc/display/display.h"
 #include "pc/dos/cdrom_extension.h"
 #include "pc/dos/console.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/drives.h"
+#include "pc/dos/screen_console.h"
+#include "pc/host/host_clocks.h"
 #include "pc/host/host_files.h"
 #include "pc/host/hostio.h"
 #include "pc/host/layered_files.h"
@@ -28,15 +31,17 @@ constexpr uint16_t FIRST_ROUTINE_OFFSET = 0x1000;
 }  // namespace
 
 Machine::Machine(MachineConfig config, std::shared_ptr<HostIo> host,
-                 std::shared_ptr<HostFiles> files)
+                 std::shared_ptr<HostFiles> files, std::shared_ptr<HostClocks> clocks)
     : config_(std::move(config)),
       dos_memory_(FIRST_FREE_SEGMENT, END_OF_CONVENTIONAL),
       host_(host ? std::move(host) : make_process_host_io()),
-      files_(files ? std::move(files) : posix_files()) {
+      files_(files ? std::move(files) : posix_files()),
+      clocks_(clocks ? std::move(clocks) : system_clocks()) {
   if (config_.get("QIVO_CLOCK") == "virtual")
     clock_ = std::make_unique<VirtualClock>();
   else
-    clock_ = std::make_unique<HostClock>();
+    clock_ = std::make_unique<HostClock>(*clocks_);
+  start_real_time_clock();
   for (const std::string& note : config_.notes) host_->write_err("qivo: " + note + "\n");
   std::vector<DriveMapping> drives = config_.drives;
   if (!config_.program_user_dir.empty()) {
@@ -78,8 +83,24 @@ Machine::Machine(MachineConfig config, std::shared_ptr<HostIo> host,
     }
   }
 
-  bios_ = install_bios(*this);
+  bios_ = install_bios(*this, make_front_end(config_, *host_, *console_, files_));
+  // DOS asks the BIOS for its devices and shows the screen once a program
+  // takes it.
+  for (const NamedDevice& named : bios_->character_devices())
+    dos_->set_device(named.name, named.device);
+  connect_console_to_screen(*console_, *bios_);
   install_cdrom_extension(*this);
+}
+
+void Machine::start_real_time_clock() {
+  // The clock runs from the configured date and time, or from the host's
+  // local time at boot.
+  const HostLocalTime now = clocks_->local_now();
+  DosDate date{now.year, now.month, now.day};
+  DosTime time{now.hour, now.minute, now.second, 0};
+  if (config_.date) date = *config_.date;
+  if (config_.time) time = *config_.time;
+  real_time_clock_ = std::make_unique<RealTimeClock>(*clock_, date, time);
 }
 
 Machine::~Machine() {
@@ -428,13 +449,6 @@ void Machine::release_resident(uint16_t psp) {
     }
   }
   collect_released();
-}
-
-bool Machine::is_resident(uint16_t psp) const {
-  for (const auto& r : residents_) {
-    if (r.psp == psp && !r.released) return true;
-  }
-  return false;
 }
 
 void Machine::collect_released() {

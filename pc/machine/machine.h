@@ -22,6 +22,8 @@ class Dos;
 class Drives;
 class Console;
 class Clock;
+class RealTimeClock;
+class HostClocks;
 class HostIo;
 class HostFiles;
 
@@ -61,10 +63,11 @@ struct ExecResult {
 class Machine {
  public:
   // Boots a machine: memory, BIOS data area, interrupt table, drives, DOS.
-  // `host` carries the host's standard streams and `files` the host's file
-  // system; nullptr = the real ones.
+  // `host` carries the host's standard streams, `files` the host's file
+  // system and `clocks` the host's clocks; nullptr = the real ones.
   explicit Machine(MachineConfig config, std::shared_ptr<HostIo> host = nullptr,
-                   std::shared_ptr<HostFiles> files = nullptr);
+                   std::shared_ptr<HostFiles> files = nullptr,
+                   std::shared_ptr<HostClocks> clocks = nullptr);
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -77,6 +80,8 @@ class Machine {
   Drives& drives() { return *drives_; }
   Console& console() { return *console_; }
   Clock& clock() { return *clock_; }
+  RealTimeClock& real_time_clock() { return *real_time_clock_; }
+  HostClocks& host_clocks() { return *clocks_; }
   HostIo& host() { return *host_; }
   HostFiles& files() { return *files_; }
   // For devices that keep the file system beyond a call (the printer port).
@@ -135,7 +140,6 @@ class Machine {
   // Frees the memory and program object of a resident program (by its PSP);
   // the object is destroyed once no far call into it is running.
   void release_resident(uint16_t psp);
-  bool is_resident(uint16_t psp) const;
 
   // Runs at the end of every wait of a program (key polls, tick polls), so
   // that devices can let virtual time pass and dump screens.
@@ -151,6 +155,7 @@ class Machine {
   uint16_t build_psp(const std::string& path, std::string_view tail,
                      const std::vector<std::string>& env, uint16_t parent_psp);
   void collect_released();
+  void start_real_time_clock();
 
   MachineConfig config_;
   Memory memory_;
@@ -158,7 +163,9 @@ class Machine {
   ProgramRegistry programs_;
   std::shared_ptr<HostIo> host_;
   std::shared_ptr<HostFiles> files_;
+  std::shared_ptr<HostClocks> clocks_;
   std::unique_ptr<Clock> clock_;
+  std::unique_ptr<RealTimeClock> real_time_clock_;
   std::unique_ptr<Drives> drives_;
   std::unique_ptr<Console> console_;
   std::unique_ptr<Dos> dos_;

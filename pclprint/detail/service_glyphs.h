@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "drawing/pdf_writer.h"
-#include "font/fontreq.h"
 #include "fontclient/font_client.h"
+#include "fontproto/font_request.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/memory.h"
 
@@ -38,14 +38,14 @@ class ServiceGlyphs : public drawing::GlyphSource {
   explicit ServiceGlyphs(pc::Process& process)
       : machine_(process.machine()), client_(process, GLYPH_ROW_BYTES, GLYPH_ROWS) {}
   ~ServiceGlyphs() override {
-    if (started_) client_.call(font::REQ_CLOSE);
+    if (started_) client_.call(fontproto::REQ_CLOSE);
   }
 
   bool start() {
     if (!client_.start()) return false;
     started_ = true;
-    client_.call(font::REQ_INIT);
-    return client_.block().get(font::field::status) == 0;
+    client_.call(fontproto::REQ_INIT);
+    return client_.block().get(fontproto::field::STATUS) == 0;
   }
 
   // A typeface whose glyph came back as pixels has no outline library:
@@ -53,14 +53,14 @@ class ServiceGlyphs : public drawing::GlyphSource {
   bool chinese_outline(uint16_t code, int face, drawing::GlyphOutline& out) override {
     if (face < 0 || face >= FACES || bitmap_faces_[static_cast<size_t>(face)]) return false;
     machine_.memory().fill(client_.bitmap(), 0, CONTOUR_LIST_BYTES);
-    font::FontRequestBlock b = client_.block();
-    const uint16_t flags = b.get(font::field::flags);
-    b.set(font::field::rotation, 0);
-    b.set(font::field::mirror, 0);
-    b.set(font::field::flags, RAW_CONTOURS);
+    fontproto::FontRequestBlock b = client_.block();
+    const uint16_t flags = b.get(fontproto::field::FLAGS);
+    b.set(fontproto::field::ROTATION, 0);
+    b.set(fontproto::field::MIRROR, 0);
+    b.set(fontproto::field::FLAGS, RAW_CONTOURS);
     client_.request_glyph(code, static_cast<uint16_t>(face), OUTLINE_SIZE, OUTLINE_SIZE);
-    const uint16_t answer = b.get(font::field::flags);
-    b.set(font::field::flags, flags);
+    const uint16_t answer = b.get(fontproto::field::FLAGS);
+    b.set(fontproto::field::FLAGS, flags);
     if ((answer & OUTLINE_KINDS) == 0) {
       bitmap_faces_[static_cast<size_t>(face)] = true;
       return false;
@@ -92,10 +92,10 @@ class ServiceGlyphs : public drawing::GlyphSource {
     // cleared first.
     machine_.memory().fill(client_.bitmap(), 0,
                            static_cast<size_t>(GLYPH_ROW_BYTES) * (pixels + 3));
-    font::FontRequestBlock b = client_.block();
-    b.set(font::field::rotation, 0);
-    b.set(font::field::mirror, 0);
-    b.set(font::field::smooth, SMOOTH_ENLARGED);
+    fontproto::FontRequestBlock b = client_.block();
+    b.set(fontproto::field::ROTATION, 0);
+    b.set(fontproto::field::MIRROR, 0);
+    b.set(fontproto::field::SMOOTH, SMOOTH_ENLARGED);
     client_.request_glyph(code, static_cast<uint16_t>(face), static_cast<uint16_t>(pixels),
                           static_cast<uint16_t>(pixels));
     out.width = pixels;

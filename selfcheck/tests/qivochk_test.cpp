@@ -322,6 +322,7 @@ TEST_F(SmallTable, AnEntrysRowHasItsColours) {
   for (int column = 54; column <= 65; ++column) EXPECT_EQ(entry->attribute(column), "1E") << column;
   EXPECT_NE(entry->text.find("文件被修改过", 40), std::string::npos);
   // The tones last until more than 8 ticks have passed.
+  ASSERT_EQ(tm.tones().size(), 3u);
   for (const pc::Tone& tone : tm.tones()) {
     EXPECT_NEAR(static_cast<double>(tone.duration_ms), 9.5 * 55, 60);
   }

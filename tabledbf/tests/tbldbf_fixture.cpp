@@ -36,16 +36,6 @@ const qivo_test::CheckingScript& dbfread_script() {
   return script;
 }
 
-std::string unhex(const std::string& hex) {
-  if (hex == "-") return "";
-  if (hex == "~") return "~";
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string rule(const Widths& widths, std::string_view left, std::string_view middle_char,
@@ -117,10 +107,6 @@ std::string Tbldbf::host_path(const std::string& name, char drive) const {
   return machine_.host_dir(drive) + "/" + name;
 }
 
-void PrintTo(const DbfReadField& field, std::ostream* out) {
-  *out << field.name << " " << field.type << " " << field.length << "." << field.decimals;
-}
-
 bool dbfread_available(std::string& why) {
   if (dbfread_script().available()) return true;
   why =
@@ -130,33 +116,7 @@ bool dbfread_available(std::string& why) {
 }
 
 DbfReadTable read_with_dbfread(const std::string& host_path) {
-  DbfReadTable table;
-  std::string output;
-  if (!dbfread_script().run(host_path, output)) {
-    table.error = output.empty() ? "dbfread failed" : output;
-    return table;
-  }
-  std::istringstream lines(output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string kind;
-    words >> kind;
-    if (kind == "F") {
-      DbfReadField f;
-      std::string name, type;
-      words >> name >> type >> f.length >> f.decimals;
-      f.name = unhex(name);
-      f.type = type.empty() ? '?' : type[0];
-      table.fields.push_back(f);
-    } else if (kind == "R") {
-      std::vector<std::string> values;
-      std::string value;
-      while (words >> value) values.push_back(unhex(value));
-      table.records.push_back(values);
-    }
-  }
-  return table;
+  return qivo_test::read_with_dbfread(dbfread_script(), host_path);
 }
 
 void expect_dbfread_reads(const std::string& host_path, const ExpectedTable& expected) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/harness/dbfread_table.h"
 #include "tests/harness/harness.h"
 
 namespace tbldbf_test {
@@ -46,19 +47,8 @@ class Tbldbf {
 };
 
 // A table as python3-dbfread reads it, texts in UTF-8.
-struct DbfReadField {
-  std::string name;
-  char type = 0;
-  int length = 0;
-  int decimals = 0;
-  bool operator==(const DbfReadField&) const = default;
-};
-void PrintTo(const DbfReadField& field, std::ostream* out);
-struct DbfReadTable {
-  std::vector<DbfReadField> fields;
-  std::vector<std::vector<std::string>> records;  // None becomes "~"
-  std::string error;                              // set when the reader failed
-};
+using qivo_test::DbfReadField;
+using qivo_test::DbfReadTable;
 
 // False (with the reason) when python3 with dbfread cannot be run here.
 bool dbfread_available(std::string& why);

@@ -1,13 +1,8 @@
 // TBLDBF as a user runs it: tables in texts on a drive, the database files
 // it leaves, read back by python3-dbfread, its messages and exit codes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <csignal>
 #include <cstring>
 
 #include <fstream>
@@ -20,6 +15,7 @@
 #include "pc/machine/charset.h"
 #include "tabledbf/table_scan.h"
 #include "tabledbf/tests/tbldbf_fixture.h"
+#include "tests/harness/killed_run.h"
 
 namespace tbldbf_test {
 namespace {
@@ -769,34 +765,12 @@ TEST(TbldbfBadInputTest, AKilledRunLeavesTheOriginal) {
 
   for (const char* choice : {"/D", "/R", "/A"}) {
     SCOPED_TRACE(choice);
-    const std::string dir = t.machine().host_dir('C');
-    const std::string qivo = QIVO_BINARY_DIR "/bin/qivo";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      const std::string drives = "C=" + dir;
-      ::setenv("QIVO_DRIVES", drives.c_str(), 1);
-      ::setenv("QIVO_DISPLAY", "none", 1);
-      if (::chdir(dir.c_str()) != 0) ::_exit(126);
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      const std::string tail = std::string("OUT") + choice;
-      ::execl(qivo.c_str(), "qivo", "tbldbf", "BIG.TXT", tail.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
     // Kill it once it has written some records under the work name.
-    const std::string work = dir + "/OUT.$$$";
-    bool started = false;
-    for (int i = 0; i < 20000 && !started; ++i) {
-      struct stat st {};
-      started = ::stat(work.c_str(), &st) == 0 && st.st_size > 100000;
-      if (!started) ::usleep(1000);
-    }
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(started) << "the run never reached its records";
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
+    const qivo_test::KilledRun run = qivo_test::kill_qivo_when_grown(
+        QIVO_BINARY_DIR "/bin/qivo", t.machine().host_dir('C'),
+        {"tbldbf", "BIG.TXT", std::string("OUT") + choice}, "OUT.$$$", 100000, 1000);
+    ASSERT_TRUE(run.reached) << "the run never reached its records";
+    ASSERT_TRUE(run.killed) << "the run ended before it was killed";
     EXPECT_EQ(t.machine().read_file("OUT.DBF"), original) << "the original is untouched";
 
     ASSERT_EQ(t.run(std::string("T.TXT OUT") + choice), 0) << t.out();

@@ -165,7 +165,7 @@ pc::Machine& TestMachine::machine() {
   if (!options_.keys.empty()) config.variables["QIVO_KEYS"] = options_.keys;
   if (options_.screen_dumps) config.variables["QIVO_SCREEN"] = screen_dump_dir();
   for (const auto& [k, v] : options_.variables) config.variables[k] = v;
-  machine_ = std::make_unique<pc::Machine>(config, io_, files_);
+  machine_ = std::make_unique<pc::Machine>(config, io_, files_, options_.host_clocks);
   for (const auto& p : programs_) machine_->programs().add(p);
   machine_->programs().add(pc::ProgramInfo{"TESTPROG.EXE", "the test's own program", [this] {
                                              return std::make_unique<FunctionProgram>(

@@ -13,6 +13,7 @@
 #include "pc/bios/bios.h"
 #include "pc/bios/speaker.h"
 #include "pc/host/faulty_files.h"
+#include "pc/host/host_clocks.h"
 #include "pc/host/hostio.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/program.h"
@@ -58,6 +59,9 @@ struct Options {
   // user's directory (user_dir(), made at the first write) over Q:'s
   // directory, which then holds the shipped files.
   bool user_layer = false;
+  // The host's clocks; nullptr = the real ones. With an empty date or time
+  // the machine boots with the host's local date or time from these.
+  std::shared_ptr<pc::HostClocks> host_clocks;
 };
 
 class TestMachine {

@@ -9,11 +9,12 @@
    getenv, tmpfile, tmpnam; HOST_CALLS below) are refused there too: they
    need no header of the list.
 2. A directory includes only the directories below it: pc/ only pc/;
-   common/ pc/ and itself; formats/ and fontclient/ the shared libraries;
-   a program directory the shared libraries and itself (and font/fontreq.h,
-   the request block that the font service shares with its clients), never
-   another program's headers. Tests may include another program's public
-   header (never its internals) to put that program into their machine.
+   common/ pc/ and itself; formats/, fontproto/ and fontclient/ the shared
+   libraries below them; a program directory the shared libraries and
+   itself, never another program's headers (the font request block that the
+   service shares with its clients is the library fontproto/). Tests may
+   include another program's public header (never its internals) to put that
+   program into their machine. There are no exemptions.
 
 Usage: check_layering.py SOURCE_DIR   (prints every crossing, exit 1 if any)
 """
@@ -25,25 +26,28 @@ HOST_HEADERS = re.compile(
     r"^(unistd\.h|fcntl\.h|sys/.*|dirent\.h|termios\.h|iconv\.h|signal\.h|csignal|"
     r"poll\.h|spawn\.h|pwd\.h|grp\.h|dlfcn\.h|pthread\.h|sched\.h|semaphore\.h|"
     r"netdb\.h|netinet/.*|arpa/.*|glob\.h|wordexp\.h|ftw\.h|fts\.h|utime\.h|"
-    r"langinfo\.h|syslog\.h|filesystem|fstream)$")
+    r"langinfo\.h|syslog\.h|filesystem|fstream|chrono|thread|ctime|time\.h)$")
 
 HOST_CALLS = re.compile(
-    r"(?<![\w.>:])(?:std::|::)?(fopen|freopen|popen|system|getenv|tmpfile|tmpnam)\s*\(")
+    r"(?<![\w.>:])(?:std::|::)?(fopen|freopen|popen|system|getenv|tmpfile|tmpnam|"
+    r"localtime|localtime_r|gmtime|gmtime_r|timegm|mktime)\s*\(|"
+    # time() as the C library has it, not a method of that name
+    r"(?<![\w.>:])(?:std::|::)(time)\s*\(|(?<![\w.>:])(time)\s*\(\s*(?:nullptr|NULL|0\s*\)|&)")
 # A name after a type is a declaration of a function of that name, not a call.
 DECLARATION_BEFORE = re.compile(r"[A-Za-z_][\w:<>,&*]*[\w>&*]\s+$")
 
 PROGRAMS = {"font", "fontfind", "charmaker", "pclprint", "gridpaper", "toolbox", "tabledbf",
             "textcmp", "dirmove", "memotools", "namelist", "selfcheck", "foxpatch", "pcxmono",
             "calendar", "glyphview", "cnsys"}
-SHARED = ["pc", "common", "formats", "fontclient", "drawing"]
-SHARED_FROM_PROGRAMS = {"font/fontreq.h"}
+SHARED = ["pc", "common", "formats", "fontproto", "fontclient", "drawing"]
 
 # What each directory of the tree may include besides itself.
 ALLOWED = {
     "pc": [],
     "common": ["pc"],
     "formats": ["pc", "common"],
-    "fontclient": ["pc", "common", "formats"],
+    "fontproto": ["pc"],
+    "fontclient": ["pc", "common", "formats", "fontproto"],
     # The drawing interface and its outputs stand on nothing of ours.
     "drawing": [],
 }
@@ -52,6 +56,13 @@ for program in PROGRAMS:
 # The exports run the programs' readers from the host side: the shared
 # libraries and a program's public header (never its internals).
 ALLOWED["exports"] = SHARED
+
+# Inside pc/ the dependencies follow the PC: DOS asks the BIOS, never the
+# other way round, and the displays show what the BIOS holds.
+PC_RULES = [
+    ("pc/bios/", "pc/dos/", "the BIOS never includes DOS (DOS asks the BIOS)"),
+    ("pc/bios/", "pc/display/", "the BIOS never includes a display (displays read the BIOS)"),
+]
 
 HOST_SIDE_DIRS = {"tests", "bench", "fuzz", "crosscheck"}
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inc")
@@ -75,7 +86,8 @@ def crossings(root, relative):
                     before = code[:call.start()]
                     declared = DECLARATION_BEFORE.search(before) and not before.rstrip().endswith("return")
                     if not declared:
-                        found.append(f"{relative}:{number}: {line.strip()}: {call.group(1)}() "
+                        called = next(g for g in call.groups() if g)
+                        found.append(f"{relative}:{number}: {line.strip()}: {called}() "
                                      "outside pc/host (go through pc/host)")
             m = INCLUDE.match(line)
             if not m:
@@ -84,9 +96,13 @@ def crossings(root, relative):
             where = f"{relative}:{number}: {line.strip()}"
             if kind == "<" and HOST_HEADERS.match(name) and not host_ok:
                 found.append(f"{where}: host header outside pc/host (go through pc/host)")
+            if kind == '"':
+                for source, target, why in PC_RULES:
+                    if relative.startswith(source) and name.startswith(target):
+                        found.append(f"{where}: {why}")
             if kind == '"' and "/" in name and top in ALLOWED:
                 target = name.split("/")[0]
-                if target == top or target in ALLOWED[top] or name in SHARED_FROM_PROGRAMS:
+                if target == top or target in ALLOWED[top]:
                     continue
                 if target == "tests" and is_host_side(parts):
                     continue  # the test harness

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "font/detail/dot_library.h"
+#include "font/dot/plain_style.h"
 #include "tools/fontbuild/config_file.h"
 #include "tools/fontbuild/font_writers.h"
 #include "tools/fontbuild/freetype_face.h"
@@ -132,9 +133,9 @@ struct PlannedLibrary {
   const std::string* face_path;
   int size_class;  // the cell: 16 + 8k pixels
   std::vector<uint16_t> codes;
-  int library;  // the service's library number
-  font::DotFamily family;
-  int typeface;  // the slot row's typeface (compressed kinds)
+  int library;              // the service's library number
+  std::string_view family;  // the driver record that reads it; empty: the library's first
+  int typeface;             // the slot row's typeface (compressed kinds)
 };
 
 // A face fitted to a library's cell by the characters the library holds,
@@ -183,11 +184,9 @@ std::vector<PlannedLibrary> planned_libraries(const Fonts& fonts, bool tradition
   std::vector<PlannedLibrary> plans;
   std::vector<uint16_t> hzk16_codes =
       fontbuild::codes_of_rows(FIRST_SYMBOL_LEAD, LAST_CHINESE_LEAD);
-  plans.push_back({"HZK16", &fonts.bitmap_song, 0, hzk16_codes, font::HZK16_LIBRARY,
-                   font::DotFamily::plain, 0});
+  plans.push_back({"HZK16", &fonts.bitmap_song, 0, hzk16_codes, font::HZK16_LIBRARY, "", 0});
   if (traditional)
-    plans.push_back({"HZK16F", &fonts.bitmap_song, 0, hzk16_codes, font::HZK16F_LIBRARY,
-                     font::DotFamily::plain, 0});
+    plans.push_back({"HZK16F", &fonts.bitmap_song, 0, hzk16_codes, font::HZK16F_LIBRARY, "", 0});
   const std::pair<char, const std::string*> kinds[] = {
       {'T', &fonts.song}, {'S', &fonts.song}, {'K', &fonts.kai}, {'H', &fonts.hei}};
   for (int size_class = 1; size_class <= 4; ++size_class)
@@ -195,20 +194,20 @@ std::vector<PlannedLibrary> planned_libraries(const Fonts& fonts, bool tradition
       int kind_number = static_cast<int>(std::string_view(UCDOS_KINDS).find(kind));
       plans.push_back({"HZK" + std::to_string(font::glyph_pixels(size_class)) + kind, path,
                        size_class, ucdos_codes(kind),
-                       font::FIRST_UCDOS_LIBRARY + 5 * (size_class - 1) + kind_number,
-                       font::DotFamily::ucdos, 0});
+                       font::FIRST_ONE_SIZE_LIBRARY + 5 * (size_class - 1) + kind_number, "ucdos",
+                       0});
     }
   // FangSong has no free face: its part of the compressed library stays empty.
   std::vector<uint16_t> symbols =
       fontbuild::codes_of_rows(FIRST_SYMBOL_LEAD, LAST_CLIB40_SYMBOL_LEAD);
-  plans.push_back({std::string(CLIB40_NAME) + " symbols", &fonts.song, 3, symbols, CLIB40_LIBRARY,
-                   font::DotFamily::plain, 0});
-  plans.push_back({std::string(CLIB40_NAME) + " Song", &fonts.song, 4, chinese_codes(),
-                   CLIB40_LIBRARY, font::DotFamily::plain, 0});
-  plans.push_back({std::string(CLIB40_NAME) + " Kai", &fonts.kai, 3, chinese_codes(),
-                   CLIB40_LIBRARY, font::DotFamily::plain, 2});
-  plans.push_back({std::string(CLIB40_NAME) + " Hei", &fonts.hei, 3, chinese_codes(),
-                   CLIB40_LIBRARY, font::DotFamily::plain, 3});
+  plans.push_back(
+      {std::string(CLIB40_NAME) + " symbols", &fonts.song, 3, symbols, CLIB40_LIBRARY, "", 0});
+  plans.push_back(
+      {std::string(CLIB40_NAME) + " Song", &fonts.song, 4, chinese_codes(), CLIB40_LIBRARY, "", 0});
+  plans.push_back(
+      {std::string(CLIB40_NAME) + " Kai", &fonts.kai, 3, chinese_codes(), CLIB40_LIBRARY, "", 2});
+  plans.push_back(
+      {std::string(CLIB40_NAME) + " Hei", &fonts.hei, 3, chinese_codes(), CLIB40_LIBRARY, "", 3});
   return plans;
 }
 

@@ -19,12 +19,12 @@ constexpr std::size_t MAX_EXAMPLES = 5;
 GlyphBitmap read_back(const std::vector<uint8_t>& file, const LibraryUnderCheck& l, uint16_t code) {
   font::MemoryFontFile f(file);
   font::DotLibraryFile open;
-  open.family = l.family;
+  open.driver = l.family.empty() ? nullptr : font::dot_driver_named(l.family);
   open.hzk16_variant = font::hzk16_variant(static_cast<uint32_t>(file.size()));
   font::DotSource source{f, open};
   std::vector<uint8_t> work(font::WORK_AREA_SIZE);
   font::DotReadRequest request{code, l.typeface, l.library, l.size_class};
-  const font::DotReader* reader = font::dot_reader_for(l.library, l.family);
+  const font::DotReader* reader = font::dot_reader_for(l.library, open.driver);
   if (!reader) return {};
   std::optional<font::DotGlyph> d = reader->read(source, request, work);
   if (!d) return {};

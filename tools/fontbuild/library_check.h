@@ -20,9 +20,9 @@ constexpr int MAX_GLYPH_OFFSET = 2;
 
 // One library as the builder wrote it.
 struct LibraryUnderCheck {
-  std::string name;  // file name, and a kind for the compressed library
-  int library = 0;   // the service's library number
-  font::DotFamily family = font::DotFamily::plain;
+  std::string name;         // file name, and a kind for the compressed library
+  int library = 0;          // the service's library number
+  std::string_view family;  // the driver record that reads it; empty: the library's first
   int size_class = 0;
   int typeface = 0;  // the slot row's typeface (compressed kinds)
   std::vector<uint16_t> codes;

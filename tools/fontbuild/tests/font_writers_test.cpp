@@ -48,7 +48,7 @@ GlyphBitmap read_back(const std::vector<uint8_t>& file, font::DotLibraryFile ope
   std::vector<uint8_t> work(font::WORK_AREA_SIZE);
   font::DotReadRequest request{code, typeface, library, size_class};
   std::optional<font::DotGlyph> d =
-      font::dot_reader_for(library, open.family)->read(source, request, work);
+      font::dot_reader_for(library, open.driver)->read(source, request, work);
   if (!d) return {};
   return upright(work, *d);
 }
@@ -73,7 +73,7 @@ TEST(FontWriters, UcdosLibrariesReadBack) {
       std::vector<uint8_t> file = fontbuild::write_ucdos_library(
           kind, size_class, [pixels](uint16_t c) { return marked(c, pixels); });
       font::DotLibraryFile open;
-      open.family = font::DotFamily::ucdos;
+      open.driver = font::dot_driver_named("ucdos");
       for (uint16_t code : SAMPLE) {
         if ((kind == 'T') != (code < 0xB000)) continue;
         GlyphBitmap g = read_back(file, open, 9, code, size_class);

@@ -78,7 +78,7 @@ Cells library_cell(const std::vector<uint8_t>& file, font::DotLibraryFile open, 
   std::vector<uint8_t> work(font::WORK_AREA_SIZE);
   font::DotReadRequest request{code, typeface, library, size_class};
   std::optional<font::DotGlyph> d =
-      font::dot_reader_for(library, open.family)->read(source, request, work);
+      font::dot_reader_for(library, open.driver)->read(source, request, work);
   if (!d) return {};
   Cells cell(static_cast<size_t>(d->height), std::string(static_cast<size_t>(d->width), '.'));
   for (int y = 0; y < d->height; ++y)
@@ -98,7 +98,7 @@ const uint16_t SAMPLE[] = {0xA3C1, 0xA1F3, 0xA4A2, 0xB0A1, 0xBDE7,
 struct Library {
   std::string file;
   int library;
-  font::DotFamily family;
+  const char* family;  // the driver record's family; empty: the library's first
   int size_class;
   int typeface;  // the slot row's typeface (compressed kinds)
   std::string face;
@@ -111,22 +111,21 @@ TEST(FreetypeCrosscheck, BuiltGlyphsAreFreetypesGlyphs) {
   const std::string song = "/usr/share/fonts/truetype/arphic-gbsn00lp/gbsn00lp.ttf";
   const std::string kai = "/usr/share/fonts/truetype/arphic-gkai00mp/gkai00mp.ttf";
   const Library libraries[] = {
-      {"HZK16", 7, font::DotFamily::plain, 0, 0, "/usr/share/fonts/X11/misc/wenquanyi_12pt.pcf",
-       false, false, true},
-      {"HZK24S", 10, font::DotFamily::ucdos, 1, 0, song, false, true},
-      {"HZK32K", 17, font::DotFamily::ucdos, 2, 0, kai, false, true},
-      {"HZK40K", 22, font::DotFamily::ucdos, 3, 0, kai, false, true},
-      {"HZK32T", 14, font::DotFamily::ucdos, 2, 0, song, true, false},
-      {"HZK48S", 25, font::DotFamily::ucdos, 4, 0, song, false, true},
-      {"CLIB40J.YS", 2, font::DotFamily::plain, 3, 2, kai, false, true},
-      {"CLIB40J.YS", 2, font::DotFamily::plain, 4, 0, song, false, true},
-      {"CLIB40J.YS", 2, font::DotFamily::plain, 3, 0, song, true, false},
+      {"HZK16", 7, "", 0, 0, "/usr/share/fonts/X11/misc/wenquanyi_12pt.pcf", false, false, true},
+      {"HZK24S", 10, "ucdos", 1, 0, song, false, true},
+      {"HZK32K", 17, "ucdos", 2, 0, kai, false, true},
+      {"HZK40K", 22, "ucdos", 3, 0, kai, false, true},
+      {"HZK32T", 14, "ucdos", 2, 0, song, true, false},
+      {"HZK48S", 25, "ucdos", 4, 0, song, false, true},
+      {"CLIB40J.YS", 2, "", 3, 2, kai, false, true},
+      {"CLIB40J.YS", 2, "", 4, 0, song, false, true},
+      {"CLIB40J.YS", 2, "", 3, 0, song, true, false},
   };
   for (const Library& l : libraries) {
     std::vector<uint8_t> file = built(l.file);
     ASSERT_FALSE(file.empty()) << l.file;
     font::DotLibraryFile open;
-    open.family = l.family;
+    open.driver = *l.family ? font::dot_driver_named(l.family) : nullptr;
     open.hzk16_variant = font::hzk16_variant(static_cast<uint32_t>(file.size()));
     int pixels = 16 + 8 * l.size_class;
     int inked = 0;

@@ -1,4 +1,5 @@
-// The request block of the font service, shared by QIVOFONT and its clients.
+// The request block of the font service: the contract between QIVOFONT and
+// its clients, defined here once for both sides.
 //
 // The block is 70 bytes of 16-bit little-endian words in the client's own
 // memory; the service touches it only while a request runs. It is therefore
@@ -12,7 +13,7 @@
 
 #include "pc/machine/memory.h"
 
-namespace font {
+namespace fontproto {
 
 // Request codes (the word at offset 0).
 constexpr uint16_t REQ_GLYPH = 8;        // draw one glyph (or a component string)
@@ -25,41 +26,46 @@ constexpr uint16_t REQ_INIT_RESET = 89;  // this and every higher code: also emp
 // client that forgets to set it anew for a request gets no drawing.
 constexpr uint16_t DRAW_KEY_VALUE = 0x5146;
 
-// Field offsets. The words without a name in the interface carry the
-// clients' own effect settings; the service only clears some of them.
+// Field offsets. The words 0x1A to 0x22 and 0x30 carry the clients' own glyph
+// effect settings: the service never reads them and only clears some of them.
 namespace field {
-constexpr uint16_t request = 0x00;
-constexpr uint16_t char_code = 0x02;  // lead byte high, trail byte low; 0xFFFF = string mode
-constexpr uint16_t typeface = 0x04;
-constexpr uint16_t out_offset = 0x06;
-constexpr uint16_t out_segment = 0x08;
-constexpr uint16_t out_row_bytes = 0x0A;
-constexpr uint16_t out_rows = 0x0C;
-constexpr uint16_t shift_x = 0x0E;  // signed
-constexpr uint16_t shift_y = 0x10;  // signed; negative = render a band from row -shift_y
-constexpr uint16_t width = 0x12;
-constexpr uint16_t height = 0x14;
-constexpr uint16_t rotation = 0x16;
-constexpr uint16_t client_word_18 = 0x18;   // never read by the service
-constexpr uint16_t effect_word_1a = 0x1A;   // cleared after every glyph request
-constexpr uint16_t effect_words_1c = 0x1C;  // 0x1C to 0x22, never read by the service
-constexpr uint16_t service_word_24 = 0x24;  // cleared after every glyph request
-constexpr uint16_t flags = 0x26;
-constexpr uint16_t mirror = 0x28;
-constexpr uint16_t status = 0x2A;  // string mode: segment of the text
-constexpr uint16_t draw_key = 0x2C;
-constexpr uint16_t advance = 0x2E;         // string mode: offset of the text
-constexpr uint16_t effect_word_30 = 0x30;  // cleared after every glyph request
-constexpr uint16_t smooth = 0x32;
-constexpr uint16_t cache_report = 0x34;  // reserved; the cache's outcome when asked (below)
-constexpr uint16_t caller_sp = 0x36;
-constexpr uint16_t caller_ss = 0x38;
-constexpr uint16_t service_sp = 0x3A;
-constexpr uint16_t service_ss = 0x3C;
-constexpr uint16_t service_bp = 0x3E;
-constexpr uint16_t service_ds = 0x40;
-constexpr uint16_t entry_offset = 0x42;
-constexpr uint16_t entry_segment = 0x44;
+constexpr uint16_t REQUEST = 0x00;
+constexpr uint16_t CHAR_CODE = 0x02;  // lead byte high, trail byte low; 0xFFFF = string mode
+constexpr uint16_t TYPEFACE = 0x04;
+constexpr uint16_t OUT_OFFSET = 0x06;
+constexpr uint16_t OUT_SEGMENT = 0x08;
+constexpr uint16_t OUT_ROW_BYTES = 0x0A;
+constexpr uint16_t OUT_ROWS = 0x0C;
+constexpr uint16_t SHIFT_X = 0x0E;  // signed
+constexpr uint16_t SHIFT_Y = 0x10;  // signed; negative = render a band from row -shift_y
+constexpr uint16_t WIDTH = 0x12;
+constexpr uint16_t HEIGHT = 0x14;
+constexpr uint16_t ROTATION = 0x16;
+constexpr uint16_t CLIENT_WORD_18 = 0x18;   // never read by the service
+constexpr uint16_t HOLLOW = 0x1A;           // nonzero: hollow glyph with a shadow; cleared
+                                            // after every glyph request
+constexpr uint16_t THICKNESS = 0x1C;        // shadow thickness, at most 7
+constexpr uint16_t SPARE_1E = 0x1E;         // set at the start, read by nobody
+constexpr uint16_t BOLD = 0x20;             // bold passes
+constexpr uint16_t EFFECT_WORD_22 = 0x22;   // never read by the service
+constexpr uint16_t SERVICE_WORD_24 = 0x24;  // cleared after every glyph request
+constexpr uint16_t FLAGS = 0x26;
+constexpr uint16_t MIRROR = 0x28;
+constexpr uint16_t STATUS = 0x2A;  // string mode: segment of the text
+constexpr uint16_t DRAW_KEY = 0x2C;
+constexpr uint16_t ADVANCE = 0x2E;  // string mode: offset of the text
+constexpr uint16_t STYLE = 0x30;    // texture with hollow, fill pattern without;
+                                    // cleared after every glyph request
+constexpr uint16_t SMOOTH = 0x32;
+constexpr uint16_t CACHE_REPORT = 0x34;  // reserved; the cache's outcome when asked (below)
+constexpr uint16_t CALLER_SP = 0x36;
+constexpr uint16_t CALLER_SS = 0x38;
+constexpr uint16_t SERVICE_SP = 0x3A;
+constexpr uint16_t SERVICE_SS = 0x3C;
+constexpr uint16_t SERVICE_BP = 0x3E;
+constexpr uint16_t SERVICE_DS = 0x40;
+constexpr uint16_t ENTRY_OFFSET = 0x42;
+constexpr uint16_t ENTRY_SEGMENT = 0x44;
 }  // namespace field
 
 // `char_code` of a glyph composed from a component string: `status` holds
@@ -101,8 +107,8 @@ class FontRequestBlock {
   int16_t get_signed(uint16_t offset) const { return static_cast<int16_t>(get(offset)); }
   void set(uint16_t offset, uint16_t value) { memory_.poke16(address_ + offset, value); }
 
-  pc::FarPtr out_bitmap() const { return {get(field::out_segment), get(field::out_offset)}; }
-  pc::FarPtr entry() const { return {get(field::entry_segment), get(field::entry_offset)}; }
+  pc::FarPtr out_bitmap() const { return {get(field::OUT_SEGMENT), get(field::OUT_OFFSET)}; }
+  pc::FarPtr entry() const { return {get(field::ENTRY_SEGMENT), get(field::ENTRY_OFFSET)}; }
 
   // The 52 bytes of the request proper, as the clients save and restore them.
   Proper save_proper() const {
@@ -117,4 +123,4 @@ class FontRequestBlock {
   pc::FarPtr address_;
 };
 
-}  // namespace font
+}  // namespace fontproto
