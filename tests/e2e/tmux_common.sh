@@ -10,7 +10,12 @@ py=/usr/bin/python3
 
 socket="qivo-$session-$$"
 work=$(mktemp -d)
-cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"; }
+# A shell in the session may still write its history into the work
+# directory after kill-server returns: a second try once it is gone.
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -rf "$work" 2>/dev/null || { sleep 0.5; rm -rf "$work"; }
+}
 trap cleanup EXIT
 # The user's layer of the program drive: what the programs write there stays
 # in the work directory (the shipped directory is never written).
