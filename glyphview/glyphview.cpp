@@ -405,9 +405,7 @@ int GlyphView::draw(pc::Process& process, const Options& o,
       machine.memory().read(client.bitmap(), bitmap);
       int top = o.height * static_cast<int>(l);
       for (int y = 0; y < o.height; ++y)
-        for (int px = 0; px < o.width; ++px)
-          if ((bitmap[static_cast<std::size_t>(y * row_bytes + px / 8)] >> (7 - px % 8)) & 1)
-            page.set(x + px, top + y);
+        page.set_row(x, top + y, bitmap.data() + static_cast<std::size_t>(y * row_bytes), o.width);
       int advance = b.get(field::ADVANCE);
       if (c >= 0x100 && !o.strings) {
         std::string name{static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};

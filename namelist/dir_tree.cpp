@@ -28,14 +28,15 @@ DirectoryWalk::DirectoryWalk(pc::Dos& dos, std::string start, std::string patter
 
 bool DirectoryWalk::matches_anything() {
   pc::FindData found;
-  return dos_.find_first(work_ + pattern_, ALL_BUT_LABELS, found) == 0;
+  return dos_.find_first(work_ + pattern_, ALL_BUT_LABELS, found, pc::Dos::FindDetail::names) == 0;
 }
 
 void DirectoryWalk::push_subdirectories() {
   std::vector<std::string> names;
   pc::FindData found;
-  for (uint16_t e = dos_.find_first(work_ + ALL_NAMES, pc::attr::DIRECTORY, found); e == 0;
-       e = dos_.find_next(found)) {
+  for (uint16_t e = dos_.find_first(work_ + ALL_NAMES, pc::attr::DIRECTORY, found,
+                                    pc::Dos::FindDetail::names);
+       e == 0; e = dos_.find_next(found)) {
     if ((found.attributes & pc::attr::DIRECTORY) == 0 || found.name.empty() ||
         found.name[0] == '.') {
       continue;

@@ -104,8 +104,9 @@ class DirList : public pc::Program {
   void list_files(const std::string& spec) {
     const std::string directory = spec.substr(0, spec.rfind('\\') + 1);
     pc::FindData found;
-    for (uint16_t e = dos_->find_first(spec, LISTED_FILES, found); e == 0;
-         e = dos_->find_next(found)) {
+    // Only the names are shown: no file of the tree is looked at.
+    for (uint16_t e = dos_->find_first(spec, LISTED_FILES, found, pc::Dos::FindDetail::names);
+         e == 0; e = dos_->find_next(found)) {
       put_name(directory + found.name);
     }
   }

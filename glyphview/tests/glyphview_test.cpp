@@ -12,6 +12,7 @@
 
 #include "font/qivofont.h"
 #include "glyphview/glyphview.h"
+#include "glyphview/page.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -39,6 +40,31 @@ Picture read_png(const std::string& bytes) {
   p.grey.resize(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, p.grey.data(), 0, nullptr)) return {};
   return p;
+}
+
+// A row of dots put at any x lands where the same dots put one by one do,
+// cut at the page's edge, and the PNG shows exactly those dots.
+TEST(Page, RowsOfDotsAtAnyOffsetAndTheirPicture) {
+  const uint8_t bits[] = {0xB5, 0xFF, 0x81};  // 24 dots
+  for (int count : {1, 7, 8, 13, 24}) {
+    for (int x = 0; x < 11; ++x) {
+      glyphview::Page by_row(21, 2), by_dot(21, 2);
+      by_row.set_row(x, 1, bits, count);
+      for (int i = 0; i < count; ++i)
+        if ((bits[i / 8] >> (7 - i % 8)) & 1) by_dot.set(x + i, 1);
+      for (int z : {1, 3}) {
+        std::optional<std::vector<uint8_t>> png = by_row.png(z);
+        ASSERT_TRUE(png.has_value());
+        Picture p = read_png(std::string(png->begin(), png->end()));
+        ASSERT_EQ(p.width, 21 * z);
+        ASSERT_EQ(p.height, 2 * z);
+        for (int py = 0; py < 2 * z; ++py)
+          for (int px = 0; px < 21 * z; ++px)
+            ASSERT_EQ(p.ink(px, py), by_dot.ink(px / z, py / z))
+                << "count " << count << " x " << x << " zoom " << z << " at " << px << "," << py;
+      }
+    }
+  }
 }
 
 class GlyphViewTest : public ::testing::Test {

@@ -108,7 +108,7 @@ std::optional<uint16_t> letter_chord(std::string_view name) {
 }
 
 void add_key(std::vector<KeyScriptItem>& items, uint16_t word, uint32_t times = 1) {
-  for (uint32_t i = 0; i < times; ++i) items.push_back({KeyScriptItem::Kind::key, word, 0});
+  if (times > 0) items.push_back({KeyScriptItem::Kind::key, word, 0, times});
 }
 
 // One "{...}" item; false with a message when it is not one.
@@ -212,7 +212,10 @@ std::optional<uint16_t> ScriptKeySource::next_key(uint64_t now_ms) {
   while (position_ < items_.size()) {
     const KeyScriptItem& item = items_[position_];
     if (item.kind == KeyScriptItem::Kind::key) {
-      ++position_;
+      if (++typed_ >= item.times) {
+        typed_ = 0;
+        ++position_;
+      }
       return item.word;
     }
     if (!waiting_) {

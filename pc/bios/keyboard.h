@@ -27,6 +27,9 @@ struct KeyScriptItem {
   Kind kind = Kind::key;
   uint16_t word = 0;   // the BIOS key word (scan code high, character low)
   uint32_t ticks = 0;  // for a wait: timer ticks without a key
+  // A key typed this many times in a row ("{Down 3}"): counted down as the
+  // keys are typed, so a script's memory does not grow with its counts.
+  uint32_t times = 1;
 };
 
 // Parses a key script: typed text (UTF-8; Chinese becomes the two GB2312
@@ -73,6 +76,7 @@ class ScriptKeySource : public KeySource {
  private:
   std::vector<KeyScriptItem> items_;
   size_t position_ = 0;
+  uint32_t typed_ = 0;    // keys of the current item typed so far
   bool waiting_ = false;  // a pause has started
   uint64_t wait_until_ms_ = 0;
 };

@@ -43,8 +43,14 @@ uint64_t Timer::day_ms() const {
 void Timer::update() {
   if (updating_) return;
   uint64_t now = day_ms();
-  int64_t absolute =
-      static_cast<int64_t>((now / MS_PER_DAY) * TICKS_PER_DAY + ticks_of_day_ms(now));
+  // Every BIOS service brings the count up to the clock: while the clock
+  // stays inside the tick it was last seen in, nothing can have changed.
+  if (now >= same_tick_from_ && now < same_tick_until_) return;
+  const uint64_t day_start = (now / MS_PER_DAY) * MS_PER_DAY;
+  const uint32_t tick_of_day = ticks_of_day_ms(now);
+  same_tick_from_ = day_start + day_ms_of_tick(tick_of_day);
+  same_tick_until_ = day_start + day_ms_of_tick(uint64_t{tick_of_day} + 1);
+  int64_t absolute = static_cast<int64_t>((now / MS_PER_DAY) * TICKS_PER_DAY + tick_of_day);
   absolute += tick_offset_;
   if (absolute < 0) absolute = 0;
   uint64_t tick = static_cast<uint64_t>(absolute);
@@ -127,6 +133,7 @@ void Timer::service(Regs& r) {
       uint32_t wanted = (uint32_t{r.cx} << 16 | r.dx) % TICKS_PER_DAY;
       uint32_t now = static_cast<uint32_t>(last_absolute_tick_ % TICKS_PER_DAY);
       tick_offset_ += static_cast<int64_t>(wanted) - static_cast<int64_t>(now);
+      same_tick_until_ = 0;  // the count no longer follows from the clock alone
       last_absolute_tick_ = last_absolute_tick_ - now + wanted;
       Memory& m = machine_.memory();
       for (int i = 0; i < 4; ++i)

@@ -78,6 +78,9 @@ class Timer : public MemoryDevice {
   // INT 1Ah function 01h moves the count; kept as an offset in ticks.
   int64_t tick_offset_ = 0;
   uint64_t last_absolute_tick_ = 0;  // ticks since boot day midnight, last update
+  // The machine times (day_ms) of the tick the clock was in at the last update.
+  uint64_t same_tick_from_ = 0;
+  uint64_t same_tick_until_ = 0;
   bool have_last_read_ = false;
   uint32_t last_read_ = 0;
   bool updating_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "pc/bios/bios.h"
@@ -255,20 +256,44 @@ void Video::scroll_page(int page, bool up, int lines, uint8_t attribute, CellRec
   w.bottom = std::min(w.bottom, rows() - 1);
   w.right = std::min(w.right, columns() - 1);
   if (w.top > w.bottom || w.left > w.right) return;
+  if (page < 0 || page >= page_count()) return;
   const int height = w.bottom - w.top + 1;
   if (lines <= 0 || lines > height) lines = height;
-  for (int i = 0; i < height - lines; ++i) {
-    int to = up ? w.top + i : w.bottom - i;
-    int from = up ? to + lines : to - lines;
-    for (int x = w.left; x <= w.right; ++x) {
-      ScreenCell c = cell(page, x, from);
-      put_cell(page, x, to, c.character, c.attribute);
+  // The window's part of a row is one run of cells in text memory: rows
+  // move as blocks, and a window as wide as the screen as one block.
+  const size_t row_bytes = static_cast<size_t>(w.right - w.left + 1) * 2;
+  const size_t stride = static_cast<size_t>(columns()) * 2;
+  Memory& m = machine_.memory();
+  const int moved = height - lines;
+  if (moved > 0) {
+    const int to_top = up ? w.top : w.top + lines;
+    const int from_top = up ? w.top + lines : w.top;
+    uint8_t* to = m.linear(cell_address(page, w.left, to_top));
+    const uint8_t* from = m.linear(cell_address(page, w.left, from_top));
+    if (row_bytes == stride) {
+      std::memmove(to, from, stride * static_cast<size_t>(moved));
+    } else {
+      // Row by row, in the order that reads each row before it is written.
+      for (int i = 0; i < moved; ++i) {
+        const int row = up ? i : moved - 1 - i;
+        std::memmove(to + stride * static_cast<size_t>(row),
+                     from + stride * static_cast<size_t>(row), row_bytes);
+      }
     }
-    if (graphics()) graphics_text_->move_rows(to, from, w.left, w.right);
+    if (graphics()) {
+      for (int i = 0; i < moved; ++i) {
+        int row_to = up ? w.top + i : w.bottom - i;
+        graphics_text_->move_rows(row_to, up ? row_to + lines : row_to - lines, w.left, w.right);
+      }
+    }
   }
-  for (int i = 0; i < lines; ++i) {
-    int y = up ? w.bottom - i : w.top + i;
-    for (int x = w.left; x <= w.right; ++x) put_cell(page, x, y, ' ', attribute);
+  const int blank_top = up ? w.bottom - lines + 1 : w.top;
+  for (int y = blank_top; y < blank_top + lines; ++y) {
+    uint8_t* cell = m.linear(cell_address(page, w.left, y));
+    for (size_t i = 0; i < row_bytes; i += 2) {
+      cell[i] = ' ';
+      cell[i + 1] = attribute;
+    }
   }
   sync_graphics_rows(w.top, w.bottom);
   bios_.screen_changed();

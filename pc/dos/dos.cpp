@@ -1,6 +1,7 @@
 #include "pc/dos/dos.h"
 
 #include <algorithm>
+#include <array>
 
 #include "pc/dos/console.h"
 #include "pc/host/host_clocks.h"
@@ -14,14 +15,25 @@ struct Dos::OpenFile {
   std::unique_ptr<HostFile> file;      // host file, or none for a device
   std::shared_ptr<CharDevice> device;  // when a device
   OpenMode mode = OpenMode::read;
-  int users = 1;                       // handles that refer to this entry
+  int users = 1;  // handles that refer to this entry
   char drive = 'C';
   std::string host_path;
 };
 
+// A search reads its directory as DOS does, one match at a time: the
+// entries matched and their statuses looked up only as far as the program
+// asks, through the directory held open.
 struct Dos::Search {
-  std::vector<FindData> matches;
-  size_t next = 0;
+  std::vector<FindData> ready;  // the volume label, or "." and "..", first
+  size_t next_ready = 0;
+  Drives::SharedEntries entries;
+  size_t next_entry = 0;
+  std::string name_pattern;
+  uint8_t attributes = 0;
+  Dos::FindDetail detail = Dos::FindDetail::full;
+  char drive = 'C';
+  std::string host_dir;  // ends with '/'
+  std::unique_ptr<HostDirectory> directory;
 };
 
 namespace {
@@ -85,25 +97,23 @@ class NoPrinterDevice : public CharDevice {
   uint16_t info() const override { return 0x80A0; }
 };
 
-bool split_pattern(std::string_view pattern, std::string& base, std::string& ext) {
-  size_t dot = pattern.find('.');
-  base = std::string(pattern.substr(0, dot));
-  ext = dot == std::string_view::npos ? "" : std::string(pattern.substr(dot + 1));
-  return dot != std::string_view::npos;
-}
-
-// Expands one part of a DOS pattern to its fixed-width form (`*` fills with
-// `?`), as DOS does before comparing.
-std::string expand_part(std::string_view part, size_t width) {
-  std::string out;
-  for (size_t i = 0; i < part.size() && out.size() < width; ++i) {
-    if (part[i] == '*') {
-      while (out.size() < width) out.push_back('?');
-      break;
+// The fixed-width form DOS compares a name or pattern in: the base to 8
+// characters and the extension to 3, `*` filled with `?`, blanks after.
+std::array<char, 11> fixed_form(std::string_view text) {
+  std::array<char, 11> out;
+  out.fill(' ');
+  auto put = [&out](std::string_view part, size_t at, size_t width) {
+    for (size_t i = 0, n = 0; i < part.size() && n < width; ++i) {
+      if (part[i] == '*') {
+        while (n < width) out[at + n++] = '?';
+        break;
+      }
+      out[at + n++] = part[i];
     }
-    out.push_back(part[i]);
-  }
-  while (out.size() < width) out.push_back(' ');
+  };
+  const size_t dot = text.find('.');
+  put(text.substr(0, dot), 0, 8);
+  if (dot != std::string_view::npos) put(text.substr(dot + 1), 8, 3);
   return out;
 }
 
@@ -124,11 +134,8 @@ FileTime pack_file_time(const DosDate& date, const DosTime& time) {
 }
 
 bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
-  std::string pbase, pext, nbase, next;
-  split_pattern(pattern, pbase, pext);
-  split_pattern(name, nbase, next);
-  std::string p = expand_part(pbase, 8) + expand_part(pext, 3);
-  std::string n = expand_part(nbase, 8) + expand_part(next, 3);
+  const std::array<char, 11> p = fixed_form(pattern);
+  const std::array<char, 11> n = fixed_form(name);
   for (size_t i = 0; i < p.size(); ++i) {
     if (p[i] == '?') continue;
     char a = static_cast<char>(std::toupper(static_cast<unsigned char>(p[i])));
@@ -546,6 +553,12 @@ uint16_t Dos::set_file_time(uint16_t handle, FileTime ft) {
 }
 
 uint8_t Dos::attributes_of(const std::string& host_path, bool is_dir) const {
+  return attributes_of(host_path, is_dir,
+                       is_dir ? HostStatus{} : machine_.files().status(host_path));
+}
+
+uint8_t Dos::attributes_of(const std::string& host_path, bool is_dir,
+                           const HostStatus& status) const {
   uint8_t a = is_dir ? attr::DIRECTORY : attr::ARCHIVE;
   auto it = extra_attributes_.find(host_path);
   if (it != extra_attributes_.end()) {
@@ -554,10 +567,7 @@ uint8_t Dos::attributes_of(const std::string& host_path, bool is_dir) const {
   }
   // The owner's write bit, not access(): a machine run by root must still
   // see read-only files as read-only.
-  if (!is_dir) {
-    HostStatus st = machine_.files().status(host_path);
-    if (st.exists() && !st.owner_writable()) a |= attr::READ_ONLY;
-  }
+  if (!is_dir && status.exists() && !status.owner_writable()) a |= attr::READ_ONLY;
   return a;
 }
 
@@ -666,19 +676,13 @@ uint16_t Dos::set_attributes(std::string_view path, uint8_t attributes) {
   return 0;
 }
 
-namespace {
-
-DosPath parent_of(DosPath path) {
-  if (!path.parts.empty()) path.parts.pop_back();
-  return path;
-}
-
-}  // namespace
-
-uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData& data) {
+uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData& data,
+                         FindDetail detail) {
   // The directory part is a path; the last part is the pattern.
   size_t cut = pattern.find_last_of("\\/:");
-  std::string dir_text(cut == std::string_view::npos ? "" : pattern.substr(0, cut + 1));
+  // No directory part is the current directory; a drive alone its current one.
+  std::string dir_text(cut == std::string_view::npos ? "." : pattern.substr(0, cut + 1));
+  if (dir_text.size() == 2 && dir_text[1] == ':') dir_text.push_back('.');
   std::string name_pattern =
       dos_upper(cut == std::string_view::npos ? pattern : pattern.substr(cut + 1));
   if (name_pattern.empty()) return dos_error::NO_MORE_FILES;
@@ -686,10 +690,6 @@ uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData&
   // cut: "A.TXT;B.TXT" does not find A.TXT.
   if (!is_valid_dos_pattern(name_pattern)) return dos_error::NO_MORE_FILES;
   DosPath dir;
-  if (dir_text.empty())
-    dir_text = ".";
-  else if (dir_text.size() == 2 && dir_text[1] == ':')
-    dir_text += ".";
   if (uint16_t e = machine_.drives().canonicalize(dir_text, dir)) {
     return e == dos_error::INVALID_DRIVE ? e : dos_error::PATH_NOT_FOUND;
   }
@@ -698,11 +698,11 @@ uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData&
     FindData label;
     label.attributes = attr::VOLUME;
     label.name = std::string("DRIVE_") + dir.drive;
-    search->matches.push_back(label);
+    search->ready.push_back(label);
   } else {
-    std::vector<DirEntry> entries;
     std::string host_dir;
-    if (machine_.drives().list(dir, entries, &host_dir)) return dos_error::PATH_NOT_FOUND;
+    if (machine_.drives().list_shared(dir, search->entries, host_dir))
+      return dos_error::PATH_NOT_FOUND;
     // "." carries the time of the directory itself and ".." that of its
     // parent, as DOS keeps them in the directory's first two entries.
     auto add_dot = [&](const std::string& name) {
@@ -711,59 +711,82 @@ uint16_t Dos::find_first(std::string_view pattern, uint8_t attributes, FindData&
       FindData d;
       d.attributes = attr::DIRECTORY;
       d.name = name;
+      // The DOS parent's host path is the directory's without its last
+      // name (a DOS path is found name by name, links left as they are).
       std::string host_path = host_dir;
-      Drives::Location parent;
-      if (name == ".." && machine_.drives().locate(parent_of(dir), parent) == 0)
-        host_path = parent.host_path;
+      if (name == "..")
+        host_path = host_path.substr(0, host_path.find_last_of('/', host_path.size() - 2) + 1);
       const FileTime ft = file_time_of(machine_.host_clocks(), machine_.files().status(host_path));
       d.time = ft.time;
       d.date = ft.date;
-      search->matches.push_back(d);
+      search->ready.push_back(d);
     };
     add_dot(".");
     add_dot("..");
-    for (const auto& e : entries) {
-      if (!dos_wildcard_match(name_pattern, e.dos_name)) continue;
-      // The listing already knows each entry's host name: resolving every
-      // name again would list the directory once per entry.
-      Drives::Location where;
-      where.host_path = host_dir + (host_dir.ends_with('/') ? "" : "/") + e.host_name;
-      if (!machine_.drives().contains(dir.drive, where.host_path)) continue;
-      uint8_t a = attributes_of(where.host_path, e.is_directory);
-      // Hidden, system and directory entries only when asked for.
-      uint8_t special = a & (attr::HIDDEN | attr::SYSTEM | attr::DIRECTORY);
-      if (special & ~attributes) continue;
-      HostStatus st = machine_.files().status(where.host_path);
-      if (!st.exists()) continue;
-      FindData d;
-      d.attributes = a;
-      FileTime ft = file_time_of(machine_.host_clocks(), st);
-      d.time = ft.time;
-      d.date = ft.date;
-      d.size = e.is_directory ? 0 : static_cast<uint32_t>(std::min<uint64_t>(st.size, 0xFFFFFFFF));
-      d.name = e.dos_name;
-      search->matches.push_back(d);
-    }
+    search->name_pattern = std::move(name_pattern);
+    search->attributes = attributes;
+    search->detail = detail;
+    search->drive = dir.drive;
+    if (!host_dir.ends_with('/')) host_dir += '/';
+    search->host_dir = std::move(host_dir);
+    // A search for names looks at no file; only a full one needs the handle.
+    if (detail == FindDetail::full)
+      machine_.files().open_directory(search->host_dir, search->directory);
   }
-  if (search->matches.empty()) return dos_error::FILE_NOT_FOUND;
+  if (!next_match(*search, data)) return dos_error::FILE_NOT_FOUND;
   // Searches are never closed by DOS programs; keep only the newest ones.
   if (searches_.size() >= 64) searches_.erase(searches_.begin());
   uint32_t id = next_search_id_++;
   searches_[id] = std::move(search);
   data.search_id = id;
-  return find_next(data);
+  return 0;
+}
+
+bool Dos::next_match(Search& s, FindData& data) {
+  if (s.next_ready < s.ready.size()) {
+    data = s.ready[s.next_ready++];
+    return true;
+  }
+  const size_t count = s.entries ? s.entries->size() : 0;
+  while (s.next_entry < count) {
+    const DirEntry& e = (*s.entries)[s.next_entry++];
+    if (!dos_wildcard_match(s.name_pattern, e.dos_name)) continue;
+    // The listing already knows each entry's host name: resolving every
+    // name again would list the directory once per entry. The directory
+    // lies inside the drive, and so does every name in it but a link.
+    const std::string host_path = s.host_dir + e.host_name;
+    if (e.is_link && !machine_.drives().contains(s.drive, host_path)) continue;
+    HostStatus st;
+    if (s.detail == FindDetail::full) {
+      st = s.directory ? s.directory->status(e.host_name) : machine_.files().status(host_path);
+      if (!st.exists()) continue;
+    }
+    uint8_t a = attributes_of(host_path, e.is_directory, st);
+    // Hidden, system and directory entries only when asked for.
+    uint8_t special = a & (attr::HIDDEN | attr::SYSTEM | attr::DIRECTORY);
+    if (special & ~s.attributes) continue;
+    data = FindData{};
+    data.attributes = a;
+    data.name = e.dos_name;
+    if (s.detail == FindDetail::names) return true;
+    FileTime ft = file_time_of(machine_.host_clocks(), st);
+    data.time = ft.time;
+    data.date = ft.date;
+    data.size = e.is_directory ? 0 : static_cast<uint32_t>(std::min<uint64_t>(st.size, 0xFFFFFFFF));
+    return true;
+  }
+  return false;
 }
 
 uint16_t Dos::find_next(FindData& data) {
   auto it = searches_.find(data.search_id);
   if (it == searches_.end()) return dos_error::NO_MORE_FILES;
-  Search& s = *it->second;
-  if (s.next >= s.matches.size()) {
+  uint32_t id = data.search_id;
+  if (!next_match(*it->second, data)) {
     searches_.erase(it);
+    data.search_id = id;
     return dos_error::NO_MORE_FILES;
   }
-  uint32_t id = data.search_id;
-  data = s.matches[s.next++];
   data.search_id = id;
   return 0;
 }

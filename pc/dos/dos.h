@@ -146,7 +146,13 @@ class Dos {
                                   std::string_view source);
   DosResult<uint8_t> get_attributes(std::string_view path);
   uint16_t set_attributes(std::string_view path, uint8_t attributes);
-  uint16_t find_first(std::string_view pattern, uint8_t attributes, FindData& data);
+  // What a search fills in: everything, or only the names and the
+  // attributes that decide what a search finds (no time, date or size and
+  // no read-only bit), for walks that only want names: those look at no
+  // file, only at the directories.
+  enum class FindDetail : uint8_t { full, names };
+  uint16_t find_first(std::string_view pattern, uint8_t attributes, FindData& data,
+                      FindDetail detail = FindDetail::full);
   uint16_t find_next(FindData& data);
 
   // --- directories and drives (drive numbers: 0 = default, 1 = A) ---
@@ -215,6 +221,8 @@ class Dos {
   std::array<uint8_t, 20>& handles();
   uint16_t resolve(std::string_view path, DosPath& dos, Drives::Location& where);
   uint8_t attributes_of(const std::string& host_path, bool is_dir) const;
+  // The same with the file's status at hand (read-only from its bits).
+  uint8_t attributes_of(const std::string& host_path, bool is_dir, const HostStatus& status) const;
 
   Machine& machine_;
   uint16_t version_ = 0x0006;                     // DOS 6.0
@@ -222,6 +230,8 @@ class Dos {
   std::map<std::string, std::shared_ptr<CharDevice>> devices_;
   std::map<std::string, uint8_t> extra_attributes_;  // hidden/system/archive by host path
   struct Search;
+  // The next entry of a search that matches; false at its end.
+  bool next_match(Search& search, FindData& data);
   std::map<uint32_t, std::unique_ptr<Search>> searches_;
   uint32_t next_search_id_ = 1;
   // The handle table in use while no program runs (boot, tests).

@@ -308,8 +308,11 @@ uint16_t Drives::canonicalize(std::string_view path, DosPath& out) const {
 }
 
 bool Drives::inside_root(const std::string& host_path, const DriveMapping& drive) const {
+  return inside_root_real(files_->real_path(host_path), drive);
+}
+
+bool Drives::inside_root_real(const std::string& real, const DriveMapping& drive) const {
   const std::string& root = real_roots_.at(drive.letter);
-  std::string real = files_->real_path(host_path);
   if (real.empty()) return false;
   if (root == "/") return true;
   return real == root || (real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
@@ -334,20 +337,15 @@ bool Drives::is_hidden_real(const std::string& real, const DriveMapping& drive) 
 }
 
 const Drives::CachedListing& Drives::listing_of(const std::string& host_dir,
-                                                const DriveMapping& drive) const {
+                                                const DriveMapping& drive,
+                                                const std::string* real_dir) const {
   // Programs open the files of a directory one after another, and every
   // truename walks the directories above it; the names of a directory whose
   // modification time has not moved are still the same.
   HostStatus dir_status = files_->status(host_dir);
-  auto index = [](CachedListing& listing) -> CachedListing& {
-    listing.by_dos_name.clear();
-    for (size_t i = 0; i < listing.entries.size(); ++i)
-      listing.by_dos_name.emplace(listing.entries[i].dos_name, i);
-    return listing;
-  };
   if (!dir_status.exists()) {
-    uncached_ = CachedListing{{}, {}, read_entries(host_dir, drive), {}};
-    return index(uncached_);
+    uncached_ = CachedListing{{}, {}, shared_entries(host_dir, drive, real_dir), {}};
+    return uncached_;
   }
   std::string key = std::string(1, drive.letter) + host_dir;
   auto it = listing_cache_.find(key);
@@ -357,45 +355,72 @@ const Drives::CachedListing& Drives::listing_of(const std::string& host_dir,
   }
   if (listing_cache_.size() >= LISTING_CACHE_SIZE) listing_cache_.clear();
   CachedListing& listing = listing_cache_[key];
-  listing =
-      CachedListing{dir_status.modified, dir_status.changed, read_entries(host_dir, drive), {}};
-  return index(listing);
+  listing = CachedListing{
+      dir_status.modified, dir_status.changed, shared_entries(host_dir, drive, real_dir), {}};
+  return listing;
 }
 
-std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
-                                           const DriveMapping& drive) const {
-  std::vector<std::string> names;
-  files_->list(host_dir, names);
-  std::erase_if(names, [](const std::string& name) { return !host_name_is_showable(name); });
-  std::sort(names.begin(), names.end());
+const DirEntry* Drives::CachedListing::find(const std::string& dos_name) const {
+  // Made at the first look-up: most listings are only walked through.
+  if (by_dos_name.empty() && !entries->empty()) {
+    for (size_t i = 0; i < entries->size(); ++i) by_dos_name.emplace((*entries)[i].dos_name, i);
+  }
+  auto it = by_dos_name.find(dos_name);
+  return it == by_dos_name.end() ? nullptr : &(*entries)[it->second];
+}
+
+std::vector<DirEntry> Drives::read_entries(const std::string& host_dir, const DriveMapping& drive,
+                                           const std::string* known_real_dir) const {
+  std::vector<HostDirectoryEntry> listed;
+  std::unique_ptr<HostDirectory> directory;
+  if (files_->open_directory(host_dir, directory) == HOST_OK) directory->list(listed);
+  std::erase_if(listed, [](const HostDirectoryEntry& e) { return !host_name_is_showable(e.name); });
+  std::sort(
+      listed.begin(), listed.end(),
+      [](const HostDirectoryEntry& a, const HostDirectoryEntry& b) { return a.name < b.name; });
 
   // The directory is resolved once; an entry that is no link lies where its
-  // name says, so only links need a resolution of their own.
-  const std::string real_dir = drive.hidden.empty() ? std::string() : files_->real_path(host_dir);
+  // name says, so only links need a resolution of their own. What kind of
+  // entry a name is the listing itself mostly tells.
+  const std::string real_dir = drive.hidden.empty() ? std::string()
+                               : known_real_dir     ? *known_real_dir
+                                                    : files_->real_path(host_dir);
   std::vector<DirEntry> entries;
-  std::unordered_set<std::string> taken;
-  std::unordered_map<std::string, bool> directory_of;            // host name: is a directory
-  std::vector<std::pair<std::string, std::string>> needs_alias;  // host name, gb text
-  for (const auto& name : names) {
-    std::string full = host_join(host_dir, name);
-    HostStatus own = files_->link_status(full);
-    const bool is_link = own.kind == HostKind::link;
+  // The DOS names given so far, as views of the entries' own (which stay
+  // where they are: the entries never outgrow what is reserved for them).
+  std::unordered_set<std::string_view> taken;
+  struct NeedsAlias {
+    std::string host_name;
+    std::string gb_text;
+    bool is_directory = false;
+    bool is_link = false;
+  };
+  std::vector<NeedsAlias> needs_alias;
+  entries.reserve(listed.size());
+  for (auto& [name, listed_kind] : listed) {
+    HostKind kind = listed_kind;
+    if (kind == HostKind::missing) kind = directory->link_status(name).kind;
+    const bool is_link = kind == HostKind::link;
     if (!drive.hidden.empty()) {
+      const std::string full = host_join(host_dir, name);
       bool hidden = is_link || real_dir.empty() ? is_hidden(full, drive)
                                                 : is_hidden_real(host_join(real_dir, name), drive);
       if (hidden) continue;
     }
-    directory_of[name] = is_link ? files_->status(full).is_directory() : own.is_directory();
+    const bool is_directory =
+        is_link ? directory->status(name).is_directory() : kind == HostKind::directory;
     if (!is_gb2312_convertible(name)) {
-      needs_alias.emplace_back(name, gb(name));
+      std::string gb_text = gb(name);
+      needs_alias.push_back({std::move(name), std::move(gb_text), is_directory, is_link});
       continue;
     }
-    std::string dos = dos_upper(gb(name));
+    std::string gb_text = gb(name);
+    std::string dos = dos_upper(gb_text);
     if (is_valid_dos_name(dos) && !taken.count(dos)) {
-      taken.insert(dos);
-      entries.push_back(DirEntry{dos, name, directory_of[name]});
+      entries.push_back(DirEntry{std::move(dos), std::move(name), is_directory, is_link});
+      taken.insert(entries.back().dos_name);
     } else {
-      needs_alias.emplace_back(name, gb(name));
+      needs_alias.push_back({std::move(name), std::move(gb_text), is_directory, is_link});
     }
   }
   // Names that are no DOS name get aliases derived from the names
@@ -403,7 +428,7 @@ std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
   // out in this run stays with its host name, and never goes to another
   // name, even after its file is gone.
   DirectoryAliases& given = aliases_[std::string(1, drive.letter) + host_dir];
-  for (const auto& [name, gb_text] : needs_alias) {
+  for (auto& [name, gb_text, is_directory, is_link] : needs_alias) {
     std::string alias;
     auto kept = given.alias_of.find(name);
     if (kept != given.alias_of.end() && !taken.count(kept->second)) {
@@ -417,49 +442,93 @@ std::vector<DirEntry> Drives::read_entries(const std::string& host_dir,
       given.alias_of[name] = alias;
       given.owner_of[alias] = name;
     }
-    taken.insert(alias);
-    entries.push_back(DirEntry{alias, name, directory_of[name]});
+    entries.push_back(DirEntry{std::move(alias), std::move(name), is_directory, is_link});
+    taken.insert(entries.back().dos_name);
   }
   return entries;
+}
+
+void Drives::remember_directory(const std::string& key, const std::string& host,
+                                const std::string& real, const HostStatus& status) const {
+  if (!status.is_directory()) return;
+  if (located_.size() >= LOCATED_CACHE_SIZE) located_.clear();
+  located_[key] = LocatedDirectory{host, real, status.device, status.inode};
 }
 
 uint16_t Drives::locate(const DosPath& path, Location& out) const {
   const DriveMapping* drive = mapping(path.drive);
   if (!drive) return dos_error::INVALID_DRIVE;
   std::string host = real_roots_.at(drive->letter);
-  if (!files_->status(host).is_directory()) return dos_error::PATH_NOT_FOUND;
-  for (size_t i = 0; i < path.parts.size(); ++i) {
+  // The path with every link resolved, kept step by step: a name that is no
+  // link stays inside the drive when its directory does, so only a link
+  // needs the whole path resolved (and checked against the root) again.
+  std::string real = host;
+  // The walk starts at the deepest directory of the path found before that
+  // the path still leads to.
+  std::string key(1, drive->letter);
+  std::vector<std::string> keys{key};
+  for (const auto& part : path.parts) keys.push_back(keys.back() + '\\' + part);
+  size_t start = 0;
+  for (size_t k = path.parts.size(); k > 0; --k) {
+    auto it = located_.find(keys[k]);
+    if (it == located_.end()) continue;
+    const HostStatus now = files_->status(it->second.host);
+    if (now.is_directory() && now.device == it->second.device && now.inode == it->second.inode) {
+      host = it->second.host;
+      real = it->second.real;
+      start = k;
+    } else {
+      located_.erase(it);
+    }
+    break;
+  }
+  if (start == 0 && !files_->status(host).is_directory()) return dos_error::PATH_NOT_FOUND;
+  if (start == path.parts.size()) {
+    out.host_path = host;
+    out.real_path = real;
+    out.exists = true;
+    out.is_directory = true;
+    return 0;
+  }
+  for (size_t i = start; i < path.parts.size(); ++i) {
     const std::string& part = path.parts[i];
     bool last = i + 1 == path.parts.size();
     std::string found;
     bool found_dir = false;
+    bool found_link = false;
+    HostStatus found_status;  // when the fast path had it
     // Fast path: the host name is the DOS name itself or its lower case.
     std::string as_is = utf8(part);
     std::string lower = as_is;
     for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const std::string& candidate : {as_is, lower}) {
       std::string full = host_join(host, candidate);
-      if (files_->link_status(full).exists() && host_name_is_showable(candidate) &&
-          dos_upper(gb(candidate)) == part) {
+      const HostStatus own = files_->link_status(full);
+      if (own.exists() && host_name_is_showable(candidate) && dos_upper(gb(candidate)) == part) {
         found = candidate;
-        found_dir = files_->status(full).is_directory();
+        found_link = own.kind == HostKind::link;
+        found_status = found_link ? files_->status(full) : own;
+        found_dir = found_status.is_directory();
         break;
       }
     }
     if (found.empty()) {
-      const CachedListing& listing = listing_of(host, *drive);
-      if (auto it = listing.by_dos_name.find(part); it != listing.by_dos_name.end()) {
-        const DirEntry& e = listing.entries[it->second];
+      const CachedListing& listing = listing_of(host, *drive, &real);
+      if (const DirEntry* found_entry = listing.find(part)) {
+        const DirEntry& e = *found_entry;
         found = e.host_name;
         found_dir = e.is_directory;
+        found_link = e.is_link;
       }
     }
     std::string next = found.empty() ? host_join(host, utf8(part)) : host_join(host, found);
     if (!found.empty()) {
-      if (is_hidden(next, *drive))
+      std::string real_next = found_link ? files_->real_path(next) : host_join(real, found);
+      if (!drive->hidden.empty() && is_hidden_real(real_next.empty() ? next : real_next, *drive))
         found.clear();
-      else if (!inside_root(next, *drive))
+      else if (found_link && !inside_root_real(real_next, *drive))
         return dos_error::ACCESS_DENIED;
+      real = std::move(real_next);
     }
     if (found.empty()) {
       if (!last) return dos_error::PATH_NOT_FOUND;
@@ -469,15 +538,20 @@ uint16_t Drives::locate(const DosPath& path, Location& out) const {
       return 0;
     }
     if (!last && !found_dir) return dos_error::PATH_NOT_FOUND;
+    if (found_dir)
+      remember_directory(keys[i + 1], next, real,
+                         found_status.exists() ? found_status : files_->status(next));
     host = next;
     if (last) {
       out.host_path = host;
+      out.real_path = real;
       out.exists = true;
       out.is_directory = found_dir;
       return 0;
     }
   }
   out.host_path = host;
+  out.real_path = real;
   out.exists = true;
   out.is_directory = true;
   return 0;
@@ -488,8 +562,18 @@ uint16_t Drives::list(const DosPath& directory, std::vector<DirEntry>& out,
   Location where;
   if (uint16_t e = locate(directory, where)) return e;
   if (!where.exists || !where.is_directory) return dos_error::PATH_NOT_FOUND;
-  out = entries_of(where.host_path, *mapping(directory.drive));
+  out = *listing_of(where.host_path, *mapping(directory.drive), &where.real_path).entries;
   if (host_dir) *host_dir = where.host_path;
+  return 0;
+}
+
+uint16_t Drives::list_shared(const DosPath& directory, SharedEntries& out,
+                             std::string& host_dir) const {
+  Location where;
+  if (uint16_t e = locate(directory, where)) return e;
+  if (!where.exists || !where.is_directory) return dos_error::PATH_NOT_FOUND;
+  out = listing_of(where.host_path, *mapping(directory.drive), &where.real_path).entries;
+  host_dir = where.host_path;
   return 0;
 }
 
@@ -512,6 +596,34 @@ std::string Drives::plain_dos_name(const std::string& host_dir, const std::strin
   for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (name == lower && !files_->link_status(host_join(host_dir, as_is)).exists()) return dos;
   return {};
+}
+
+std::string Drives::alias_without_listing(const std::string& host_dir, const std::string& name,
+                                          const DriveMapping& drive) const {
+  // Only a name that can be no DOS name of its own: its alias comes from the
+  // hash of the name alone. A name of the directory that is that alias
+  // itself (as it is or in lower case) would take it first; any other name
+  // of the directory whose hash gives the same alias goes to its next
+  // attempt once the alias is given out here, as the listing keeps every
+  // alias given out. So the few candidates are looked up, not the siblings.
+  if (!host_name_is_showable(name)) return {};
+  const std::string gb_text = gb(name);
+  if (is_gb2312_convertible(name) && is_valid_dos_name(dos_upper(gb_text))) return {};
+  DirectoryAliases& given = aliases_[std::string(1, drive.letter) + host_dir];
+  if (auto kept = given.alias_of.find(name); kept != given.alias_of.end()) return kept->second;
+  for (uint32_t attempt = 0;; ++attempt) {
+    std::string alias = dos_alias(name, gb_text, attempt);
+    if (given.owner_of.count(alias)) continue;
+    std::string as_is = utf8(alias);
+    std::string lower = as_is;
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (files_->link_status(host_join(host_dir, as_is)).exists() ||
+        files_->link_status(host_join(host_dir, lower)).exists())
+      continue;
+    given.alias_of[name] = alias;
+    given.owner_of[alias] = name;
+    return alias;
+  }
 }
 
 std::optional<DosPath> Drives::dos_path_of_host(const std::string& host_path) const {
@@ -544,8 +656,9 @@ std::optional<DosPath> Drives::dos_path_of_host(const std::string& host_path) co
     if (end == pos) break;
     std::string name = rest.substr(pos, end - pos);
     std::string dos = plain_dos_name(host, name);
+    if (dos.empty()) dos = alias_without_listing(host, name, *best);
     if (dos.empty()) {
-      for (const auto& e : entries_of(host, *best)) {
+      for (const auto& e : *listing_of(host, *best, &host).entries) {
         if (e.host_name == name) {
           dos = e.dos_name;
           break;

@@ -38,6 +38,7 @@ struct DirEntry {
   std::string dos_name;   // "REPORT.TXT" (GB2312)
   std::string host_name;  // the name on the host (UTF-8)
   bool is_directory = false;
+  bool is_link = false;  // a symbolic link on the host (its target decides is_directory)
 };
 
 // True for a valid DOS file name component (8.3, allowed characters, upper
@@ -86,6 +87,7 @@ class Drives {
     std::string host_path;
     bool exists = false;
     bool is_directory = false;
+    std::string real_path;  // host_path with its links resolved, when it exists
   };
   // Finds the host object of a canonical path. Every directory on the way
   // must exist (else path not found); the last component may be missing, and
@@ -95,9 +97,16 @@ class Drives {
   // `host_dir` (when given) receives the directory's host path.
   uint16_t list(const DosPath& directory, std::vector<DirEntry>& out,
                 std::string* host_dir = nullptr) const;
+  // The same listing without a copy: it stays as it is while the caller
+  // holds it, whatever the drives list later.
+  using SharedEntries = std::shared_ptr<const std::vector<DirEntry>>;
+  uint16_t list_shared(const DosPath& directory, SharedEntries& out, std::string& host_dir) const;
   // Forgets the directory listings kept for speed; DOS calls this whenever it
   // changes a directory itself.
-  void forget_listings() const { listing_cache_.clear(); }
+  void forget_listings() const {
+    listing_cache_.clear();
+    located_.clear();
+  }
   // True when a host path (links resolved) lies inside the drive's root.
   bool contains(char drive, const std::string& host_path) const;
   // The DOS path of a host path, through the drive whose root holds it and is
@@ -108,18 +117,29 @@ class Drives {
   struct CachedListing;
   // The listing of a directory, kept while its times stay; valid until the
   // next call.
-  const CachedListing& listing_of(const std::string& host_dir, const DriveMapping& drive) const;
-  std::vector<DirEntry> entries_of(const std::string& host_dir, const DriveMapping& drive) const {
-    return listing_of(host_dir, drive).entries;
+  // `real_dir`, when the caller knows it, is the directory with its links
+  // resolved (else it is resolved when the drive hides directories).
+  const CachedListing& listing_of(const std::string& host_dir, const DriveMapping& drive,
+                                  const std::string* real_dir = nullptr) const;
+  std::vector<DirEntry> read_entries(const std::string& host_dir, const DriveMapping& drive,
+                                     const std::string* real_dir) const;
+  SharedEntries shared_entries(const std::string& host_dir, const DriveMapping& drive,
+                               const std::string* real_dir) const {
+    return std::make_shared<const std::vector<DirEntry>>(read_entries(host_dir, drive, real_dir));
   }
-  std::vector<DirEntry> read_entries(const std::string& host_dir, const DriveMapping& drive) const;
   bool inside_root(const std::string& host_path, const DriveMapping& drive) const;
+  // The same for a path already resolved; false for the empty one.
+  bool inside_root_real(const std::string& real, const DriveMapping& drive) const;
   bool is_hidden(const std::string& host_path, const DriveMapping& drive) const;
   // The same for a path already resolved (no links in it).
   bool is_hidden_real(const std::string& real, const DriveMapping& drive) const;
   // The DOS name of a host name that is its own DOS name (in either case),
   // found without listing the directory; empty for every other name.
   std::string plain_dos_name(const std::string& host_dir, const std::string& name) const;
+  // The alias of a host name that can be no DOS name, given out without
+  // listing its directory; empty for every other name.
+  std::string alias_without_listing(const std::string& host_dir, const std::string& name,
+                                    const DriveMapping& drive) const;
 
   std::shared_ptr<HostFiles> files_;
   std::vector<DriveMapping> mappings_;
@@ -131,9 +151,25 @@ class Drives {
   struct CachedListing {
     HostTime modified;
     HostTime changed;
-    std::vector<DirEntry> entries;
-    std::unordered_map<std::string, size_t> by_dos_name;  // index into entries
+    SharedEntries entries;
+    // Index into entries; the keys are the entries' own names.
+    mutable std::unordered_map<std::string_view, size_t> by_dos_name;
+    // The entry of a DOS name, or none.
+    const DirEntry* find(const std::string& dos_name) const;
   };
+  // Directories found lately, by drive and DOS path, and the object each
+  // was: a path that still leads to that same directory needs no walk from
+  // the root again (it was inside the drive, and is).
+  struct LocatedDirectory {
+    std::string host;
+    std::string real;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+  };
+  static constexpr size_t LOCATED_CACHE_SIZE = 64;
+  mutable std::unordered_map<std::string, LocatedDirectory> located_;
+  void remember_directory(const std::string& key, const std::string& host, const std::string& real,
+                          const HostStatus& status) const;
   mutable CachedListing uncached_;  // a directory whose times cannot be had
   static constexpr size_t LISTING_CACHE_SIZE = 32;
   mutable std::map<std::string, CachedListing> listing_cache_;

@@ -34,6 +34,9 @@ struct HostStatus {
   // A shipped file of the program drive that the user has no copy of
   // (layered_files.h): writing it, or renaming onto it, makes the user's copy.
   bool shipped = false;
+  // Which object it is: the same pair is the same file or directory.
+  uint64_t device = 0;
+  uint64_t inode = 0;
 
   bool exists() const { return kind != HostKind::missing; }
   bool is_directory() const { return kind == HostKind::directory; }
@@ -95,6 +98,27 @@ class HostFile {
   virtual HostError close() = 0;
 };
 
+// A name in a directory and what the directory itself says of it: `link`
+// for a symbolic link, `missing` when the file system does not tell (then
+// a status must).
+struct HostDirectoryEntry {
+  std::string name;
+  HostKind kind = HostKind::missing;
+};
+
+// A directory held open: its names and the status of each, found relative
+// to the directory itself rather than through its whole path again.
+class HostDirectory {
+ public:
+  virtual ~HostDirectory() = default;
+  // The names, without "." and "..", in no particular order.
+  virtual HostError list(std::vector<HostDirectoryEntry>& out) = 0;
+  // The object a name of the directory names, links followed.
+  virtual HostStatus status(const std::string& name) = 0;
+  // The name itself: kind `link` for a symbolic link.
+  virtual HostStatus link_status(const std::string& name) = 0;
+};
+
 class HostFiles {
  public:
   virtual ~HostFiles() = default;
@@ -108,6 +132,9 @@ class HostFiles {
   virtual std::string real_path(const std::string& path) = 0;
   // The names in a directory, without "." and "..", in no particular order.
   virtual HostError list(const std::string& directory, std::vector<std::string>& names) = 0;
+  // A directory to list and look into by name. The default goes through
+  // list() and the status calls with the joined path.
+  virtual HostError open_directory(const std::string& path, std::unique_ptr<HostDirectory>& out);
   virtual HostError remove(const std::string& path) = 0;
   virtual HostError rename(const std::string& from, const std::string& to) = 0;
   virtual HostError make_directory(const std::string& path) = 0;

@@ -38,6 +38,8 @@ HostStatus status_of(const struct stat& st) {
   s.modified = HostTime{st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
   s.changed = HostTime{st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
   s.permissions = static_cast<uint32_t>(st.st_mode & 07777);
+  s.device = static_cast<uint64_t>(st.st_dev);
+  s.inode = static_cast<uint64_t>(st.st_ino);
   return s;
 }
 
@@ -179,8 +181,70 @@ HostCopy copy_descriptors(PosixFile& from, PosixFile& to) {
   }
 }
 
+HostKind kind_of_entry(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return HostKind::regular;
+    case DT_DIR:
+      return HostKind::directory;
+    case DT_LNK:
+      return HostKind::link;
+    case DT_UNKNOWN:
+      return HostKind::missing;
+    default:
+      return HostKind::other;
+  }
+}
+
+class PosixDirectory : public HostDirectory {
+ public:
+  explicit PosixDirectory(DIR* dir) : dir_(dir) {}
+  ~PosixDirectory() override { ::closedir(dir_); }
+  PosixDirectory(const PosixDirectory&) = delete;
+  PosixDirectory& operator=(const PosixDirectory&) = delete;
+
+  HostError list(std::vector<HostDirectoryEntry>& out) override {
+    if (listed_) ::rewinddir(dir_);
+    listed_ = true;
+    errno = 0;
+    while (dirent* e = ::readdir(dir_)) {
+      const std::string_view name = e->d_name;
+      if (name != "." && name != "..") out.push_back({std::string(name), kind_of_entry(e->d_type)});
+    }
+    return errno == 0 ? HOST_OK : last_error();
+  }
+
+  HostStatus status(const std::string& name) override { return status_at(name, 0); }
+  HostStatus link_status(const std::string& name) override {
+    return status_at(name, AT_SYMLINK_NOFOLLOW);
+  }
+
+ private:
+  HostStatus status_at(const std::string& name, int flags) const {
+    struct stat st;
+    return ::fstatat(::dirfd(dir_), name.c_str(), &st, flags) == 0 ? status_of(st) : HostStatus{};
+  }
+
+  DIR* dir_;
+  bool listed_ = false;
+};
+
 class PosixFiles : public HostFiles {
  public:
+  HostError open_directory(const std::string& path, std::unique_ptr<HostDirectory>& out) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return last_error();
+    // The stream owns the descriptor from here on; statuses go through it.
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+      const HostError e = last_error();
+      ::close(fd);
+      return e;
+    }
+    out = std::make_unique<PosixDirectory>(dir);
+    return HOST_OK;
+  }
+
   HostCopy copy_data(HostFile& from, HostFile& to) override {
     auto* source = dynamic_cast<PosixFile*>(&from);
     auto* target = dynamic_cast<PosixFile*>(&to);
@@ -269,6 +333,41 @@ HostCopy HostFiles::copy_data(HostFile&, HostFile&) {
 
 std::string HostFiles::covered_path(const std::string&) {
   return {};
+}
+
+namespace {
+
+// A directory reached by its path on every call, for file systems that keep
+// no handles (a test's fault injector wraps every call this way).
+class DirectoryByPath : public HostDirectory {
+ public:
+  DirectoryByPath(HostFiles& files, std::string path) : files_(files), path_(std::move(path)) {
+    if (!path_.ends_with('/')) path_ += '/';
+  }
+  HostError list(std::vector<HostDirectoryEntry>& out) override {
+    std::vector<std::string> names;
+    const HostError e = files_.list(path_, names);
+    for (auto& name : names) out.push_back({std::move(name), HostKind::missing});
+    return e;
+  }
+  HostStatus status(const std::string& name) override { return files_.status(path_ + name); }
+  HostStatus link_status(const std::string& name) override {
+    return files_.link_status(path_ + name);
+  }
+
+ private:
+  HostFiles& files_;
+  std::string path_;
+};
+
+}  // namespace
+
+HostError HostFiles::open_directory(const std::string& path, std::unique_ptr<HostDirectory>& out) {
+  const HostStatus st = status(path);
+  if (!st.is_directory())
+    return st.exists() ? std::errc::not_a_directory : std::errc::no_such_file_or_directory;
+  out = std::make_unique<DirectoryByPath>(*this, path);
+  return HOST_OK;
 }
 
 std::string host_error_text(HostError error) {

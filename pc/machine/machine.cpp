@@ -137,12 +137,12 @@ FarPtr Machine::add_routine(NativeRoutine routine) {
     next_routine_offset_ = static_cast<uint16_t>(next_routine_offset_ + 4);
   }
   FarPtr address{ROM_SEGMENT, offset};
-  routines_[address.linear()] = std::move(routine);
+  routines_[address.linear()] = std::make_shared<const NativeRoutine>(std::move(routine));
   return address;
 }
 
 void Machine::add_routine_at(FarPtr address, NativeRoutine routine) {
-  routines_[address.linear()] = std::move(routine);
+  routines_[address.linear()] = std::make_shared<const NativeRoutine>(std::move(routine));
 }
 
 void Machine::remove_routine(FarPtr address) {
@@ -164,12 +164,13 @@ void InterruptChain::operator()(Regs& regs) const {
 FarPtr Machine::hook_interrupt(uint8_t number, InterruptHook hook) {
   FarPtr address = add_routine(nullptr);
   hooks_[address.linear()] = HookLink{vector(number)};
-  routines_[address.linear()] = [this, address, hook = std::move(hook)](Regs& regs) {
-    // Looked up per call: unhooking a hook above or below relinks this one.
-    const HookLink link = hooks_.at(address.linear());
-    InterruptChain next(*this, link.next);
-    if (link.removed || hook(regs, next) == HookResult::pass_on) next(regs);
-  };
+  routines_[address.linear()] =
+      std::make_shared<const NativeRoutine>([this, address, hook = std::move(hook)](Regs& regs) {
+        // Looked up per call: unhooking a hook above or below relinks this one.
+        const HookLink link = hooks_.at(address.linear());
+        InterruptChain next(*this, link.next);
+        if (link.removed || hook(regs, next) == HookResult::pass_on) next(regs);
+      });
   set_vector(number, address);
   return address;
 }
@@ -209,9 +210,9 @@ void Machine::interrupt(uint8_t number, Regs& regs) {
 void Machine::call_routine(FarPtr address, Regs& regs) {
   auto it = routines_.find(address.linear());
   if (it == routines_.end()) return;
-  // The routine may unhook itself; run a copy.
-  NativeRoutine routine = it->second;
-  routine(regs);
+  // The routine may unhook itself: this call keeps it alive to its end.
+  const std::shared_ptr<const NativeRoutine> routine = it->second;
+  (*routine)(regs);
 }
 
 void Machine::far_call(FarPtr entry, Regs& regs, std::span<const uint16_t> pushed) {

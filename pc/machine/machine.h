@@ -171,7 +171,9 @@ class Machine {
   std::unique_ptr<Dos> dos_;
   std::unique_ptr<Bios> bios_;
 
-  std::map<uint32_t, NativeRoutine> routines_;  // by linear address
+  // By linear address; shared, so that a call holds its routine without a
+  // copy while the routine may unhook (and so remove) itself.
+  std::map<uint32_t, std::shared_ptr<const NativeRoutine>> routines_;
   struct HookLink {
     FarPtr next;
     bool removed = false;  // out of the chain, but still pointed at

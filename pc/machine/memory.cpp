@@ -70,7 +70,7 @@ void Memory::device_write(uint32_t address, uint8_t value) {
   if (store) bytes_[address] = value;
 }
 
-uint16_t Memory::peek16(FarPtr p) const {
+uint16_t Memory::peek16_bytewise(FarPtr p) const {
   return static_cast<uint16_t>(peek8(p) | (peek8(p + 1) << 8));
 }
 

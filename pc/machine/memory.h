@@ -89,7 +89,14 @@ class Memory {
     uint32_t a = p.linear();
     return mapped_pages_[a >> PAGE_SHIFT] ? device_read(a) : bytes_[a];
   }
-  uint16_t peek16(FarPtr p) const;
+  uint16_t peek16(FarPtr p) const {
+    // Two plain bytes within the segment, the common case, read at once.
+    const uint32_t a = p.linear();
+    if (p.offset != 0xFFFF && !mapped_pages_[a >> PAGE_SHIFT] &&
+        !mapped_pages_[(a + 1) >> PAGE_SHIFT])
+      return static_cast<uint16_t>(bytes_[a] | (bytes_[a + 1] << 8));
+    return peek16_bytewise(p);
+  }
   uint32_t peek32(FarPtr p) const;
   void poke8(FarPtr p, uint8_t v) {
     uint32_t a = p.linear();
@@ -122,7 +129,9 @@ class Memory {
   void unmap_device(MemoryDevice* device);
 
  private:
-  static constexpr int PAGE_SHIFT = 12;
+  // Pages of 256 bytes keep the interrupt vectors (read on every interrupt)
+  // apart from the BIOS data area's devices above them.
+  static constexpr int PAGE_SHIFT = 8;
   static constexpr size_t PAGE_COUNT = (SIZE >> PAGE_SHIFT) + 1;
   struct Mapping {
     uint32_t first, last;
@@ -131,6 +140,7 @@ class Memory {
   // True when a block neither wraps inside its segment nor reaches a device.
   bool plain_block(FarPtr p, size_t size) const;
   uint8_t device_read(uint32_t address) const;
+  uint16_t peek16_bytewise(FarPtr p) const;
   void device_write(uint32_t address, uint8_t value);
   MemoryDevice* device_at(uint32_t address) const;
   void update_pages();

@@ -25,6 +25,36 @@ std::vector<std::string> find_all(pc::Dos& dos, std::string_view pattern, uint8_
   return names;
 }
 
+// Patterns compare as DOS compares them: base and extension each to its
+// fixed width, `*` filling with `?`, the pattern's letters in any case.
+TEST(DosFiles, WildcardsMatchTheFixedWidthForm) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*.*", "A.TXT", true},
+      {"*.*", "NOEXT", true},
+      {"*.TXT", "A.TXT", true},
+      {"*.TXT", "A.TX", false},
+      {"A?.T*", "AB.TXT", true},
+      {"A?.T*", "A.TXT", true},
+      {"*", "A.TXT", false},
+      {"*", "NOEXT", true},
+      {"*.", "NOEXT", true},
+      {"A*.*", "B.TXT", false},
+      {"readme.txt", "README.TXT", true},
+      {"LONGNAMES.TXT", "LONGNAME.TXT", true},
+      {"*.BAK", "KEE~NMNY.BA~", false},
+      {"?????????.???", "ABCDEFGH.XYZ", true},
+      {"AB*CD.TXT", "ABXYZ.TXT", true},
+      {"A.B.C", "A.B", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pc::dos_wildcard_match(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+}
+
 TEST(DosFiles, CreateWriteSeekReadTruncate) {
   TestMachine tm;
   auto& dos = tm.machine().dos();

@@ -69,8 +69,17 @@ TEST(Drives, LinksOutOfTheRootAreRefused) {
   ASSERT_EQ(::symlink((tm.host_dir('C')).c_str(), (tm.host_dir('C') + "/SELF").c_str()), 0);
   auto& dos = tm.machine().dos();
   EXPECT_EQ(dos.open("C:\\LINK.TXT", pc::OpenMode::read).error, pc::dos_error::ACCESS_DENIED);
+  ASSERT_EQ(::symlink(tm.host_dir('Q').c_str(), (tm.host_dir('C') + "/OUT").c_str()), 0);
   pc::FindData f;
-  EXPECT_EQ(dos.find_first("C:\\LINK.*", 0, f), pc::dos_error::FILE_NOT_FOUND);
+  // Searches that only want names refuse the same links as the full ones,
+  // and a link to a directory outside is no way into it.
+  for (auto detail : {pc::Dos::FindDetail::full, pc::Dos::FindDetail::names}) {
+    EXPECT_EQ(dos.find_first("C:\\LINK.*", 0, f, detail), pc::dos_error::FILE_NOT_FOUND);
+    EXPECT_EQ(dos.find_first("C:\\OUT.*", pc::attr::DIRECTORY, f, detail),
+              pc::dos_error::FILE_NOT_FOUND);
+    EXPECT_NE(dos.find_first("C:\\OUT\\*.*", 0, f, detail), 0);
+    EXPECT_NE(dos.find_first("C:\\SELF\\OUT\\*.*", 0, f, detail), 0);
+  }
   // A link that stays inside the drive works.
   tm.write_file("IN.TXT", "y");
   auto h = dos.open("C:\\SELF\\IN.TXT", pc::OpenMode::read);
@@ -121,6 +130,86 @@ TEST(Drives, TwoLettersOnOneTreeShareTheTruename) {
   ASSERT_TRUE(b.ok());
   EXPECT_EQ(a.value, "C:\\FONTS\\SUB");
   EXPECT_EQ(b.value, a.value);
+}
+
+// The host's file system, counting the listings asked of it.
+class CountingFiles : public pc::HostFiles {
+ public:
+  int listings = 0;
+  pc::HostError open(const std::string& path, pc::HostOpenMode mode,
+                     std::unique_ptr<pc::HostFile>& out) override {
+    return below_->open(path, mode, out);
+  }
+  pc::HostStatus status(const std::string& path) override { return below_->status(path); }
+  pc::HostStatus link_status(const std::string& path) override { return below_->link_status(path); }
+  std::string real_path(const std::string& path) override { return below_->real_path(path); }
+  pc::HostError list(const std::string& directory, std::vector<std::string>& names) override {
+    ++listings;
+    return below_->list(directory, names);
+  }
+  pc::HostError open_directory(const std::string& path,
+                               std::unique_ptr<pc::HostDirectory>& out) override {
+    ++listings;
+    return below_->open_directory(path, out);
+  }
+  pc::HostError remove(const std::string& p) override { return below_->remove(p); }
+  pc::HostError rename(const std::string& a, const std::string& b) override {
+    return below_->rename(a, b);
+  }
+  pc::HostError make_directory(const std::string& p) override { return below_->make_directory(p); }
+  pc::HostError remove_directory(const std::string& p) override {
+    return below_->remove_directory(p);
+  }
+  pc::HostError set_permissions(const std::string& p, uint32_t permissions) override {
+    return below_->set_permissions(p, permissions);
+  }
+  pc::HostError space(const std::string& p, pc::HostSpace& out) override {
+    return below_->space(p, out);
+  }
+
+ private:
+  std::shared_ptr<pc::HostFiles> below_ = pc::posix_files();
+};
+
+TEST(Drives, ALongNamedDirectoryGetsItsAliasWithoutAListingOfItsParent) {
+  const std::string name = "Long Directory Name";
+  const std::string alias = pc::dos_alias(name, name, 0);
+  std::string taken = pc::dos_alias(name, name, 1);
+  for (auto& c : taken) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  struct Case {
+    const char* what;
+    std::vector<std::string> siblings;  // files beside the directory
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"its hash alone", {"Long Directory Nose", "readme.txt"}, alias},
+      // A sibling that is the alias itself keeps it; so does one that is the
+      // next attempt in lower case.
+      {"a sibling of that name", {alias}, pc::dos_alias(name, name, 2)},
+  };
+  for (const auto& c : cases) {
+    TestMachine tm;
+    tm.make_dir(name);
+    for (const auto& sibling : c.siblings) tm.write_file(sibling, "x");
+    tm.write_file(taken, "x");
+    auto files = std::make_shared<CountingFiles>();
+    pc::DriveMapping c_drive;
+    c_drive.host_root = tm.host_dir('C');
+    pc::Drives drives({c_drive}, files);
+    std::optional<pc::DosPath> path = drives.dos_path_of_host(tm.host_dir('C') + "/" + name);
+    ASSERT_TRUE(path.has_value()) << c.what;
+    EXPECT_EQ(files->listings, 0) << c.what;
+    ASSERT_EQ(path->parts, std::vector<std::string>{c.expected}) << c.what;
+    // The listing shows the directory under the same name.
+    std::vector<pc::DirEntry> entries;
+    pc::DosPath root;
+    root.drive = 'C';
+    ASSERT_EQ(drives.list(root, entries), 0);
+    auto it = std::find_if(entries.begin(), entries.end(),
+                           [&](const pc::DirEntry& e) { return e.host_name == name; });
+    ASSERT_NE(it, entries.end());
+    EXPECT_EQ(it->dos_name, c.expected) << c.what;
+  }
 }
 
 }  // namespace

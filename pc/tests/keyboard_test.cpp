@@ -18,7 +18,10 @@ using qivo_test::TestMachine;
 
 std::vector<uint16_t> words_of(const std::vector<KeyScriptItem>& items) {
   std::vector<uint16_t> words;
-  for (const auto& i : items) words.push_back(i.kind == KeyScriptItem::Kind::key ? i.word : 0xFFFF);
+  for (const auto& i : items) {
+    if (i.kind == KeyScriptItem::Kind::wait) words.push_back(0xFFFF);
+    if (i.kind == KeyScriptItem::Kind::key) words.insert(words.end(), i.times, i.word);
+  }
   return words;
 }
 
@@ -48,6 +51,25 @@ TEST(KeyScript, TextNamesRawWordsAndWaits) {
   std::string error;
   ASSERT_TRUE(pc::parse_key_script("{wait 40}", items, error));
   EXPECT_EQ(items[0].ticks, 40u);
+}
+
+TEST(KeyScript, RepeatCountsAreTypedOneByOneNotStored) {
+  std::vector<KeyScriptItem> items;
+  std::string error;
+  ASSERT_TRUE(pc::parse_key_script("{Enter 3000000}", items, error)) << error;
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].times, 3000000u);
+
+  ASSERT_TRUE(pc::parse_key_script("{Down 3}x{Up 0}{Esc}", items, error)) << error;
+  pc::ScriptKeySource source(items);
+  std::vector<uint16_t> typed;
+  while (!source.used_up()) {
+    std::optional<uint16_t> key = source.next_key(0);
+    ASSERT_TRUE(key.has_value());
+    typed.push_back(*key);
+  }
+  EXPECT_EQ(typed, (std::vector<uint16_t>{0x5000, 0x5000, 0x5000, 0x2D78, 0x011B}));
+  EXPECT_FALSE(source.next_key(0).has_value());
 }
 
 TEST(KeyScript, BadScriptsAreReported) {

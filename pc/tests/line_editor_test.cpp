@@ -21,9 +21,12 @@ std::string type(LineEditor& editor, const std::string& script, LineEditor::Resu
   std::string shown;
   for (const auto& item : items) {
     if (item.kind != pc::KeyScriptItem::Kind::key) continue;
-    std::string echo;
-    last = editor.feed(item.word, echo);
-    for (char c : echo) shown += c == '\b' ? '<' : c;
+    // "{Left 2}" is one item typed twice.
+    for (uint32_t n = 0; n < item.times; ++n) {
+      std::string echo;
+      last = editor.feed(item.word, echo);
+      for (char c : echo) shown += c == '\b' ? '<' : c;
+    }
   }
   return shown;
 }

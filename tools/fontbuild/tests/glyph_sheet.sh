@@ -19,8 +19,10 @@ for size in 24 48; do
     name=${face#* }
     png=F$number$size.PNG
     "$bin/glyphvw" SHEET.TXT "$png" /SIZE=$size /FACE=$number /ZOOM=$zoom /UTF8 >/dev/null
+    # GLYPHVW writes 1-bit PNGs: netpbm reads them as PBM, whose line in
+    # pnmfile ends at the height.
     pngtopnm "$png" > strip.pnm
-    set -- $(pnmfile strip.pnm | sed -n 's/.* \([0-9]*\) by \([0-9]*\) .*/\1 \2/p')
+    set -- $(pnmfile strip.pnm | sed -n 's/.* \([0-9]*\) by \([0-9]*\).*/\1 \2/p')
     if [ "$1" != $((characters * size * zoom)) ] || [ "$2" != $((size * zoom)) ]; then
       echo "$png is $1 x $2, not $((characters * size * zoom)) x $((size * zoom))"
       exit 1
