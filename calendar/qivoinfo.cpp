@@ -240,7 +240,9 @@ void register_qivoinfo(pc::ProgramRegistry& registry) {
                                "QIVOINFO\n"
                                "  a full-screen menu: the perpetual calendar of 1901 to 2002 with\n"
                                "  the lunar dates, solar terms and festivals of each month\n"
-                               "  (the keys are shown on the screen; Esc leaves)\n"});
+                               "  menu keys: 1 to 5, or Enter on the highlighted item, open a\n"
+                               "  screen; 0, or Enter on the last item, leaves; in the calendar\n"
+                               "  its keys are shown, and Esc goes back to the menu\n"});
 }
 
 }  // namespace calendar

@@ -168,7 +168,7 @@ bool CharMaker::component_key(uint16_t key, int count) {
   if (plain && (c == '+' || c == '-')) {
     int step = c == '+' ? count : -count;
     edit_component(
-        [&](RecipeComponent& comp) { comp.part_size += comp.part_size < 0 ? -step : step; });
+        [&](RecipeComponent& comp) { comp.part_size = step_part_size(comp.part_size, step); });
     return true;
   }
   return false;

@@ -87,6 +87,9 @@ class HzData {
   virtual void shape_search(CandidateList& list, size_t base, std::string_view code) = 0;
   // The characters containing a code of set_a and another of set_b.
   virtual std::string combine_search(std::string_view set_a, std::string_view set_b) = 0;
+  // True when the last combine_search stopped at its budget of record reads
+  // (a damaged file), so that its list may lack characters.
+  virtual bool last_search_cut() const { return false; }
 };
 
 }  // namespace charmaker

@@ -22,6 +22,12 @@ inline constexpr int TARGET_LIST_SIZE = 512;
 inline constexpr int GROUP_COUNTERS_SIZE = 258;
 inline constexpr int SHAPE_GROUP_LIMIT = 40;  // codes per group from group 2 on
 inline constexpr int COMBINE_OUTPUT_LIMIT = 1200;
+// A combination search expands every character: over the shipped QIVOHZ.DAT
+// that reads about 470 000 records. Records that name each other in rings
+// cost each of the 6768 characters its whole expansion budget of 512 (3.5
+// million reads, up to a minute): the search as a whole has a budget too,
+// twice what the real data need.
+inline constexpr int COMBINE_READ_LIMIT = 1000000;
 inline constexpr int SYLLABLE_NUMBER_LIMIT = 8;
 // What one component list may hold (the picker's operand lists).
 inline constexpr size_t COMPONENT_LIST_SIZE = 2000;
@@ -51,10 +57,16 @@ class HzDataFile : public HzData {
                        const DecompositionRecord& record) override;
   void shape_search(CandidateList& list, size_t base, std::string_view code) override;
   std::string combine_search(std::string_view set_a, std::string_view set_b) override;
+  bool last_search_cut() const override { return search_cut_; }
+  // The records the last combination search read.
+  int combine_reads() const { return combine_reads_; }
 
   // Every component of a marked record's code, down to its leaves and
   // through variant partners; empty for an unmarked record.
   std::string full_components(std::string_view code);
+  // The same within `reads_left` record reads (and the expansion's own
+  // budget), which it lowers by the reads it made.
+  std::string full_components(std::string_view code, int& reads_left);
 
  private:
   enum class TableSet { none, pinyin, shape };
@@ -86,6 +98,8 @@ class HzDataFile : public HzData {
   TableSet loaded_ = TableSet::none;
   formats::SyllableStrings strings_;  // parsed from the pinyin set
   CandidateList targets_;             // the target list, TARGET_LIST_SIZE bytes at most
+  bool search_cut_ = false;
+  int combine_reads_ = 0;
   int variant_pairs_ = 0;
   struct ReadBlock {
     std::array<uint8_t, READ_BLOCK_SIZE> bytes{};

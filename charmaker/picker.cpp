@@ -45,6 +45,8 @@ constexpr int SHAPE_BUDGET = 1480;  // bytes of candidates in shape mode
 constexpr int INFO_COLUMN = 15;     // the highlighted code's line on the top frame
 constexpr int INFO_WIDTH = 25;
 constexpr const char* FALLBACK_SYLLABLE = "pp";
+// On the help line's place when a combination search stopped at its budget.
+constexpr const char* SEARCH_CUT_NOTE = "组合查找超出限度而中断，所列不全";
 
 constexpr uint8_t PROMPT_ATTR = 0x2E;
 constexpr uint8_t BRACKET_ATTR = 0x2B;
@@ -202,6 +204,7 @@ class PickerSession {
   void build_shape_list() {
     input_.resize(2);
     mode_ = Mode::shape;
+    search_cut_ = false;
     const DecompositionRecord record =
         data_.read_record(char_index(input_)).value_or(DecompositionRecord{"  ", "  "});
     CandidateList list;
@@ -228,6 +231,7 @@ class PickerSession {
 
   void build_pinyin_list() {
     mode_ = Mode::pinyin;
+    search_cut_ = false;
     bool typed = false;
     if (input_.empty()) {
       input_ = typed_at_prompt();
@@ -257,7 +261,9 @@ class PickerSession {
       return set_b;
     }
     if (set_b.empty()) return set_a;
-    return data_.combine_search(set_a, set_b);
+    std::string found = data_.combine_search(set_a, set_b);
+    search_cut_ = data_.last_search_cut();
+    return found;
   }
 
   std::string characters_of(std::string_view pinyin) {
@@ -374,7 +380,12 @@ class PickerSession {
     blank_line(con_, BOTTOM_LINE, frame_attr(con_));
     con_.box_goto(1, BOTTOM_LINE);
     con_.class_masks.other = HELP_OTHER_MASK;
-    for (const HelpPiece& piece : HELP_LINE) write(con_, pc::gb(piece.utf8), piece.attr);
+    if (search_cut_) {
+      // A damaged QIVOHZ.DAT: the combination stopped at its budget.
+      write(con_, pc::gb(SEARCH_CUT_NOTE), HELP_KEY_ATTR);
+    } else {
+      for (const HelpPiece& piece : HELP_LINE) write(con_, pc::gb(piece.utf8), piece.attr);
+    }
     con_.class_masks.other = 0;
     blank_line(con_, TOP_LINE, frame_attr(con_));
     write_at(con_, 1, TOP_LINE, "[", BRACKET_ATTR);
@@ -468,6 +479,7 @@ class PickerSession {
   std::array<size_t, 3> part_sizes_{};
   int highlight_ = 1;
   int view_top_ = 0;
+  bool search_cut_ = false;  // the list of a combination search that stopped early
 };
 
 }  // namespace

@@ -112,6 +112,11 @@ void clamp_component(RecipeComponent& comp) {
   if (!is_part_letter(comp.part)) comp.part = 'A';
 }
 
+int step_part_size(int part_size, int step) {
+  const int magnitude = std::clamp(std::abs(part_size) + step, PART_MIN, PART_MAX);
+  return part_size < 0 ? -magnitude : magnitude;
+}
+
 int format_component(std::string& out, const RecipeComponent& comp, int budget) {
   out.clear();
   if (comp.source.size() != 2 || byte_at(comp.source, 0) < SOURCE_MIN ||

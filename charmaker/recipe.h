@@ -42,6 +42,10 @@ int parse_component(std::string& text, RecipeComponent& comp);
 int parse_component(std::string_view text, RecipeComponent& comp);
 // Brings every field into its range.
 void clamp_component(RecipeComponent& comp);
+// The part size after + or - n (step +n or -n): its magnitude moves by the
+// step and stays within its range; its sign, the stroke-joining switch,
+// stays as it was.
+int step_part_size(int part_size, int step);
 // The canonical text within `budget` bytes; -1 (and an empty text) for a
 // bad source character or a budget below 2, else 0.
 int format_component(std::string& out, const RecipeComponent& comp, int budget);

@@ -213,10 +213,17 @@ void HzDataFile::shape_search(CandidateList& list, size_t base, std::string_view
 }
 
 std::string HzDataFile::full_components(std::string_view code) {
+  int reads_left = EXPANSION_READ_LIMIT;
+  return full_components(code, reads_left);
+}
+
+std::string HzDataFile::full_components(std::string_view code, int& reads_left) {
   load_shape_set();
   std::string out;
-  int reads_left = EXPANSION_READ_LIMIT;
-  full_components_at(code, out, 0, reads_left);
+  int own = std::min(reads_left, EXPANSION_READ_LIMIT);
+  const int before = own;
+  full_components_at(code, out, 0, own);
+  reads_left -= before - own;
   return out;
 }
 
@@ -241,9 +248,18 @@ void HzDataFile::full_components_at(std::string_view code, std::string& out, int
 std::string HzDataFile::combine_search(std::string_view set_a, std::string_view set_b) {
   load_shape_set();
   std::string out;
+  int reads_left = COMBINE_READ_LIMIT;
+  combine_reads_ = 0;
+  search_cut_ = false;
   for (int c = 0; c < HZ_CHARACTER_COUNT && out.size() <= COMBINE_OUTPUT_LIMIT; ++c) {
+    if (reads_left <= 0) {
+      search_cut_ = true;
+      break;
+    }
     const std::string character = index_to_code(c);
-    std::string parts = full_components(character);
+    const int before = reads_left;
+    std::string parts = full_components(character, reads_left);
+    combine_reads_ += before - reads_left;
     size_t from_a = std::string_view::npos;
     for (size_t i = 0; i + 2 <= parts.size(); i += 2) {
       if (find_code(set_a, 0, std::string_view(parts).substr(i, 2)) != std::string_view::npos) {

@@ -413,13 +413,9 @@ class DirMove : public pc::Program {
         const uint16_t key = take_key(con);
         const int ch = std::toupper(key & 0xFF);
         if (key == qivo::KEY_ESC) return DECIDED_KEEP;
-        if (ch == '\r') {
-          run_through_shell("QIVOFC " + source + " " + target, {source, target});
-          continue;
-        }
-        if (ch == 'T') {
-          run_through_shell("QIVOFC " + source + " " + pc::gb(SHOW_ALONE), {source});
-          continue;
+        if (ch == '\r' || ch == 'T') {
+          look_in_qivofc(ch == 'T', source, target);
+          break;  // the choice again, below what QIVOFC left
         }
         if (ch != 'K') continue;
         int which = 'K';
@@ -432,6 +428,15 @@ class DirMove : public pc::Program {
         return carry_out(which, source, target);
       }
     }
+  }
+
+  // QIVOFC on both files, or on the source alone (it cannot open the second
+  // name and shows the first whole).
+  void look_in_qivofc(bool source_alone, const std::string& source, const std::string& target) {
+    if (source_alone)
+      run_through_shell("QIVOFC " + source + " " + pc::gb(SHOW_ALONE), {source});
+    else
+      run_through_shell("QIVOFC " + source + " " + target, {source, target});
   }
 
   uint16_t take_key(qivo::Console& con) {

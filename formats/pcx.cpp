@@ -23,6 +23,62 @@ void set_pcx_bytes_per_line(PcxHeaderBytes& header, uint16_t bytes_per_line) {
   header[PCX_OFFSET_BYTES_PER_LINE + 1] = static_cast<uint8_t>(((bytes_per_line >> 8) << 4) & 0xFF);
 }
 
+uint16_t pcx_standard_bytes_per_line(const PcxHeaderBytes& header) {
+  return pcx_u16(header, PCX_OFFSET_BYTES_PER_LINE);
+}
+
+long pcx_width(const PcxHeaderBytes& header) {
+  const long xmin = pcx_u16(header, PCX_OFFSET_XMIN), xmax = pcx_u16(header, PCX_OFFSET_XMAX);
+  return xmax >= xmin ? xmax - xmin + 1 : 0;
+}
+
+long pcx_height(const PcxHeaderBytes& header) {
+  const long ymin = pcx_u16(header, PCX_OFFSET_YMIN), ymax = pcx_u16(header, PCX_OFFSET_YMAX);
+  return ymax >= ymin ? ymax - ymin + 1 : 0;
+}
+
+namespace {
+
+// Writers pad a line to an even number of bytes, some to a multiple of 4.
+constexpr long LINE_PADDING_MOST = 3;
+constexpr int PIXEL_BITS_MOST = 8;
+
+// Whether `bytes` a line hold the window's width and no more than padding.
+bool fits_width(const PcxHeaderBytes& header, long bytes) {
+  const long width = pcx_width(header);
+  int bits = header[PCX_OFFSET_BITS];
+  if (bits < 1 || bits > PIXEL_BITS_MOST) bits = 1;
+  const long needed = (width * bits + 7) / 8;
+  return width > 0 && bytes >= needed && bytes <= needed + LINE_PADDING_MOST;
+}
+
+// Whether the decoded data make whole lines of `bytes` for every row of the
+// window.
+bool fits_data(const PcxHeaderBytes& header, long bytes, PcxDataSize data) {
+  const long planes = header[PCX_OFFSET_PLANES];
+  const long row = planes * bytes;
+  return data.known && row > 0 && data.bytes / row == pcx_height(header);
+}
+
+}  // namespace
+
+uint16_t pcx_line_bytes(const PcxHeaderBytes& header, PcxDataSize data) {
+  const uint16_t suite = pcx_bytes_per_line(header);
+  const uint16_t standard = pcx_standard_bytes_per_line(header);
+  if (suite == standard) return suite;
+  const bool suite_fits = fits_width(header, suite);
+  const bool standard_fits = fits_width(header, standard);
+  if (suite_fits != standard_fits) return standard_fits ? standard : suite;
+  if (fits_data(header, standard, data) && !fits_data(header, suite, data)) return standard;
+  return suite;
+}
+
+bool pcx_line_bytes_need_data(const PcxHeaderBytes& header) {
+  return pcx_bytes_per_line(header) != pcx_standard_bytes_per_line(header) &&
+         fits_width(header, pcx_bytes_per_line(header)) ==
+             fits_width(header, pcx_standard_bytes_per_line(header));
+}
+
 PcxHeader parse_pcx_header(const PcxHeaderBytes& header) {
   PcxHeader fields;
   fields.manufacturer = header[PCX_OFFSET_MANUFACTURER];
@@ -34,7 +90,7 @@ PcxHeader parse_pcx_header(const PcxHeaderBytes& header) {
   fields.xmax = pcx_u16(header, PCX_OFFSET_XMAX);
   fields.ymax = pcx_u16(header, PCX_OFFSET_YMAX);
   fields.planes = header[PCX_OFFSET_PLANES];
-  fields.bytes_per_line = pcx_bytes_per_line(header);
+  fields.bytes_per_line = pcx_line_bytes(header);
   return fields;
 }
 

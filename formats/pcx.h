@@ -10,7 +10,8 @@
 //
 // The suite's bytes-per-line field: byte 66 holds the low byte, byte 67 the
 // high byte shifted left by 4 bits (cut to a byte). Below 256 bytes a line
-// this is the standard field; above it only the suite's readers understand it.
+// this is the standard field; above it only the suite's readers understand
+// it, and the suite's readers tell a standard file by its width.
 #pragma once
 
 #include <array>
@@ -61,7 +62,7 @@ struct PcxHeader {
   uint8_t bits_per_pixel = 0;
   uint16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;
   uint8_t planes = 0;
-  uint16_t bytes_per_line = 0;  // the suite's form
+  uint16_t bytes_per_line = 0;  // as pcx_line_bytes reads it without the data
 };
 
 uint16_t pcx_u16(const PcxHeaderBytes& header, int offset);
@@ -70,7 +71,35 @@ void set_pcx_u16(PcxHeaderBytes& header, int offset, uint16_t value);
 // The bytes-per-line field in the suite's form: byte 66 + 256 x (byte 67 >> 4).
 uint16_t pcx_bytes_per_line(const PcxHeaderBytes& header);
 void set_pcx_bytes_per_line(PcxHeaderBytes& header, uint16_t bytes_per_line);
+// The same field read the standard way: byte 66 + 256 x byte 67.
+uint16_t pcx_standard_bytes_per_line(const PcxHeaderBytes& header);
 
+// The image's width and height from its window (Xmin .. Xmax, Ymin .. Ymax);
+// 0 for a window that is empty.
+long pcx_width(const PcxHeaderBytes& header);
+long pcx_height(const PcxHeaderBytes& header);
+
+// What the image data tell about the bytes per line: when `known`, the image
+// data decode into `bytes` bytes in all.
+struct PcxDataSize {
+  bool known = false;
+  long bytes = 0;
+};
+
+// The bytes per plane line the header means. The two readings of bytes
+// 66-67 differ only from 256 bytes a line on: the suite writes byte 67
+// shifted left by 4 bits, every other writer the high byte itself. The one
+// that holds a line of the window's width (with at most the padding writers
+// add) is meant; when the width settles nothing (a window left 0 by the
+// writer), the data do: the reading under which they make whole lines of
+// the window's height. Otherwise the suite's reading, as its readers always
+// had it.
+uint16_t pcx_line_bytes(const PcxHeaderBytes& header, PcxDataSize data = {});
+// True when the width cannot settle the reading, so that the data must be
+// measured (pcx_decoded_size) for pcx_line_bytes to choose.
+bool pcx_line_bytes_need_data(const PcxHeaderBytes& header);
+
+// The fields, bytes_per_line as pcx_line_bytes reads it without the data.
 PcxHeader parse_pcx_header(const PcxHeaderBytes& header);
 
 // A one-plane, one-bit, run-length coded header of the suite: Xmax = 8 x
@@ -122,6 +151,22 @@ int decode_pcx_line(Source& source, uint8_t* buffer, int count) {
   return PCX_LINE_OK;
 }
 int decode_pcx_line(pc::Stream& stream, uint8_t* buffer, int count);
+
+// The bytes the coded data from the source's position to its end decode
+// into (a run cut off by the end counts whole).
+template <class Source>
+long pcx_decoded_size(Source& source) {
+  long total = 0;
+  for (int item = source.getc(); item >= 0; item = source.getc()) {
+    if ((item & PCX_RUN_FLAGS) != PCX_RUN_FLAGS) {
+      ++total;
+      continue;
+    }
+    if (source.getc() < 0) break;
+    total += item & PCX_RUN_COUNT_MASK;
+  }
+  return total;
+}
 
 // The most bytes encode_pcx_line writes for a line of `count` bytes.
 constexpr int pcx_encoded_max(int count) {

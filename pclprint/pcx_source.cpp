@@ -48,7 +48,8 @@ std::unique_ptr<ImageSource> open_pcx_source(pc::Stream& file, const ImageParams
     return nullptr;
   }
   const int planes = (header[formats::PCX_OFFSET_PLANES] & FOUR_PLANES_BIT) ? FOUR_PLANES : 1;
-  const int bytes_per_line = formats::pcx_bytes_per_line(header);
+  // A standard file of 256 bytes a line or more is told by its width.
+  const int bytes_per_line = formats::pcx_line_bytes(header);
   if (bytes_per_line < IMAGE_ROW_MIN || bytes_per_line > IMAGE_ROW_MAX) return nullptr;
   const int mask = (params.numbers[4] >> 8) & 0xFF;
   return std::make_unique<PcxSource>(file, planes, bytes_per_line,

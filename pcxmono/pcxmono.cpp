@@ -20,6 +20,7 @@ enum ExitCode : int {
   EXIT_DONE = 0,
   EXIT_FILE = 1,           // a file cannot be opened, created or written
   EXIT_NOT_16_COLOUR = 2,  // also an image too large for the output header
+  EXIT_DAMAGED = 3,        // no row of the image decodes
   EXIT_USAGE = 9,
 };
 
@@ -54,6 +55,8 @@ class Converter : public pc::Program {
   void read_patterns();
   void open_files(const std::vector<std::string>& arguments);
   void read_source_header();
+  int line_bytes(const formats::PcxHeaderBytes& header);
+  [[noreturn]] void refuse_damaged();
   void convert_rows();
   void write_row_group(int row_in_pattern);
   void finish();
@@ -106,7 +109,8 @@ void register_pcxmono(pc::ProgramRegistry& registry) {
       "PCXMONO source[.PCX] target[.PCX]\n"
       "  every pixel of a 16-colour image becomes 4 x 4 dots, the patterns of its\n"
       "  colour in PCXMONO.PAD beside the program\n"
-      "exit codes: 0 done, 1 a file cannot be opened or written, 2 not 16 colours, 9 usage\n"});
+      "exit codes: 0 done, 1 a file cannot be opened or written, 2 not 16 colours,\n"
+      "  3 no row of the image decodes, 9 usage\n"});
 }
 
 namespace {
@@ -183,9 +187,11 @@ void Converter::read_source_header() {
     qivo::print_newline(*dos_);
     end(EXIT_NOT_16_COLOUR);
   }
-  width_ = header.xmax + 1L;
-  height_ = header.ymax + 1L;
-  bytes_per_line_ = header.bytes_per_line;
+  // The window need not start at 0: its size is what counts.
+  width_ = formats::pcx_width(bytes);
+  height_ = formats::pcx_height(bytes);
+  bytes_per_line_ = line_bytes(bytes);
+  if (width_ == 0 || bytes_per_line_ == 0) refuse_damaged();
   const long output_bytes = (width_ + 1) / 2;
   if (output_bytes > OUTPUT_BYTES_PER_LINE_MAX) {
     source_->close();
@@ -208,6 +214,20 @@ void Converter::read_source_header() {
       formats::PCX_VERSION_MONO, static_cast<uint16_t>(output_bytes_), 0);
   if (work_->write(out.data(), out.size()) != out.size()) fail_writing();
   source_->seek(formats::PCX_HEADER_SIZE, pc::SeekFrom::start);
+}
+
+int Converter::line_bytes(const formats::PcxHeaderBytes& header) {
+  if (!formats::pcx_line_bytes_need_data(header)) return formats::pcx_line_bytes(header);
+  source_->seek(formats::PCX_HEADER_SIZE, pc::SeekFrom::start);
+  const formats::PcxDataSize data{true, formats::pcx_decoded_size(*source_)};
+  return formats::pcx_line_bytes(header, data);
+}
+
+void Converter::refuse_damaged() {
+  source_->close();
+  say("图象文件不完整");
+  qivo::print_newline(*dos_);
+  end(EXIT_DAMAGED);
 }
 
 void Converter::convert_rows() {
@@ -243,6 +263,8 @@ void Converter::write_row_group(int row_in_pattern) {
 }
 
 void Converter::finish() {
+  // Not one row decoded: there is no image to call done.
+  if (rows_written_ == 0) refuse_damaged();
   source_->close();
   uint8_t ymax[2] = {0, 0};
   if (rows_written_ > 0) {

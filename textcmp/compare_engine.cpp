@@ -11,7 +11,7 @@ namespace textcmp {
 Comparer::Comparer(LineSource& text1, LineSource& text2, CompareView& view, CompareOptions options,
                    int half)
     : sources_{&text1, &text2},
-      view_(view),
+      view_(&view),
       options_(options),
       fill_limit_(fill_limit_of(half)),
       refill_threshold_(options.step + FILL_MARGIN),
@@ -21,6 +21,29 @@ Comparer::Comparer(LineSource& text1, LineSource& text2, CompareView& view, Comp
     buffers_[i].at.pos = buffers_[i].data.data();
     buffers_[i].source = sources_[i];
   }
+}
+
+void Comparer::reset(LineSource& text1, LineSource& text2, CompareView& view,
+                     CompareOptions options) {
+  sources_[0] = &text1;
+  sources_[1] = &text2;
+  view_ = &view;
+  options_ = options;
+  refill_threshold_ = options.step + FILL_MARGIN;
+  for (int i = 0; i < 2; ++i) {
+    Buffer& b = buffers_[i];
+    std::fill(b.data.begin(), b.data.end(), uint8_t{0});
+    b.at = Cursor{b.data.data(), 0};
+    b.loaded = 0;
+    b.more = true;
+    b.ended = false;
+    b.source = sources_[i];
+  }
+  pending1_ = pending2_ = 0;
+  best1_ = best2_ = 0;
+  half1_ = half2_ = 0;
+  matched_ = 0;
+  use_index_ = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -158,12 +181,12 @@ void Comparer::refill(int file) {
     std::memmove(start, start + first_kept, static_cast<size_t>(keep + buf.at.remaining));
     buf.at.pos = start + keep;
     buf.loaded = keep + buf.at.remaining;
-    if (file == 1) view_.text1_moved(first_kept, 0);
+    if (file == 1) view_->text1_moved(first_kept, 0);
   } else {
     buf.at.pos = start;
     buf.at.remaining = 0;
     buf.loaded = 0;
-    if (file == 1) view_.text1_moved(-1, 0);
+    if (file == 1) view_->text1_moved(-1, 0);
   }
   char* line = line_.data();
   while (buf.loaded <= fill_limit_) {
@@ -188,7 +211,7 @@ bool Comparer::advance(int file, bool step_first, bool display) {
   for (;;) {
     const uint8_t* from = buf.at.pos;
     const bool found = skip_insignificant(buf.at);
-    if (buf.at.pos != from) view_.passed(file, from, buf.at.pos, display);
+    if (buf.at.pos != from) view_->passed(file, from, buf.at.pos, display);
     if (found) return true;
     // A long run of blank lines or codes may outlast the loaded text while
     // the file goes on: load on rather than take the file for ended.
@@ -272,7 +295,7 @@ uint32_t Comparer::compare_texts() {
       const Decision d = decide_direction();
       kind = d.kind;
       for (int i = 1; i < d.n; ++i) {
-        view_.show_step(kind, b1.at.pos, b2.at.pos);
+        view_->show_step(kind, b1.at.pos, b2.at.pos);
         if (kind != StepKind::EXTRA && !advance(1, true, true)) b1.ended = true;
         if (kind != StepKind::MISSING && !advance(2, true, true)) b2.ended = true;
         if (b1.ended || b2.ended) break;
@@ -286,7 +309,7 @@ uint32_t Comparer::compare_texts() {
     }
 
     if (kind == StepKind::SAME) ++matched_;
-    view_.show_step(kind, b1.at.pos, b2.at.pos);
+    view_->show_step(kind, b1.at.pos, b2.at.pos);
     if (kind != StepKind::EXTRA && !b1.ended && !step_char(b1.at)) b1.ended = true;
     if (kind != StepKind::MISSING && !b2.ended && !step_char(b2.at)) b2.ended = true;
     previous = kind;

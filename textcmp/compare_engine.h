@@ -83,6 +83,11 @@ class Comparer {
   Comparer(LineSource& text1, LineSource& text2, CompareView& view, CompareOptions options,
            int half);
 
+  // Starts again on two other texts with the same buffer size, keeping the
+  // buffers and the tables of their indexes (two of 64K entries each):
+  // what a caller comparing many small pairs would otherwise make anew.
+  void reset(LineSource& text1, LineSource& text2, CompareView& view, CompareOptions options);
+
   // Runs to the end of both texts; returns the count of matching characters.
   uint32_t compare_texts();
 
@@ -158,7 +163,7 @@ class Comparer {
   Decision decide_direction();
 
   LineSource* sources_[2];
-  CompareView& view_;
+  CompareView* view_;
   CompareOptions options_;
   int fill_limit_;
   int refill_threshold_;

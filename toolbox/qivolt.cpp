@@ -198,11 +198,16 @@ char Qivolt::choose_item() {
 }
 
 void Qivolt::toolbox_exit(int code) {
+  for (const ExitMessage& m : EXIT_MESSAGES) {
+    if (m.code == code) toolbox_exit(code, m.text);
+  }
+  toolbox_exit(code, "");
+}
+
+void Qivolt::toolbox_exit(int code, std::string_view message) {
   newline();
   print("    ");
-  for (const ExitMessage& m : EXIT_MESSAGES) {
-    if (m.code == code) say(m.text);
-  }
+  say(message);
   say("程序结束");
   newline();
   process_->exit(code);
@@ -279,7 +284,12 @@ std::unique_ptr<OutputFile> Qivolt::create_output(const std::string& name, size_
     if (answer != 'Y') toolbox_exit(EXIT_OK);
   }
   auto output = std::make_unique<OutputFile>(*dos_, name);
-  if (!output->create(REPLACE_READ_ONLY)) toolbox_exit(EXIT_BAD_NAME);
+  if (!output->create(REPLACE_READ_ONLY)) {
+    // A name DOS takes is no invalid name: its file cannot be made (a
+    // read-only drive, a directory that is not there).
+    if (dos_->truename(name).ok()) toolbox_exit(EXIT_BAD_NAME, "输出文件不能建立,");
+    toolbox_exit(EXIT_BAD_NAME);
+  }
   return output;
 }
 

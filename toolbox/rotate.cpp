@@ -93,6 +93,14 @@ void scatter_slice(const uint8_t* slice, int y, bool right, uint8_t* strip) {
   }
 }
 
+// The bytes a source row has: the header's field in the reading its width,
+// or else its data, show to be meant.
+int line_bytes(const formats::PcxHeaderBytes& header, BlockSource& rows) {
+  if (!formats::pcx_line_bytes_need_data(header)) return formats::pcx_line_bytes(header);
+  if (!rows.seek(formats::PCX_HEADER_SIZE)) return formats::pcx_bytes_per_line(header);
+  return formats::pcx_line_bytes(header, {true, formats::pcx_decoded_size(rows)});
+}
+
 }  // namespace
 
 void Qivolt::rotate_pcx() {
@@ -143,7 +151,8 @@ void Qivolt::rotate_pcx() {
   // One plane of 8 bits a pixel is a 256-colour image: its bytes taken
   // for dots would make a meaningless picture of the original.
   if (fields.bits_per_pixel != 1) keep_source(EXIT_NOT_MONOCHROME);
-  const int width = fields.bytes_per_line;
+  BlockSource rows(*dos_, source->handle());
+  const int width = line_bytes(header, rows);
   if (width == 0) keep_source(EXIT_DAMAGED);
   // Rows the header promises; with the placeholder height, as many as there are.
   const long promised = fields.ymax >= fields.ymin ? fields.ymax - fields.ymin + 1L : 0;
@@ -157,7 +166,6 @@ void Qivolt::rotate_pcx() {
   const int mark_y = cursor.y > 0 ? cursor.y - 1 : 0;
   int progress = 0;
 
-  BlockSource rows(*dos_, source->handle());
   int g = 0;  // output bytes a row, from the first strip
   long rows_written = 0;
   uint8_t slice[formats::PCX_SLICE_BYTES];

@@ -334,6 +334,19 @@ TEST_F(Menu, EscLeavesTheCalendarForTheMenu) {
   for (int row : {1, 2, 4, 6, 8, 10, 12}) expect_window_row(row, blank);
 }
 
+// The usage names the keys that leave as they are: 0 (or Enter on the last
+// item) leaves; Esc at the menu does not.
+TEST_F(Menu, TheUsageNamesTheKeyThatLeaves) {
+  pc::ProgramRegistry registry;
+  register_qivoinfo(registry);
+  const std::string usage = registry.find("QIVOINFO.EXE")->usage;
+  EXPECT_NE(usage.find("0, or Enter on the last item, leaves"), std::string::npos) << usage;
+  EXPECT_EQ(usage.find("Esc leaves"), std::string::npos) << usage;
+  EXPECT_EQ(run("1995-06-15", "0"), 0);
+  EXPECT_EQ(run("1995-06-15", "{End}{Enter}"), 0);
+  EXPECT_EQ(run("1995-06-15", "{Esc}"), pc::KEYS_USED_UP_EXIT_CODE);
+}
+
 TEST_F(Menu, EnterOnAnInformationItemKeepsItHighlighted) {
   EXPECT_EQ(run("1995-06-15", "{Down 3}{Enter}x"), pc::KEYS_USED_UP_EXIT_CODE);
   expect_menu(3);

@@ -48,7 +48,8 @@ void run_lookups(charmaker::HzData& hz, size_t size) {
       check(list.budget >= 0 && list.codes.size() + static_cast<size_t>(list.budget) == 1480);
     }
   }
-  // A combination reads every character's components: not every run.
+  // A combination reads every character's components (seconds here): not
+  // every run; the seed QIVOHZ8.DAT, the built file padded, takes it.
   if (size % 8 == 0) {
     const std::string found = hz.combine_search(charmaker::index_to_code(0), "00");
     check(found.size() % 2 == 0 && found.size() <= 1202);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "charmaker/hz_data_file.h"
 #include "charmaker/tests/hz_fixture.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/machine.h"
@@ -98,6 +99,10 @@ TEST(BuiltHzDataTest, CombinationOfTwoComponents) {
                                                 hz.codes_to_chars(hz.pinyin_to_codes("gong")));
     EXPECT_TRUE(holds(typed, gb("江"))) << describe(typed);
     EXPECT_LE(typed.size(), 1202u);
+    // The whole search within its budget, which the real data never reach.
+    EXPECT_FALSE(hz.last_search_cut());
+    EXPECT_LT(dynamic_cast<charmaker::HzDataFile&>(hz).combine_reads(),
+              charmaker::COMBINE_READ_LIMIT * 3 / 4);
   });
 }
 

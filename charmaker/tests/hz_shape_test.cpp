@@ -182,3 +182,36 @@ TEST(ShapeLookupTest, FullComponentsGoThroughPartners) {
 
 }  // namespace
 }  // namespace charmaker_test
+
+namespace charmaker {
+namespace {
+
+using charmaker_test::ch;
+using charmaker_test::empty_content;
+using charmaker_test::with_hz_data;
+
+// A damaged file whose every character is made of pseudo-components that
+// name each other in a ring: each character's expansion reads until its own
+// budget runs out. The search as a whole stops at its budget and says so.
+TEST(ShapeLookupTest, ACombinationOverRingsHasOneBudget) {
+  formats::QivohzContent content = empty_content();
+  constexpr int RING = 64;
+  const auto pseudo = [](int k) { return index_to_code(PSEUDO_COMPONENT_BASE + k % RING); };
+  content.records.resize(PSEUDO_COMPONENT_BASE + RING);
+  for (int c = 0; c < PSEUDO_COMPONENT_BASE; ++c)
+    content.records[static_cast<size_t>(c)] = {pseudo(0), pseudo(1), true};
+  for (int k = 0; k < RING; ++k)
+    content.records[static_cast<size_t>(PSEUDO_COMPONENT_BASE + k)] = {pseudo(k + 1), pseudo(k + 2),
+                                                                       true};
+  with_hz_data(content, [&](HzData& hz) {
+    EXPECT_EQ(hz.combine_search(ch(1), ch(2)), "");
+    EXPECT_TRUE(hz.last_search_cut());
+    auto& file = dynamic_cast<HzDataFile&>(hz);
+    EXPECT_LE(file.combine_reads(), COMBINE_READ_LIMIT);
+    EXPECT_LT(file.combine_reads(), CHARACTER_COUNT * 512 / 2)
+        << "not every character's own budget";
+  });
+}
+
+}  // namespace
+}  // namespace charmaker

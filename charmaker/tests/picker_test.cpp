@@ -253,6 +253,32 @@ TEST(CharPicker, PlusThenAPinyinCombinesWithTheRememberedCharacter) {
   EXPECT_EQ(box_text(tm, TOP_FRAME_ROW, 1, 8), "[+zhang]");
 }
 
+// A combination search that stopped at its budget (a damaged file) says so
+// where the help line stands; the next list brings the help back.
+class CutCombinationData : public TableHzData {
+ public:
+  bool last_search_cut() const override { return true; }
+};
+
+TEST(CharPicker, ACombinationCutShortSaysSo) {
+  const struct {
+    const char* keys;
+    const char* bottom;
+  } cases[] = {
+      {"jiang{Enter} {Left}{Left}+zhang{Enter}", "组合查找超出限度而中断，所列不全"},
+      {"jiang{Enter} {Left}{Left}+zhang{Enter}zhang{Enter}", "空格:音形变换 字母键:拼音输入"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TestMachine tm(with_keys(c.keys));
+    CutCombinationData data;
+    static_cast<TableHzData&>(data) = sample_data();
+    ASSERT_EQ(run_picker(tm, data, "").exit_code, 124);
+    const std::string bottom = gb(c.bottom);
+    EXPECT_EQ(box_text(tm, BOTTOM_FRAME_ROW, 1, static_cast<int>(bottom.size())), bottom);
+  }
+}
+
 TEST(CharPicker, TheRememberedCharacterOutlivesAnOpening) {
   TestMachine tm(
       with_keys("jiang{Enter} {Left}{Left}+{Esc}{Esc}"

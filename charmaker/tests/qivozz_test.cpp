@@ -15,6 +15,7 @@
 #include "font/qivofont.h"
 #include "formats/font_config_rows.h"
 #include "pc/bios/bios.h"
+#include "pc/bios/keyboard.h"
 #include "pc/dos/dos.h"
 #include "pc/machine/machine.h"
 #include "tests/harness/harness.h"
@@ -203,6 +204,60 @@ TEST_F(Qivozz, RewritesTheFileWhenAChangedRecordIsLeft) {
     if (!c.expected.empty()) {
       EXPECT_EQ(tm->read_file("QIVOZZ.BAK", 'Q'), seeded) << c.name;
     }
+  }
+}
+
+// Types one key at each wait, and with it its repeats waiting behind it in
+// the buffer, as a held key's are.
+class HeldKeySource : public pc::KeySource {
+ public:
+  struct Held {
+    uint16_t word;
+    int times;
+  };
+  HeldKeySource(pc::Keyboard& keyboard, std::vector<Held> keys)
+      : keyboard_(keyboard), keys_(std::move(keys)) {}
+  std::optional<uint16_t> next_key(uint64_t) override {
+    if (used_up()) return std::nullopt;
+    const Held& held = keys_[next_++];
+    for (int k = 1; k < held.times; ++k) keyboard_.push(held.word);
+    return held.word;
+  }
+  bool used_up() const override { return next_ >= keys_.size(); }
+
+ private:
+  pc::Keyboard& keyboard_;
+  std::vector<Held> keys_;
+  size_t next_ = 0;
+};
+
+// + and - with their keys waiting move the part size's magnitude by the
+// count, within 5 to 57; the sign (stroke joining) stays.
+TEST_F(Qivozz, PlusAndMinusKeepTheStrokeJoiningSign) {
+  const struct {
+    const char* before;
+    const char* keys;
+    const char* after;
+  } cases[] = {
+      {"口U-5", "------", "口U-5"}, {"口U-20", "---", "口U-17"}, {"口U-55", "+++++", "口U-57"},
+      {"口U8", "------", "口U5"},   {"口U20", "+++", "口U23"},
+  };
+  constexpr uint16_t ENTER = 0x1C0D, DOWN = 0x5000, ESC = 0x011B, PLUS = 0x0D2B, MINUS = 0x0C2D;
+  for (const auto& c : cases) {
+    auto tm = machine("");
+    const std::string seeded = lines({rec(c.before)}, false);
+    tm->write_file("QIVOZZ.HZK", seeded, 'Q');
+    const int times = static_cast<int>(std::string(c.keys).size());
+    const uint16_t sign = c.keys[0] == '+' ? PLUS : MINUS;
+    pc::Keyboard& keyboard = tm->machine().bios().keyboard();
+    keyboard.set_source(std::make_unique<HeldKeySource>(
+        keyboard,
+        std::vector<HeldKeySource::Held>{{ENTER, 1}, {DOWN, 1}, {sign, times}, {ESC, 1}}));
+    EXPECT_EQ(tm->run_program("QIVOZZ.EXE"), 0) << c.before << " " << c.keys;
+    // An unchanged record leaves the file as it was.
+    const std::string expected = std::string(c.before) == c.after ? seeded : lines({rec(c.after)});
+    EXPECT_EQ(qivo_test::ScreenText(made_file(*tm)), qivo_test::ScreenText(expected))
+        << c.before << " " << c.keys;
   }
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/drives.h"
 #include "pc/machine/machine.h"
@@ -219,11 +220,31 @@ TEST_F(DirMoveTest, TheUserDecidesPerFile) {
     if (*c.target_after) {
       EXPECT_EQ(tm.read_file("DST/A.TXT"), c.target_after) << c.name;
     }
-    // Once QIVOFC has taken the screen, the report goes there.
-    const std::string printed = tm.out() + tm.screen_text();
-    std::string wanted = summary(1, 1, c.deleted, c.moved, 0);
-    wanted.resize(wanted.size() - 2);
-    EXPECT_NE(printed.find(wanted), std::string::npos) << c.name;
+    // The report stays on standard output, also after QIVOFC had the screen.
+    EXPECT_NE(tm.out().find(summary(1, 1, c.deleted, c.moved, 0)), std::string::npos) << c.name;
+  }
+}
+
+// After QIVOFC (Enter, or T for the source alone) the choice is asked again
+// where the report is: on standard output, not on the screen QIVOFC leaves.
+TEST_F(DirMoveTest, TheChoiceIsAskedAgainAfterQivofc) {
+  for (const char* keys : {"{Enter}{Enter}{Esc}", "T{Enter}{Esc}"}) {
+    SCOPED_TRACE(keys);
+    qivo_test::Options options;
+    options.keys = keys;
+    auto& tm = boot(options);
+    write("SRC", {{"A.TXT", "source\r\n"}});
+    write("DST", {{"A.TXT", "target!\r\n"}});
+    ASSERT_EQ(run(" SRC DST /P"), 0);
+    const std::string prompt = gb("请 选 择：  KS--删除源") + "   ";
+    const std::string& out = tm.out();
+    const size_t first = out.find(prompt);
+    ASSERT_NE(first, std::string::npos) << out;
+    const size_t again = out.find(prompt, first + 1);
+    EXPECT_NE(again, std::string::npos) << "the prompt once more after QIVOFC";
+    EXPECT_GT(out.find(summary(1, 1, 0, 0, 0)), again);
+    EXPECT_EQ(tm.screen_text().find(gb("源文件 1 个")), std::string::npos);
+    EXPECT_FALSE(tm.machine().bios().screen_taken());
   }
 }
 

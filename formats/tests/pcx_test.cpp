@@ -56,6 +56,80 @@ TEST(PcxEncodeTest, Cases) {
   }
 }
 
+// Bytes 66-67 in the suite's form or the standard one: the reading that
+// holds a line of the window's width wins, then the one the data fit.
+TEST(PcxLineBytesTest, TheReadingThatFitsTheImage) {
+  const auto header = [](uint16_t xmin, uint16_t xmax, uint16_t ymax, uint8_t planes, uint8_t b66,
+                         uint8_t b67) {
+    PcxHeaderBytes h{};
+    h[PCX_OFFSET_BITS] = 1;
+    set_pcx_u16(h, PCX_OFFSET_XMIN, xmin);
+    set_pcx_u16(h, PCX_OFFSET_XMAX, xmax);
+    set_pcx_u16(h, PCX_OFFSET_YMAX, ymax);
+    h[PCX_OFFSET_PLANES] = planes;
+    h[PCX_OFFSET_BYTES_PER_LINE] = b66;
+    h[PCX_OFFSET_BYTES_PER_LINE + 1] = b67;
+    return h;
+  };
+  const struct {
+    const char* what;
+    PcxHeaderBytes header;
+    PcxDataSize data;
+    bool needs_data;
+    uint16_t bytes;
+  } cases[] = {
+      {"below 256 both readings agree", header(0, 99, 9, 1, 13, 0), {}, false, 13},
+      {"the suite's form of 300", make_mono_pcx_header(PCX_VERSION_MONO, 300, 9), {}, false, 300},
+      {"the suite's form of 4095",
+       make_mono_pcx_header(PCX_VERSION_MONO, 4095, 9),
+       {},
+       false,
+       4095},
+      {"a standard 16-colour file 2048 wide", header(0, 2047, 3, 4, 0x00, 0x01), {}, false, 256},
+      {"a standard file 2100 wide, odd bytes", header(0, 2099, 3, 1, 0x07, 0x01), {}, false, 263},
+      {"a standard file padded to even bytes", header(0, 2100, 3, 1, 0x08, 0x01), {}, false, 264},
+      {"a window from (1,1)", header(1, 2048, 3, 4, 0x00, 0x01), {}, false, 256},
+      {"a window left at 0: the data decide",
+       header(0, 0, 9, 1, 0x2C, 0x01),
+       {true, 3000},
+       true,
+       300},
+      {"a window left at 0, no data: the suite's form",
+       header(0, 0, 9, 1, 0x2C, 0x01),
+       {},
+       true,
+       44},
+      {"a window left at 0, the data fit neither",
+       header(0, 0, 9, 1, 0x2C, 0x01),
+       {true, 7},
+       true,
+       44},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(pcx_line_bytes_need_data(c.header), c.needs_data);
+    EXPECT_EQ(pcx_line_bytes(c.header, c.data), c.bytes);
+  }
+}
+
+TEST(PcxWindowTest, SizeFromTheWindow) {
+  PcxHeaderBytes h{};
+  set_pcx_u16(h, PCX_OFFSET_XMIN, 1);
+  set_pcx_u16(h, PCX_OFFSET_YMIN, 1);
+  set_pcx_u16(h, PCX_OFFSET_XMAX, 447);
+  set_pcx_u16(h, PCX_OFFSET_YMAX, 144);
+  EXPECT_EQ(pcx_width(h), 447);
+  EXPECT_EQ(pcx_height(h), 144);
+  set_pcx_u16(h, PCX_OFFSET_XMIN, 448);
+  EXPECT_EQ(pcx_width(h), 0) << "an empty window";
+}
+
+TEST(PcxDecodedSizeTest, CountsRunsWhole) {
+  const Bytes coded = {0xC8, 0x55, 0x01, 0xC3};  // a run of 8, a byte, a run without its value
+  PcxMemorySource source(coded);
+  EXPECT_EQ(pcx_decoded_size(source), 9);
+}
+
 TEST(PcxDecodeTest, Cases) {
   const struct {
     const char* what;

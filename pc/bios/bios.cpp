@@ -242,6 +242,17 @@ void Bios::add_screen_taken_hook(std::function<void()> hook) {
   screen_taken_hooks_.push_back(std::move(hook));
 }
 
+void Bios::give_back_screen() {
+  if (!screen_taken_) return;
+  screen_taken_ = false;
+  for (auto& hook : screen_given_back_hooks_) hook();
+  display_->screen_given_back();
+}
+
+void Bios::add_screen_given_back_hook(std::function<void()> hook) {
+  screen_given_back_hooks_.push_back(std::move(hook));
+}
+
 void Bios::wait_point() {
   if (in_wait_point_) return;
   in_wait_point_ = true;

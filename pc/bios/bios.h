@@ -102,6 +102,12 @@ class Bios {
   // The character devices of the BIOS (the printer port, the expanded
   // memory manager's device) that DOS offers under their names.
   const std::vector<NamedDevice>& character_devices() const { return devices_; }
+  // A child program that took the screen has ended, its parent never took
+  // it: the hooks of add_screen_given_back_hook run (DOS console output goes
+  // to the host's standard output again, as before the child), and the
+  // display gives the user's terminal back.
+  void give_back_screen();
+  void add_screen_given_back_hook(std::function<void()> hook);
   bool screen_taken() const { return screen_taken_; }
   void screen_changed();
   void bell();
@@ -148,6 +154,7 @@ class Bios {
   bool starving_ = false;
   uint64_t starving_since_ms_ = 0;
   std::vector<std::function<void()>> screen_taken_hooks_;
+  std::vector<std::function<void()>> screen_given_back_hooks_;
   std::vector<NamedDevice> devices_;
 };
 

@@ -20,6 +20,9 @@ class Display {
   virtual void screen_changed() = 0;
   // The program waits: bring the user's view up to date.
   virtual void present(const Video& video) = 0;
+  // The program that took the screen has ended: console output is ordinary
+  // output again, and the user's view goes back to it.
+  virtual void screen_given_back() {}
 };
 
 class NoDisplay : public Display {

@@ -98,6 +98,8 @@ class Keyboard : public MemoryDevice {
   uint16_t head();
 
   // --- key sources ---
+  // Another source from now on (a test that types as a held key repeats).
+  void set_source(std::unique_ptr<KeySource> source) { source_ = std::move(source); }
   bool source_used_up() const { return !source_ || source_->used_up(); }
   // At a wait of the program: true when it has looked at an empty buffer
   // since the wait before, that is, it waits for a key.

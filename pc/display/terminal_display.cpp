@@ -78,6 +78,13 @@ int TerminalDisplay::terminal_rows() const {
   return rows;
 }
 
+void TerminalDisplay::screen_given_back() {
+  // The user's scrollback, with what the programs wrote before and after.
+  session_->leave_screen();
+  renderer_.invalidate();
+  changed_ = true;
+}
+
 bool TerminalDisplay::check_room() {
   int columns = 0, rows = 0;
   const bool fits =

@@ -30,6 +30,7 @@ class TerminalDisplay : public Display {
                   TerminalCharset charset = TerminalCharset::utf8);
   void screen_changed() override { changed_ = true; }
   void present(const Video& video) override;
+  void screen_given_back() override;
 
  private:
   void present_graphics(const Video& video);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "pc/dos/console.h"
 #include "pc/host/host_clocks.h"
@@ -361,7 +362,37 @@ DosResult<uint16_t> Dos::open_or_create(std::string_view path, OpenMode mode, bo
 }
 
 DosResult<uint16_t> Dos::open(std::string_view path, OpenMode mode) {
-  return open_or_create(path, mode, false, false, 0);
+  DosResult<uint16_t> opened = open_or_create(path, mode, false, false, 0);
+  if (opened.error == dos_error::FILE_NOT_FOUND || opened.error == dos_error::PATH_NOT_FOUND)
+    note_alias_hint(path);
+  return opened;
+}
+
+void Dos::note_alias_hint(std::string_view path) {
+  const size_t cut = path.find_last_of("\\/:");
+  const std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  // A DOS name is looked for as it is: only a name DOS cannot hold (blanks,
+  // too long) may be the host spelling of an aliased file. Probes for
+  // missing files of valid names list no directory.
+  if (name.empty() || is_valid_dos_name(dos_upper(name))) return;
+  std::string directory(cut == std::string_view::npos ? "" : path.substr(0, cut + 1));
+  if (directory.empty() || directory.back() == ':') directory += ".";
+  DosPath dos;
+  std::vector<DirEntry> entries;
+  Drives& drives = machine_.drives();
+  if (drives.canonicalize(directory, dos) != 0 || drives.list(dos, entries) != 0) return;
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const std::string spelled = lower(utf8(name));
+  for (const DirEntry& entry : entries) {
+    if (lower(entry.host_name) != spelled) continue;
+    std::string hint = "'" + entry.host_name + "' is " + utf8(entry.dos_name) + " in DOS";
+    if (std::find(alias_hints_.begin(), alias_hints_.end(), hint) == alias_hints_.end())
+      alias_hints_.push_back(std::move(hint));
+    return;
+  }
 }
 
 bool Dos::is_shipped(std::string_view path) {

@@ -200,6 +200,11 @@ class Dos {
   // interpreter, and for diagnostics); empty when it has none.
   std::string host_path(std::string_view dos_path);
 
+  // Host names that a program asked for as they are spelled on the host
+  // ("my table.txt") where DOS knows them only by their alias: one line each
+  // ("my table.txt" is MYT~OWME.TXT), for the user after the run.
+  const std::vector<std::string>& alias_hints() const { return alias_hints_; }
+
   struct OpenFile;
 
  private:
@@ -223,6 +228,9 @@ class Dos {
   uint8_t attributes_of(const std::string& host_path, bool is_dir) const;
   // The same with the file's status at hand (read-only from its bits).
   uint8_t attributes_of(const std::string& host_path, bool is_dir, const HostStatus& status) const;
+  // After a failed open of a name that is no DOS name: the alias of the host
+  // file of that spelling in its directory, if there is one.
+  void note_alias_hint(std::string_view path);
 
   Machine& machine_;
   uint16_t version_ = 0x0006;                     // DOS 6.0
@@ -234,6 +242,7 @@ class Dos {
   bool next_match(Search& search, FindData& data);
   std::map<uint32_t, std::unique_ptr<Search>> searches_;
   uint32_t next_search_id_ = 1;
+  std::vector<std::string> alias_hints_;
   // The handle table in use while no program runs (boot, tests).
   std::array<uint8_t, 20> boot_handles_{};
 };

@@ -88,6 +88,10 @@ void connect_console_to_screen(Console& console, Bios& bios) {
     console.set_input_reader(
         [screen](char* buffer, size_t size) { return screen->read(buffer, size); });
   });
+  bios.add_screen_given_back_hook([&console] {
+    console.set_screen_writer(nullptr);
+    console.set_input_reader(nullptr);
+  });
 }
 
 }  // namespace pc

@@ -10,7 +10,7 @@ class Bios;
 class Console;
 
 // From the BIOS's take_screen on, `console` writes into and reads from the
-// screen of `bios`.
+// screen of `bios`; from its give_back_screen on, the host's streams again.
 void connect_console_to_screen(Console& console, Bios& bios);
 
 }  // namespace pc

@@ -142,6 +142,12 @@ bool TerminalSession::enter_screen() {
   return true;
 }
 
+void TerminalSession::leave_screen() {
+  if (!g_terminal.screen) return;
+  write(LEAVE_SCREEN);
+  g_terminal.screen = false;
+}
+
 bool TerminalSession::on_screen() const {
   return g_terminal.screen;
 }

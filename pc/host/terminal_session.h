@@ -26,6 +26,8 @@ class TerminalSession {
   bool enable_raw_input();
   // The alternate screen, cleared.
   bool enter_screen();
+  // Back to the normal screen and its scrollback; raw input stays.
+  void leave_screen();
   bool on_screen() const;
   void write(std::string_view bytes);
   // Reads what the terminal has sent, without waiting.

@@ -98,11 +98,13 @@ void print_usage(HostIo& io, const ProgramInfo& info) {
   io.write_out(text);
 }
 
-// Arguments arrive in the host's character set; DOS sees GB2312.
-std::string command_tail(const std::vector<std::string>& args, size_t first) {
+// Arguments arrive in the host's character set; DOS sees GB2312. With a
+// GB2312 console, and for an argument that is no UTF-8 at all (GB2312 bytes
+// made with iconv at a UTF-8 shell), the bytes are the GB2312 text already.
+std::string command_tail(const std::vector<std::string>& args, size_t first, bool host_utf8) {
   std::string tail;
   for (size_t i = first; i < args.size(); ++i) {
-    std::string word = gb(args[i]);
+    std::string word = host_utf8 && is_valid_utf8(args[i]) ? gb(args[i]) : args[i];
     bool quote = word.empty() || word.find_first_of(" \t") != std::string::npos;
     tail += " ";
     tail += quote ? "\"" + word + "\"" : word;
@@ -198,7 +200,7 @@ int boot_from_command_line(int argc, char** argv,
   if (!errors.empty()) return BOOT_USAGE_ERROR;
   if (!config.locale_hint.empty() && io->out_is_terminal()) io->write_err(config.locale_hint);
 
-  std::string tail = command_tail(args, first_arg);
+  std::string tail = command_tail(args, first_arg, config.console_utf8);
   if (tail.size() > MAX_COMMAND_TAIL) {
     io->write_err("qivo: the command line is longer than the 126 bytes DOS can pass\n");
     return BOOT_USAGE_ERROR;

@@ -67,6 +67,21 @@ std::string utf8(std::string_view text) {
   return out;
 }
 
+bool is_valid_utf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    const size_t n = utf8_length(lead);
+    if (n == 1 && lead >= 0x80) return false;  // a continuation byte, or 0xF8 and above
+    if (i + n > text.size()) return false;
+    for (size_t k = 1; k < n; ++k) {
+      if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
 bool is_gb2312_convertible(std::string_view text) {
   std::string out;
   size_t i = 0;

@@ -31,6 +31,11 @@ std::string gb(std::string_view utf8);
 // 0x80 and shown as U+FFFD otherwise; a lead byte at the end is dropped.
 std::string utf8(std::string_view gb2312);
 
+// True when the text is well-formed UTF-8 (GB2312 double bytes seldom are:
+// their second byte lies above the UTF-8 continuation bytes for most
+// characters).
+bool is_valid_utf8(std::string_view text);
+
 // True when the whole text converts to GB2312 and back without loss.
 bool is_gb2312_convertible(std::string_view utf8);
 

@@ -349,12 +349,19 @@ ExecResult Machine::exec(std::string_view dos_path, std::string_view command_tai
 }
 
 ExecResult Machine::run_first(std::string_view dos_path, std::string_view command_tail) {
+  // A name typed as the host spells it, not found under its alias: the
+  // user learns the alias after what the program said.
+  const auto tell_alias_hints = [this] {
+    for (const std::string& hint : dos_->alias_hints()) host_->write_err("qivo: " + hint + "\n");
+  };
   try {
     ExecResult r = start(dos_path, command_tail, nullptr);
     console_->flush();
+    tell_alias_hints();
     return r;
   } catch (const MachineStop& stop) {
     console_->flush();
+    tell_alias_hints();
     if (!stop.reason.empty()) host_->write_err("qivo: " + stop.reason + "\n");
     ExecResult r;
     r.exit_code = stop.code;
@@ -411,6 +418,9 @@ ExecResult Machine::start(std::string_view dos_path, std::string_view command_ta
   std::unique_ptr<Program> program = info->create();
   bool resident = false;
   int code = 0;
+  // The screen belongs to the program that took it: a child's full screen
+  // ends with the child when its parent writes to standard output.
+  const bool parent_had_screen = parent == nullptr || bios_->screen_taken();
   auto finish = [&]() {
     std::unique_ptr<Process> done = std::move(processes_.back());
     processes_.pop_back();
@@ -437,6 +447,7 @@ ExecResult Machine::start(std::string_view dos_path, std::string_view command_ta
     code = 255;
   }
   finish();
+  if (!parent_had_screen && !resident) bios_->give_back_screen();
   result.exit_code = code;
   result.resident = resident;
   return result;

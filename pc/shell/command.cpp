@@ -329,7 +329,7 @@ class CommandInterpreter : public Program {
     if (!c.input.empty()) {
       auto h = dos_->open(c.input, OpenMode::read);
       if (!h.ok()) {
-        say("File not found");
+        say(error_text(h.error, c.input));
         return 1;
       }
       saved_in = dos_->duplicate(0).value;
@@ -344,7 +344,7 @@ class CommandInterpreter : public Program {
       }
       if (!h.ok() || !c.append) h = dos_->create(c.output);
       if (!h.ok()) {
-        say("Access denied");
+        say(error_text(h.error, c.output));
         restore(saved_in, 0);
         return 1;
       }
@@ -435,8 +435,7 @@ class CommandInterpreter : public Program {
     }
     auto h = dos_->open(args[0], OpenMode::read);
     if (!h.ok()) {
-      say(h.error == dos_error::FILE_NOT_FOUND ? "File not found - " + upper(args[0])
-                                               : "Access denied - " + upper(args[0]));
+      say(error_text(h.error, args[0]) + " - " + upper(args[0]));
       return 1;
     }
     std::vector<uint8_t> buffer(TRANSFER_BLOCK);
@@ -478,6 +477,30 @@ class CommandInterpreter : public Program {
   static std::string directory_of(const std::string& path) {
     size_t cut = path.find_last_of("\\:");
     return cut == std::string::npos ? "" : path.substr(0, cut + 1);
+  }
+
+  // COMMAND's words for what a file service answered about `path`: a
+  // directory that is not there is no refusal, and neither is a name no
+  // file can have in a directory that is there.
+  std::string error_text(uint16_t error, const std::string& path) {
+    switch (error) {
+      case dos_error::FILE_NOT_FOUND:
+        return "File not found";
+      case dos_error::PATH_NOT_FOUND:
+        return directory_exists(directory_of(path)) ? "File not found" : "Path not found";
+      case dos_error::INVALID_DRIVE:
+        return "Invalid drive specification";
+      default:
+        return "Access denied";
+    }
+  }
+
+  bool directory_exists(std::string dir) {
+    if (dir.empty() || dir.back() == ':') return true;
+    if (dir.size() > 1 && dir.back() == '\\' && dir[dir.size() - 2] != ':') dir.pop_back();
+    if (dir == "\\" || (dir.size() == 3 && dir[1] == ':')) return true;
+    auto a = dos_->get_attributes(dir);
+    return a.ok() && (a.value & attr::DIRECTORY);
   }
 
   bool is_directory(const std::string& path) {
@@ -527,14 +550,14 @@ class CommandInterpreter : public Program {
     }
     auto in = dos_->open(from, OpenMode::read);
     if (!in.ok()) {
-      say("File not found - " + upper(from));
+      say(error_text(in.error, from) + " - " + upper(from));
       return 1;
     }
     // A copy under the source's own alias keeps the long host name behind it.
     auto outh = dos_->create_copy_of(to, from);
     if (!outh.ok()) {
       dos_->close(in.value);
-      say("Access denied - " + upper(to));
+      say(error_text(outh.error, to) + " - " + upper(to));
       return 1;
     }
     CopyOutcome outcome;
@@ -616,10 +639,12 @@ class CommandInterpreter : public Program {
     std::string source_dir = directory_of(source);
     FindData f;
     std::vector<std::string> names;
-    for (uint16_t e = dos_->find_first(source, 0, f); e == 0; e = dos_->find_next(f))
-      names.push_back(f.name);
+    const uint16_t first = dos_->find_first(source, 0, f);
+    for (uint16_t e = first; e == 0; e = dos_->find_next(f)) names.push_back(f.name);
     if (names.empty()) {
-      say("File not found - " + upper(source));
+      say(error_text(first == dos_error::PATH_NOT_FOUND ? first : dos_error::FILE_NOT_FOUND,
+                     source) +
+          " - " + upper(source));
       say("        0 file(s) copied");
       return 1;
     }

@@ -191,3 +191,31 @@ TEST(Aliases, ManyLongNamesAllGetDistinctAliases) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program that cannot open a host name as the host spells it learns the
+// alias after the run; names DOS can hold, and names no host file has, give
+// no hint.
+TEST(Aliases, AHostSpellingThatIsNotFoundNamesItsAlias) {
+  const std::string alias = pc::dos_alias("my table.txt", "my table.txt", 0);
+  const struct {
+    const char* asked;
+    bool hint;
+  } cases[] = {
+      {"SUB\\my table.txt", true}, {"C:SUB\\MY TABLE.TXT", true}, {"SUB\\your table.txt", false},
+      {"SUB\\TABLE.TXT", false},   {"my table.txt", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    TestMachine tm;
+    tm.write_file("SUB/my table.txt", "a table\r\n");
+    EXPECT_EQ(tm.run([&](pc::Process& p) {
+      return p.machine().dos().open(c.asked, pc::OpenMode::read).ok() ? 1 : 0;
+    }),
+              0);
+    EXPECT_EQ(tm.err(), c.hint ? "qivo: 'my table.txt' is " + alias + " in DOS\n" : "");
+  }
+}
+
+}  // namespace

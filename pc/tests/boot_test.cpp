@@ -163,6 +163,55 @@ int boot_with_residents(TestMachine& tm, const std::string& residents) {
   return status;
 }
 
+// The tail a program sees of host arguments: UTF-8 converted to GB2312,
+// GB2312 bytes (not UTF-8, or a GB2312 console) passed as they are.
+class KeepsTail : public pc::Program {
+ public:
+  static inline std::string seen;
+  int run(pc::Process& process) override {
+    seen = process.command_tail();
+    return 0;
+  }
+};
+
+TEST(Boot, ArgumentsInGb2312PassAsBytes) {
+  const std::string utf8_word = "命令";
+  const std::string gb_word = qivo_test::gb(utf8_word);
+  const struct {
+    const char* console;
+    std::vector<std::string> arguments;
+    std::string tail;
+  } cases[] = {
+      {"utf-8", {utf8_word, "x"}, " " + gb_word + " x"},
+      {"utf-8", {gb_word, "x"}, " " + gb_word + " x"},
+      {"utf-8", {"a " + gb_word}, " \"a " + gb_word + "\""},
+      {"gb2312", {gb_word}, " " + gb_word},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.console + (" " + c.tail));
+    TestMachine tm;
+    tm.write_file("TAILS.COM", "x", 'Q');
+    ::setenv("QIVO_DRIVES", ("C=" + tm.host_dir('C')).c_str(), 1);
+    ::setenv("QIVO_HOME", tm.host_dir('Q').c_str(), 1);
+    ::setenv("QIVO_CONSOLE", c.console, 1);
+    std::vector<std::string> words = {"qivo", "tails"};
+    words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    KeepsTail::seen.clear();
+    const int status = pc::boot_from_command_line(
+        static_cast<int>(argv.size()), argv.data(), [](pc::ProgramRegistry& r) {
+          r.add(pc::ProgramInfo{"TAILS.COM", "keeps its tail",
+                                [] { return std::make_unique<KeepsTail>(); }});
+        });
+    ::unsetenv("QIVO_DRIVES");
+    ::unsetenv("QIVO_HOME");
+    ::unsetenv("QIVO_CONSOLE");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(qivo_test::ScreenText(KeepsTail::seen), qivo_test::ScreenText(c.tail));
+  }
+}
+
 TEST(Boot, ResidentProgramsStartFirst) {
   TestMachine tm;
   StaysResident::started = 0;

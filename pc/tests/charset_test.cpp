@@ -27,6 +27,22 @@ TEST(Charset, UnconvertibleBecomesQuestionMarkOrReplacement) {
   EXPECT_EQ(pc::utf8("A\xB0"), "A");  // a lead byte at the end is dropped
 }
 
+TEST(Charset, ValidUtf8) {
+  const struct {
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain", true},
+      {"命令 中文", true},
+      {pc::gb("命令"), false},           // C3 FC: a lead byte without its continuation
+      {pc::gb("啊"), false},             // B0 A1: a continuation byte first
+      {std::string("\xE4\xB8"), false},  // cut short
+      {std::string("\xF8\x88\x80\x80\x80"), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pc::is_valid_utf8(c.text), c.valid) << c.text;
+}
+
 TEST(Charset, StreamKeepsCharacterSplitAcrossWrites) {
   pc::Gb2312ToUtf8Stream s;
   EXPECT_EQ(s.feed("A\xD6"), "A");

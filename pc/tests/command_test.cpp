@@ -137,13 +137,13 @@ TEST(Command, QuotedWordsStayOneWordAndNeverRedirect) {
   };
   const std::vector<Case> cases = {
       {"TYPE \"A.TXT\"", 0, "alpha"},
-      {"TYPE \"A.TXT;B.TXT\"", 1, "Access denied - A.TXT;B.TXT\r\n"},
-      {"TYPE \"A.TXT>OUT.TXT\"", 1, "Access denied - A.TXT>OUT.TXT\r\n"},
-      {"TYPE \"A.TXT B.TXT\"", 1, "Access denied - A.TXT B.TXT\r\n"},
-      {"TYPE \"A\"\"B\"", 1, "Access denied - A\"B\r\n"},
+      {"TYPE \"A.TXT;B.TXT\"", 1, "File not found - A.TXT;B.TXT\r\n"},
+      {"TYPE \"A.TXT>OUT.TXT\"", 1, "File not found - A.TXT>OUT.TXT\r\n"},
+      {"TYPE \"A.TXT B.TXT\"", 1, "File not found - A.TXT B.TXT\r\n"},
+      {"TYPE \"A\"\"B\"", 1, "File not found - A\"B\r\n"},
       {"DEL \"A.TXT/P\"", 1, "File not found\r\n"},
       {"\"TYPE\" A.TXT", 0, "alpha"},
-      {"SHOW.BAT \"A.TXT>OUT.TXT\"", 0, "Access denied - A.TXT>OUT.TXT\r\n\"A.TXT>OUT.TXT\"\r\n"},
+      {"SHOW.BAT \"A.TXT>OUT.TXT\"", 0, "File not found - A.TXT>OUT.TXT\r\n\"A.TXT>OUT.TXT\"\r\n"},
       {"\"X>OUT.TXT\" \"Y\"", 1, "Bad command or file name\r\n"},
   };
   for (const Case& c : cases) {
@@ -152,6 +152,33 @@ TEST(Command, QuotedWordsStayOneWordAndNeverRedirect) {
     EXPECT_EQ(tm.out(), c.out) << c.line;
     EXPECT_FALSE(tm.exists("OUT.TXT")) << c.line;
     EXPECT_TRUE(tm.exists("A.TXT")) << c.line;
+  }
+}
+
+// A directory that is not there is "Path not found", a file that is not
+// there "File not found": neither is a refusal.
+TEST(Command, WhatIsMissingIsNamed) {
+  TestMachine tm;
+  tm.write_file("A.TXT", "alpha");
+  const struct {
+    const char* line;
+    const char* out;
+  } cases[] = {
+      {"TYPE C:\\NOSUCH\\A.TXT", "Path not found - C:\\NOSUCH\\A.TXT\r\n"},
+      {"TYPE NOSUCH\\A.TXT", "Path not found - NOSUCH\\A.TXT\r\n"},
+      {"TYPE NOFILE.TXT", "File not found - NOFILE.TXT\r\n"},
+      {"TYPE X:\\A.TXT", "Invalid drive specification - X:\\A.TXT\r\n"},
+      {"COPY NOSUCH\\A.TXT B.TXT",
+       "Path not found - NOSUCH\\A.TXT\r\n        0 file(s) copied\r\n"},
+      {"COPY A.TXT NOSUCH\\B.TXT",
+       "Path not found - NOSUCH\\B.TXT\r\n        0 file(s) copied\r\n"},
+      {"ECHO x > NOSUCH\\B.TXT", "Path not found\r\n"},
+      {"TYPE < NOSUCH\\A.TXT", "Path not found\r\n"},
+  };
+  for (const auto& c : cases) {
+    tm.clear_output();
+    EXPECT_EQ(command(tm, c.line), 1) << c.line;
+    EXPECT_EQ(tm.out(), c.out) << c.line;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
 #include "pc/machine/machine.h"
 #include "tests/harness/harness.h"
@@ -28,6 +29,44 @@ TEST(Programs, ChildSeesItsCommandTailAndArguments) {
   EXPECT_EQ(seen_tail, " one \"two three\"");
   EXPECT_EQ(seen_path, "Q:\\CHILD.EXE");
   EXPECT_EQ(seen_args, (std::vector<std::string>{"Q:\\CHILD.EXE", "one", "two three"}));
+}
+
+// A child that takes the screen (QIVOFC under DIRMOVE) hands it back when
+// it ends: its parent's standard output goes to the host again. A parent
+// that had taken the screen itself keeps it.
+void write_out(pc::Process& p, std::string_view text) {
+  p.machine().dos().write(1, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+TEST(Programs, AChildsScreenEndsWithTheChild) {
+  for (const bool parent_takes_screen : {false, true}) {
+    SCOPED_TRACE(parent_takes_screen ? "the parent has the screen" : "the parent writes out");
+    TestMachine tm;
+    tm.add_program("FULL.EXE", [](pc::Process& p) {
+      p.machine().bios().set_video_mode(3);
+      write_out(p, "child");
+      return 0;
+    });
+    bool taken_after = false;
+    tm.run([&](pc::Process& p) {
+      pc::Machine& m = p.machine();
+      if (parent_takes_screen) m.bios().teletype('x');
+      write_out(p, "before ");
+      m.exec("Q:\\FULL.EXE", "");
+      taken_after = m.bios().screen_taken();
+      write_out(p, "after");
+      return 0;
+    });
+    EXPECT_EQ(taken_after, parent_takes_screen);
+    if (parent_takes_screen) {
+      EXPECT_EQ(tm.out(), "");
+      EXPECT_NE(tm.screen_text().find("after"), std::string::npos);
+    } else {
+      EXPECT_EQ(tm.out(), "before after");
+      EXPECT_EQ(tm.screen_text().find("after"), std::string::npos);
+      EXPECT_NE(tm.screen_text().find("child"), std::string::npos) << "the child's screen stays";
+    }
+  }
 }
 
 TEST(Programs, TheTailStandsInThePsp) {

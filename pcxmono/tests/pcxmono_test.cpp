@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -203,6 +204,33 @@ TEST_F(PcxmonoTest, ARunAcrossAPlaneLineStopsTheConversion) {
   EXPECT_EQ(output_rows(out, 8), std::vector<Bytes>(8, Bytes(8, 0xFF)));
 }
 
+// An image of which not one row decodes is no image: nothing is written and
+// the run does not end as done.
+TEST_F(PcxmonoTest, NoRowDecodedIsNoImage) {
+  const std::string whole = sixteen_colour_pcx(16, 2, [](int, int) { return 15; });
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"the data end with the header", whole.substr(0, 128)},
+      {"the first plane line is cut short", whole.substr(0, 129)},
+      {"a window of no width",
+       [&] {
+         std::string f = whole;
+         f[formats::PCX_OFFSET_XMIN] = 20;
+         return f;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tm_.write_file("PIC.PCX", c.file);
+    EXPECT_EQ(run("PIC OUT"), 3);
+    EXPECT_EQ(tm_.out(), gb("图象文件不完整\r\n"));
+    EXPECT_FALSE(tm_.exists("OUT.PCX"));
+    EXPECT_FALSE(tm_.exists("OUT.$$$"));
+  }
+}
+
 TEST_F(PcxmonoTest, SourceAndTargetOneFile) {
   const std::string source = sixteen_colour_pcx(2, 1, [](int x, int) { return x == 0 ? 15 : 0; });
   tm_.write_file("PIC.PCX", source);
@@ -260,7 +288,10 @@ TEST_F(PcxmonoTest, ATargetNameThatIsADirectoryLeavesNothing) {
 
 // netpbm makes a 16-colour image, PCXMONO with the shipped patterns turns it
 // into dots, netpbm reads the dots: each pixel's block is its colour's
-// pattern.
+// pattern. Also for a standard file of 256 bytes a plane line or more
+// (bytes 66-67 read as the standard field, as its width says) and for one
+// whose window starts at (1,1) (its size from the window, no padding pixel
+// as a column of colour 0, no row more than the data hold).
 TEST_F(PcxmonoTest, NetpbmReadsTheDotsOfANetpbmImage) {
   std::string why;
   if (!netpbm_check::available(why)) GTEST_SKIP() << why;
@@ -268,45 +299,70 @@ TEST_F(PcxmonoTest, NetpbmReadsTheDotsOfANetpbmImage) {
   constexpr uint32_t VGA[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-  const int width = 37, height = 21;
-  netpbm_check::Pixmap picture{width, height, {}};
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) picture.rgb.push_back(VGA[(x / 3 + y * 5) % 16]);
-  }
-  const std::string dir = tm_.host_dir('C') + "/";
-  ASSERT_TRUE(netpbm_check::write_ppm(dir + "pic.ppm", picture));
-  ASSERT_TRUE(netpbm_check::ppmtopcx(dir + "pic.ppm", dir + "PIC.PCX"));
-  ASSERT_EQ(run("PIC OUT"), 0) << tm_.out();
-
-  // The colour index of each pixel is its place in the source's palette.
-  const std::string source = tm_.read_file("PIC.PCX");
-  ASSERT_EQ(static_cast<uint8_t>(source[65]), 4) << "netpbm made four planes";
-  const auto index_of = [&](uint32_t rgb) {
-    for (int i = 0; i < 16; ++i) {
-      const auto c = [&](int k) { return static_cast<uint8_t>(source[16 + 3 * i + k]); };
-      if ((static_cast<uint32_t>(c(0)) << 16 | static_cast<uint32_t>(c(1)) << 8 | c(2)) == rgb)
-        return i;
-    }
-    return -1;
+  const struct {
+    int width, height;
+    const char* options;
+  } cases[] = {
+      {37, 21, ""},
+      {2048, 3, "-planes 4"},
+      {2101, 2, "-planes 4"},
+      {45, 6, "-planes 4 -xpos 1 -ypos 1"},
   };
-  auto pad = pc::Stream::open(tm_.machine().dos(), "Q:\\PCXMONO.PAD", "rb");
-  const DotPatterns patterns = read_dot_patterns(*pad);
-  const int out_bytes = (width + 1) / 2;
-  netpbm_check::Bitmap expected{8 * out_bytes, 4 * height, {}};
-  for (int y = 0; y < expected.height; ++y) {
-    for (int x = 0; x < expected.width; ++x) {
-      bool dot = false;
-      if (x / 4 < width) {
-        const int colour = index_of(picture.rgb[static_cast<size_t>(y / 4 * width + x / 4)]);
-        dot = (patterns[colour][y % 4] >> (3 - x % 4)) & 1;
-      }
-      expected.set.push_back(dot ? 1 : 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " " + c.options);
+    const int width = c.width, height = c.height;
+    netpbm_check::Pixmap picture{width, height, {}};
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) picture.rgb.push_back(VGA[(x / 3 + y * 5) % 16]);
     }
+    const std::string dir = tm_.host_dir('C') + "/";
+    ASSERT_TRUE(netpbm_check::write_ppm(dir + "pic.ppm", picture));
+    ASSERT_TRUE(netpbm_check::ppmtopcx(dir + "pic.ppm", dir + "PIC.PCX", c.options));
+    ASSERT_EQ(run("PIC OUT"), 0) << tm_.out();
+
+    // The colour index of each pixel is its place in the source's palette.
+    const std::string source = tm_.read_file("PIC.PCX");
+    ASSERT_EQ(static_cast<uint8_t>(source[65]), 4) << "netpbm made four planes";
+    const auto index_of = [&](uint32_t rgb) {
+      for (int i = 0; i < 16; ++i) {
+        const auto k = [&](int n) { return static_cast<uint8_t>(source[16 + 3 * i + n]); };
+        if ((static_cast<uint32_t>(k(0)) << 16 | static_cast<uint32_t>(k(1)) << 8 | k(2)) == rgb)
+          return i;
+      }
+      return -1;
+    };
+    auto pad = pc::Stream::open(tm_.machine().dos(), "Q:\\PCXMONO.PAD", "rb");
+    const DotPatterns patterns = read_dot_patterns(*pad);
+    const int out_bytes = (width + 1) / 2;
+    netpbm_check::Bitmap expected{8 * out_bytes, 4 * height, {}};
+    for (int y = 0; y < expected.height; ++y) {
+      for (int x = 0; x < expected.width; ++x) {
+        bool dot = false;
+        if (x / 4 < width) {
+          const int colour = index_of(picture.rgb[static_cast<size_t>(y / 4 * width + x / 4)]);
+          dot = (patterns[colour][y % 4] >> (3 - x % 4)) & 1;
+        }
+        expected.set.push_back(dot ? 1 : 0);
+      }
+    }
+    const std::string out = tm_.read_file("OUT.PCX");
+    EXPECT_EQ(le16(out, 8), 8 * out_bytes - 1);
+    EXPECT_EQ(le16(out, 10), 4 * height - 1);
+    // From 256 bytes a line on only the suite's readers read the result.
+    std::optional<netpbm_check::Bitmap> read;
+    if (out_bytes < 256) {
+      read = netpbm_check::read_mono_pcx(dir + "OUT.PCX");
+    } else {
+      read = netpbm_check::Bitmap{8 * out_bytes, 0, {}};
+      for (const Bytes& row : output_rows(out, out_bytes)) {
+        ++read->height;
+        for (int x = 0; x < read->width; ++x) read->set.push_back(row[x / 8] >> (7 - x % 8) & 1);
+      }
+    }
+    ASSERT_TRUE(read.has_value()) << "netpbm reads the result";
+    EXPECT_TRUE(*read == expected) << netpbm_check::sketch(*read) << "\nexpected\n"
+                                   << netpbm_check::sketch(expected);
   }
-  const auto read = netpbm_check::read_mono_pcx(dir + "OUT.PCX");
-  ASSERT_TRUE(read.has_value()) << "netpbm reads the result";
-  EXPECT_EQ(*read, expected) << netpbm_check::sketch(*read) << "\nexpected\n"
-                             << netpbm_check::sketch(expected);
 }
 
 TEST(ShippedPatternTest, SixteenShadesFromWhiteToBlack) {

@@ -57,12 +57,23 @@ class Counts : public textcmp::CompareView {
 
 constexpr int HALF = 7000;
 
+// One comparer for the whole run, reset for every pair: making one anew
+// clears the two 64K-entry tables of each text's index, most of the time a
+// small input took.
+textcmp::Comparer& shared_comparer() {
+  static BytesText none1(""), none2("");
+  static Counts no_view;
+  static textcmp::Comparer comparer(none1, none2, no_view, {}, HALF);
+  return comparer;
+}
+
 Counts compare(const std::string& a, const std::string& b, textcmp::CompareOptions options,
                bool walk_only = false) {
   BytesText t1(a), t2(b);
   Counts counts;
   options.step = textcmp::step_for(options.step, HALF);
-  textcmp::Comparer comparer(t1, t2, counts, options, HALF);
+  textcmp::Comparer& comparer = shared_comparer();
+  comparer.reset(t1, t2, counts, options);
   if (walk_only) comparer.walk_without_index();
   if (comparer.compare_texts() != static_cast<uint32_t>(counts.by_kind[0])) std::abort();
   return counts;

@@ -327,6 +327,39 @@ TEST(CompareEngine, EntirelyDifferentTextsAreAllMissingAndExtra) {
   EXPECT_EQ(r.view.count(StepKind::EXTRA), 9000);
 }
 
+// A comparer reset for another pair decides as a new one would, whatever
+// the pair before it left in its buffers and indexes; small buffers make the
+// texts refill.
+TEST(CompareEngine, AResetComparerDecidesAsANewOne) {
+  const std::string long_text(12000, 'A');
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"ABCDEF", "ABXCDEF"},
+      {gb("甲乙丙丁戊"), gb("甲乙庚丙丁戊")},
+      {long_text + "XYZ", "Q" + long_text},
+      {"", "AB"},
+      {"AQ", "AR"},
+      {"ABCDEF", "ABXCDEF"},
+  };
+  constexpr int SMALL_HALF = 7000;
+  MemoryText none1(""), none2("");
+  Recorder unused;
+  Comparer comparer(none1, none2, unused, {}, SMALL_HALF);
+  for (const bool walk_only : {false, true}) {
+    for (const auto& [a, b] : pairs) {
+      SCOPED_TRACE(pc::utf8(a.substr(0, 10)) + " / " + pc::utf8(b.substr(0, 10)));
+      const Result fresh = compare(a, b, {}, SMALL_HALF, walk_only);
+      MemoryText t1(a), t2(b);
+      Recorder view;
+      CompareOptions options;
+      options.step = step_for(options.step, SMALL_HALF);
+      comparer.reset(t1, t2, view, options);
+      if (walk_only) comparer.walk_without_index();
+      EXPECT_EQ(comparer.compare_texts(), fresh.matched);
+      EXPECT_EQ(view.pattern(), fresh.view.pattern());
+    }
+  }
+}
+
 TEST(CompareEngine, BestMatchFindsTheLongestRunBehindASkip) {
   MemoryText t1(""), t2("");
   Recorder view;

@@ -93,6 +93,8 @@ class Qivolt : public pc::Program {
   // --- qivolt.cpp: menu and shared questions ---
   char choose_item();
   [[noreturn]] void toolbox_exit(int code);
+  // The same with a message of its own in place of the code's.
+  [[noreturn]] void toolbox_exit(int code, std::string_view message);
   int choose_key(char first, char last);
   // The answer from argument `index` (its first character, upper-cased), or
   // a key; Esc (27) when no key will come.

@@ -223,6 +223,11 @@ TEST(QivoltConvertTest, ExistingOutputsAndBadNames) {
     Qivolt q("", options);
     q.write("IN", "a\r\n");
     EXPECT_EQ(q.run("2 1 1 IN D:OUT"), 2) << "a drive that takes no file";
+    EXPECT_NE(q.out().find("输出文件不能建立,程序结束"), std::string::npos) << q.out();
+    EXPECT_EQ(q.run("4 IN NOSUCH\\OUT Y x y"), 2) << "a directory that is not there";
+    EXPECT_NE(q.out().find("输出文件不能建立,程序结束"), std::string::npos) << q.out();
+    EXPECT_EQ(q.run("4 IN A;B Y x y"), 2) << "a name no file can have";
+    EXPECT_NE(q.out().find("文件名无效,程序结束"), std::string::npos) << q.out();
   }
 }
 

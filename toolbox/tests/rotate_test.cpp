@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <random>
 #include <string>
@@ -63,6 +64,36 @@ TEST_F(QivoltRotateTest, NetpbmAgreesBothWays) {
     ASSERT_TRUE(theirs.has_value());
     EXPECT_EQ(*ours, *theirs) << netpbm_check::sketch(*ours, 20);
     EXPECT_FALSE(q_.machine().exists("PIC.P_X"));
+  }
+}
+
+// A standard file of 256 bytes a line or more (netpbm's, 2100 pixels wide:
+// byte 67 is the high byte itself) is read with the bytes per line its width
+// says; the suite's own form of the field stays readable (above).
+TEST_F(QivoltRotateTest, StandardFilesOfLongLines) {
+  std::string why;
+  if (!netpbm_check::available(why)) GTEST_SKIP() << why;
+  Bitmap picture = random_bitmap(2100, 24, 11);
+  set_column(picture, 0);
+  set_column(picture, 2099);
+  ASSERT_TRUE(netpbm_check::write_pbm(q_.host_path("src.pbm"), picture));
+  ASSERT_TRUE(netpbm_check::ppmtopcx(q_.host_path("src.pbm"), q_.host_path("SRC.PCX")));
+  const std::string source = q_.read("SRC.PCX");
+  ASSERT_EQ(le16(source, 66), 263) << "netpbm's standard field";
+  for (const auto& [tail, flip] : {std::pair{"8 PIC L", "-r90"}, {"8 PIC R", "-r270"}}) {
+    SCOPED_TRACE(tail);
+    const Bitmap ours = read_mono_pcx_bytes(turned(source, tail));
+    const auto theirs = netpbm_check::pamflip(picture, flip);
+    ASSERT_TRUE(theirs.has_value());
+    ASSERT_EQ(ours.width, theirs->width);
+    // A right turn writes the padding columns of the last strip as blank rows.
+    ASSERT_GE(ours.height, theirs->height);
+    Bitmap first = ours;
+    first.height = theirs->height;
+    first.set.resize(static_cast<size_t>(first.width) * first.height);
+    EXPECT_TRUE(first == *theirs) << netpbm_check::sketch(first, 20);
+    EXPECT_TRUE(std::all_of(ours.set.begin() + static_cast<long>(first.set.size()), ours.set.end(),
+                            [](uint8_t bit) { return bit == 0; }));
   }
 }
 
