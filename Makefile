@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build demo test bench test-sanitize test-fuzz install uninstall clean
+.PHONY: all setup build build-makefiles demo test bench test-sanitize test-fuzz package install uninstall clean
 
 all: build
 
@@ -12,6 +12,12 @@ setup:
 build: setup
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIVO_WERROR=ON
 	ninja -C $(BUILD) -j $(JOBS)
+
+# The same tree with CMake's default generator, as `cmake -S . -B b &&
+# cmake --build b` makes it (CI builds it once so).
+build-makefiles: setup
+	cmake -S . -B $(BUILD)-make -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIVO_WERROR=ON -DQIVO_BENCH=OFF
+	cmake --build $(BUILD)-make -j $(JOBS)
 
 demo: build
 	@./scripts/demo.sh $(BUILD)
@@ -37,6 +43,10 @@ test-fuzz: setup
 	ninja -C $(BUILD)-fuzz -j $(JOBS)
 	ctest --test-dir $(BUILD)-fuzz --output-on-failure -L fuzz -j $(JOBS)
 
+# A Debian package of the installed layout: build/qivo_VERSION_ARCH.deb.
+package: build
+	cmake --build $(BUILD) --target package
+
 # make install PREFIX=/usr/local [DESTDIR=/tmp/stage]; make uninstall the same.
 PREFIX ?= /usr/local
 install: build
@@ -46,4 +56,4 @@ uninstall:
 	DESTDIR=$(DESTDIR) cmake -DQIVO_BUILD_DIR=$(abspath $(BUILD)) -P cmake/uninstall.cmake
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-make

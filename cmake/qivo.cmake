@@ -1,5 +1,20 @@
 # Helpers shared by every directory of the suite.
 
+# The build's inputs come from scripts/packages.txt: one that is missing says
+# how to get it, whichever generator runs.
+macro(qivo_find_package name)
+  find_package(${name} ${ARGN})
+  if(NOT ${name}_FOUND)
+    message(FATAL_ERROR "${name} is not installed: run scripts/setup.sh")
+  endif()
+endmacro()
+
+function(qivo_require_file path what)
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "${path} (${what}) is missing: run scripts/setup.sh")
+  endif()
+endfunction()
+
 # qivo_add_program(NAME QIVOFONT LIBRARY font_lib REGISTER register_qivofont
 #                  HEADER font/qivofont.h [EXTENSION EXE] [DESCRIPTION "..."])
 # records a program so that app/ links it into qivo, registers it with the
@@ -16,13 +31,19 @@ function(qivo_add_program)
   set_property(GLOBAL APPEND PROPERTY QIVO_PROGRAM_HEADERS ${P_HEADER})
 endfunction()
 
-# qivo_add_data_file(<file>...) copies files into the machine's program
-# directory next to the program files.
+# qivo_add_data_file(<file>... [TARGET <target>]) copies files into the
+# machine's program directory next to the program files. A file made by a
+# custom command names the target that runs it: the copy is made in another
+# directory, and only Ninja follows a file to a rule of another directory.
 function(qivo_add_data_file)
-  foreach(f ${ARGN})
+  cmake_parse_arguments(D "" "TARGET" "" ${ARGN})
+  foreach(f ${D_UNPARSED_ARGUMENTS})
     get_filename_component(abs ${f} ABSOLUTE)
     set_property(GLOBAL APPEND PROPERTY QIVO_DATA_FILES ${abs})
   endforeach()
+  if(D_TARGET)
+    set_property(GLOBAL APPEND PROPERTY QIVO_DATA_FILE_TARGETS ${D_TARGET})
+  endif()
 endfunction()
 
 # qivo_add_built_files(TARGET <target> FILES <file>...) records files that a

@@ -33,6 +33,14 @@ constexpr std::string_view USAGE =
     "  模式 0 轮廓或曲线构造, 1 轮廓, 2 空心阴影, 3 实心, 4 花纹; 大于 4 时左右镜像\n"
     "  延时 每字停留的时间, 单位 1/100 秒 (缺省 15)\n"
     "  (QIVO tools on Linux)\n";
+// For `qivofd --help` on the host only: how a key script meets the search.
+constexpr std::string_view SCRIPT_NOTE =
+    "\nIn a key script (QIVO_KEYS) the search takes every key typed while it runs\n"
+    "(Esc there asks whether to stop it): begin with a wait that outlasts it, e.g.\n"
+    "  QIVO_KEYS='{wait 200}y{wait 50}x' qivofd\n"
+    "(Y writes QIVOFONT.CFG, X leaves; a search of many directories needs a longer\n"
+    "wait). QIVOFONT.CFG goes into the user's own files of drive Q:\n"
+    "(~/.local/share/qivo, QIVO_USER_DIR).\n";
 
 constexpr int BOX_BUFFER_SIZE = 4000;
 constexpr uint8_t GRAPHICS_MODE = 0x12;
@@ -309,7 +317,8 @@ void register_qivofd(pc::ProgramRegistry& registry) {
   registry.add(pc::ProgramInfo{"QIVOFD.EXE",
                                "finds the font libraries on every drive, writes QIVOFONT.CFG and "
                                "shows glyphs",
-                               [] { return std::make_unique<Qivofd>(); }, std::string(USAGE)});
+                               [] { return std::make_unique<Qivofd>(); },
+                               std::string(USAGE) + std::string(SCRIPT_NOTE)});
 }
 
 }  // namespace fontfind

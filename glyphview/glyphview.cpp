@@ -294,7 +294,8 @@ class GlyphView : public pc::Program {
 };
 
 // The init request; with /FILL, /CURVE or /CACHE the service reads a QIVOFONT.CFG
-// that says so, and the file is given back as it was right after.
+// that says so, and the file is given back as it was right after: a shipped
+// one by deleting the user's copy the write made.
 bool GlyphView::init_service(pc::Process& process, const Options& o,
                              fontclient::FontClient& client) {
   if (o.fill < 0 && o.curve < 0 && !o.cache_mode) {
@@ -306,10 +307,12 @@ bool GlyphView::init_service(pc::Process& process, const Options& o,
   std::string config_name = path.substr(0, path.find_last_of("\\:") + 1) + "QIVOFONT.CFG";
   std::optional<std::string> config = read_whole_file(dos, config_name);
   if (!config) return false;
+  const bool shipped = dos.is_shipped(config_name);
   std::string chosen = with_outline_choices(*config, o);
   if (!write_whole_file(dos, config_name, std::vector<uint8_t>(chosen.begin(), chosen.end())))
     return false;
   client.call(fontproto::REQ_INIT);
+  if (shipped) return dos.remove(config_name) == 0;
   return write_whole_file(dos, config_name, std::vector<uint8_t>(config->begin(), config->end()));
 }
 

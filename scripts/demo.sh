@@ -6,6 +6,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 bin="$here/$build/bin"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# What the programs write into their program drive goes into a user's
+# directory of the demo's own, not into the one of whoever runs it.
+export QIVO_USER_DIR="$work/user"
 cp "$here"/data/samples/* "$work"/
 cd "$work"
 
@@ -240,8 +243,8 @@ PY
   cd ..
 fi
 
-# The small tools write into their program directory (EACHDO.NAM) and QIVOCHK
-# checks it: they get a copy of it of their own.
+# QIVOCHK checks the shipped program directory, which the demo changes
+# below: it gets a copy of it of its own.
 home="$work/home"
 cp -r "$here/$build/dos" "$home"
 export QIVO_HOME="$home"
@@ -285,7 +288,7 @@ if [ -x "$bin/qivozz" ] && [ -f "$home/QIVOHZ.DAT" ]; then
   cp "$last" "$out/QIVOZZ.PNG"
   echo "$out/QIVOZZ.PNG: the editing screen"
   # Each line: the made code (D7FE has no character of its own), the recipe.
-  python3 - "$home/QIVOZZ.HZK" <<'PY'
+  python3 - "$QIVO_USER_DIR/QIVOZZ.HZK" <<'PY'
 import sys
 for line in open(sys.argv[1], "rb").read().rstrip(b"\x1a").splitlines():
     print("QIVOZZ.HZK: %s %s" % (line[:2].hex().upper(), line[2:].decode("gb2312", "replace")))

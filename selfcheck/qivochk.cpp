@@ -22,8 +22,11 @@
 
 namespace selfcheck {
 
-int file_check_value(pc::Dos& dos, const std::string& path, uint16_t expected) {
-  std::unique_ptr<pc::Stream> in = pc::Stream::open(dos, path, "rb");
+int file_check_value(pc::Dos& dos, const std::string& path, uint16_t expected, bool* user_copy) {
+  const pc::DosResult<uint16_t> shipped = dos.open_shipped(path);
+  if (user_copy) *user_copy = shipped.ok();
+  std::unique_ptr<pc::Stream> in = shipped.ok() ? pc::Stream::from_handle(dos, shipped.value, "rb")
+                                                : pc::Stream::open(dos, path, "rb");
   if (!in) return FILE_MISSING;
   uint8_t piece[CHECK_PIECE_SIZE];
   uint64_t length = 0;
@@ -116,6 +119,7 @@ class QivoChk : public pc::Program {
     }
     summarise(status, Status::changed, " -------- 以下重要文件被修改过:", false);
     summarise(status, Status::missing, " -------- 以下重要文件不在 ", true);
+    list_names(user_copies_, " -------- 以下文件被用户的副本代替或删除:");
 
     con.box_newline();
     con.text_attr = ATTR_LAST_LINE;
@@ -169,7 +173,9 @@ class QivoChk : public pc::Program {
     }
     con_->cursor_to(STATUS_COLUMN, con_->cursor_y());
 
-    int result = file_check_value(machine_->dos(), path, expected);
+    bool user_copy = false;
+    int result = file_check_value(machine_->dos(), path, expected, &user_copy);
+    if (user_copy) user_copies_.push_back(&file);
     if (result == FILE_CHANGED && file.importance == IMPORTANCE_EDITABLE) result = FILE_UNCHANGED;
     Status status = Status::ok;
     if (result == FILE_MISSING) {
@@ -215,6 +221,20 @@ class QivoChk : public pc::Program {
       write(ATTR_PATH, qivo::trim_spaces(std::string_view(directory_)));
       write(ATTR_SUMMARY, pc::gb(" 目录中:"));
     }
+    write_names(names);
+  }
+
+  // The files the user's own copies on the program drive stand in for, or
+  // the user deleted: the programs see those, the check above was of the
+  // shipped ones.
+  void list_names(const std::vector<const PackageFile*>& names, std::string_view heading) {
+    if (names.empty()) return;
+    con_->box_newline();
+    write(ATTR_SUMMARY, pc::gb(heading));
+    write_names(names);
+  }
+
+  void write_names(const std::vector<const PackageFile*>& names) {
     int column = NAME_COLUMN_LIMIT;
     for (const PackageFile* file : names) {
       if (column >= NAME_COLUMN_LIMIT) {
@@ -232,6 +252,7 @@ class QivoChk : public pc::Program {
   pc::Machine* machine_ = nullptr;
   qivo::Console* con_ = nullptr;
   std::string directory_;
+  std::vector<const PackageFile*> user_copies_;
 };
 
 }  // namespace

@@ -158,8 +158,9 @@ for library, reader, codes in (("HZK16", hzk16_rows, SAMPLE_CODES + [(0xA1, 0xEE
 # both when any coverage counts as ink).
 from PIL import Image, ImageFont
 
-home = os.path.join(work, "home")
-shutil.copytree(PROGRAM_DIR, home)  # GLYPHVW writes its QIVOFONT.CFG for a moment
+# GLYPHVW writes its QIVOFONT.CFG for a moment: into a user's directory of
+# the test's own, the program directory's stays as it is.
+user_dir = os.path.join(work, "user")
 text = "永霖罩字国中文表格"
 with open(os.path.join(work, "S.TXT"), "wb") as f:
     f.write(text.encode("gb2312"))
@@ -171,7 +172,7 @@ for library, curve in (("HZKSLKTJ", "0"), ("UCDOS/HZKPSKTJ", "1")):
     check(scan.stdout.decode() == "QIVO Kai", "fc-scan reads %r" % scan.stdout)
     font = ImageFont.truetype(ttf, 64)
     g = run([os.path.join(os.path.dirname(QIVO), "glyphvw"), "S.TXT", "S.PNG", "/SIZE=64", "/FACE=2",
-             "/CURVE=" + curve, "/FILL=3"], cwd=work, env=dict(os.environ, QIVO_HOME=home))
+             "/CURVE=" + curve, "/FILL=3"], cwd=work, env=dict(os.environ, QIVO_USER_DIR=user_dir))
     check(g.returncode == 0, "glyphvw exit %d" % g.returncode)
     service = Image.open(os.path.join(work, "S.PNG")).convert("L")
     both = either = 0

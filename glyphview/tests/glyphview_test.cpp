@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -213,6 +214,33 @@ TEST_F(GlyphViewTest, ASecondRunDrawsFromTheCacheKeptInAFile) {
   EXPECT_NE(said[1].find(qivo_test::gb("取自缓存: 啊永")), std::string::npos) << said[1];
   EXPECT_EQ(pictures[1], pictures[0]);
   EXPECT_FALSE(pictures[0].empty());
+}
+
+// On a program drive in two layers the shipped QIVOFONT.CFG is given back by
+// deleting the user's copy the option wrote; a user's own copy is written
+// back as it was.
+TEST(GlyphViewUserLayer, QivofontCfgIsGivenBackAsItWas) {
+  ASSERT_FALSE(built("HZK16").empty()) << "the font libraries are not built";
+  qivo_test::Options layered;
+  layered.user_layer = true;
+  qivo_test::TestMachine tm(layered);
+  tm.add_programs([](pc::ProgramRegistry& r) {
+    font::register_qivofont(r);
+    glyphview::register_glyphview(r);
+  });
+  for (const char* n : {"HZK16", "QIVOFONT.DAT", "QIVOFONT.CFG"}) tm.write_file(n, built(n), 'Q');
+  tm.write_file("A.TXT", "\xb0\xa1");
+  const std::string users_copy = tm.user_dir() + "/QIVOFONT.CFG";
+  ASSERT_EQ(tm.run_program("GLYPHVW.EXE", " C:A.TXT C:A.PNG /CACHE=N"), 0) << tm.out();
+  EXPECT_FALSE(std::filesystem::exists(users_copy));
+  EXPECT_EQ(tm.read_file("QIVOFONT.CFG", 'Q'), built("QIVOFONT.CFG"));
+
+  const std::string own = built("QIVOFONT.CFG") + "\r\n";
+  std::filesystem::create_directories(tm.user_dir());
+  std::ofstream(users_copy, std::ios::binary) << own;
+  ASSERT_EQ(tm.run_program("GLYPHVW.EXE", " C:A.TXT C:A.PNG /CACHE=N"), 0) << tm.out();
+  std::ifstream in(users_copy, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), own);
 }
 
 // A record whose check fails is drawn again: GLYPHVW says so, as the

@@ -395,6 +395,30 @@ void Dos::note_alias_hint(std::string_view path) {
   }
 }
 
+bool Dos::is_shipped(std::string_view path) {
+  DosPath dos;
+  Drives::Location where;
+  if (resolve(path, dos, where) != 0 || !where.exists) return false;
+  return machine_.files().status(where.host_path).shipped;
+}
+
+DosResult<uint16_t> Dos::open_shipped(std::string_view path) {
+  DosPath dos;
+  Drives::Location where;
+  if (uint16_t e = resolve(path, dos, where)) return DosResult<uint16_t>::failure(e);
+  if (where.is_directory) return DosResult<uint16_t>::failure(dos_error::FILE_NOT_FOUND);
+  const std::string shipped = machine_.files().covered_path(where.host_path);
+  if (shipped.empty()) return DosResult<uint16_t>::failure(dos_error::FILE_NOT_FOUND);
+  std::unique_ptr<HostFile> file;
+  if (HostError e = machine_.files().open(shipped, HostOpenMode{}, file); e != HOST_OK)
+    return DosResult<uint16_t>::failure(host_error_to_dos(e));
+  auto f = std::make_unique<OpenFile>();
+  f->file = std::move(file);
+  f->drive = dos.drive;
+  f->host_path = shipped;
+  return new_handle(std::move(f));
+}
+
 DosResult<uint16_t> Dos::create(std::string_view path, uint8_t attributes) {
   return open_or_create(path, OpenMode::read_write, true, false, attributes);
 }
@@ -623,7 +647,12 @@ uint16_t Dos::rename_to(std::string_view from, std::string_view to, bool replace
   if (e == dos_error::INVALID_DRIVE) return dos_error::NOT_SAME_DEVICE;
   if (e) return e;
   if (a.drive != b.drive) return dos_error::NOT_SAME_DEVICE;
-  if (wb.exists && (!replace || wb.is_directory)) return dos_error::ACCESS_DENIED;
+  if (wb.exists && (!replace || wb.is_directory)) {
+    // A shipped file of the program drive gives way: the renamed file becomes
+    // the user's copy over it, as a write to it would.
+    const HostStatus target = machine_.files().status(wb.host_path);
+    if (!target.shipped || !target.is_regular()) return dos_error::ACCESS_DENIED;
+  }
   if (wb.exists && wa.host_path == wb.host_path) return 0;
   if (!wb.exists && !copy_of.empty() && !b.is_root()) {
     const std::string host_name = aliased_host_name(copy_of, b.parts.back());

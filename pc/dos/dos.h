@@ -82,6 +82,14 @@ class Dos {
 
   // --- files and devices through handles ---
   DosResult<uint16_t> open(std::string_view path, OpenMode mode);
+  // Opens for reading the shipped file of the program drive that the user's
+  // own copy at `path`, or the user's deletion of it, hides
+  // (pc/host/layered_files.h); FILE_NOT_FOUND when none is hidden there.
+  DosResult<uint16_t> open_shipped(std::string_view path);
+  // True when `path` is a shipped file of the program drive that the user has
+  // no copy of: writing it makes the user's copy, deleting that copy gives
+  // the shipped file back.
+  bool is_shipped(std::string_view path);
   // Creates or truncates a file.
   DosResult<uint16_t> create(std::string_view path, uint8_t attributes = 0);
   // Creates a file that must not exist yet.

@@ -78,6 +78,7 @@ class FaultyFiles : public HostFiles {
   // either file; otherwise it is left to the caller's reads and writes, which
   // meet every fault as they always have.
   HostCopy copy_data(HostFile& from, HostFile& to) override;
+  std::string covered_path(const std::string& path) override { return below_->covered_path(path); }
 
   // The faults a file opened at `path` sees; used by the files it opens.
   struct Faults {

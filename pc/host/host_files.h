@@ -31,6 +31,9 @@ struct HostStatus {
   HostTime modified;
   HostTime changed;          // the inode's change time
   uint32_t permissions = 0;  // the 07777 bits
+  // A shipped file of the program drive that the user has no copy of
+  // (layered_files.h): writing it, or renaming onto it, makes the user's copy.
+  bool shipped = false;
   // Which object it is: the same pair is the same file or directory.
   uint64_t device = 0;
   uint64_t inode = 0;
@@ -142,6 +145,9 @@ class HostFiles {
   // both opened by this file system, with the host's own copy call; each
   // position moves past the bytes copied. The default leaves it to the caller.
   virtual HostCopy copy_data(HostFile& from, HostFile& to);
+  // The host path of the shipped file that the user's copy at `path`, or the
+  // user's deletion of it, hides (layered_files.h); empty when none is hidden.
+  virtual std::string covered_path(const std::string& path);
 };
 
 // The host's own file system. One object serves every machine.

@@ -331,6 +331,10 @@ HostCopy HostFiles::copy_data(HostFile&, HostFile&) {
   return HostCopy{};
 }
 
+std::string HostFiles::covered_path(const std::string&) {
+  return {};
+}
+
 namespace {
 
 // A directory reached by its path on every call, for file systems that keep

@@ -79,7 +79,9 @@ void print_help(HostIo& io, const ProgramRegistry& registry) {
       "DOC [OUT] and qivo export font LIBRARY OUT (qivo export --help tells more).\n"
       "\nThe machine is set up by environment variables (see README.md):\n"
       "  QIVO_DRIVES   drive mapping, e.g. C=/srv/dos;D=/mnt/cd:cdrom (default C=/)\n"
-      "  QIVO_HOME     host directory of the program and data files\n"
+      "  QIVO_HOME     host directory of the program and data files (never written)\n"
+      "  QIVO_USER_DIR the user's own files of the program drive Q: over them\n"
+      "                (default $XDG_DATA_HOME/qivo, ~/.local/share/qivo)\n"
       "  QIVO_DATE, QIVO_TIME, QIVO_CONSOLE, QIVO_CLOCK, QIVO_KEYS, QIVO_DISPLAY, ...\n";
   io.write_out(text);
 }
@@ -192,6 +194,7 @@ int boot_from_command_line(int argc, char** argv,
   MachineConfig config =
       MachineConfig::from_environment(env, host_current_directory(), home, errors);
   if (errors.empty()) check_drive_roots(config, *posix_files(), errors);
+  if (errors.empty()) settle_user_layer(config, *posix_files(), errors);
   if (errors.empty()) check_screen_directory(config, *posix_files(), errors);
   for (const auto& e : errors) io->write_err("qivo: " + e + "\n");
   if (!errors.empty()) return BOOT_USAGE_ERROR;

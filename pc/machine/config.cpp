@@ -86,7 +86,59 @@ void note_capped_sizes(MachineConfig& c) {
   }
 }
 
+bool is_absolute(const std::string& path) {
+  return !path.empty() && path[0] == '/';
+}
+
+// The user's layer of the program drive: QIVO_USER_DIR, else qivo in the
+// XDG data directory ($XDG_DATA_HOME, by default ~/.local/share). Empty
+// when the user has no home to keep it in.
+std::string user_layer_directory(const std::map<std::string, std::string>& env,
+                                 std::vector<std::string>& errors) {
+  auto value = [&env](const char* name) {
+    auto it = env.find(name);
+    return it == env.end() ? std::string() : it->second;
+  };
+  if (std::string dir = value("QIVO_USER_DIR"); !dir.empty()) {
+    if (is_absolute(dir)) return dir;
+    errors.push_back("QIVO_USER_DIR: needs an absolute host directory, got '" + dir + "'");
+    return "";
+  }
+  // The XDG rule: a relative XDG_DATA_HOME is ignored.
+  if (std::string data = value("XDG_DATA_HOME"); is_absolute(data)) return data + "/qivo";
+  if (std::string home = value("HOME"); is_absolute(home) && home != "/")
+    return home + "/.local/share/qivo";
+  return "";
+}
+
 }  // namespace
+
+void settle_user_layer(MachineConfig& config, HostFiles& files, std::vector<std::string>& errors) {
+  std::string& dir = config.program_user_dir;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (dir.empty()) return;
+  const HostStatus st = files.status(dir);
+  if (st.exists() && !st.is_directory()) {
+    errors.push_back("QIVO_USER_DIR: " + dir + " is not a directory");
+    return;
+  }
+  if (std::string real = files.real_path(dir); !real.empty()) dir = real;
+  // The program directory as its own user's layer: one layer, written as it is.
+  const std::string shipped = files.real_path(config.program_host_dir);
+  if (dir == config.program_host_dir || (!shipped.empty() && dir == shipped)) {
+    dir.clear();
+    return;
+  }
+  // Inside the shipped tree the user's files would show as a directory of
+  // the drive, and writing there would write the shipped tree.
+  for (const std::string& root : {config.program_host_dir, shipped}) {
+    if (!root.empty() && dir.size() > root.size() && dir.compare(0, root.size(), root) == 0 &&
+        dir[root.size()] == '/') {
+      errors.push_back("QIVO_USER_DIR: " + dir + " lies inside the program directory " + root);
+      return;
+    }
+  }
+}
 
 void add_installed_defaults(std::map<std::string, std::string>& environment,
                             const std::string& program_host_dir, HostFiles& files) {
@@ -342,6 +394,7 @@ MachineConfig MachineConfig::from_environment(const std::map<std::string, std::s
     p.letter = c.program_drive;
     p.host_root = program_host_dir;
     c.drives.push_back(p);
+    c.program_user_dir = user_layer_directory(env, errors);
   }
 
   if (std::string v = c.get("QIVO_DATE"); !v.empty()) {

@@ -42,6 +42,9 @@ struct MachineConfig {
   // the drive letter it is mapped to.
   std::string program_host_dir;
   char program_drive = 'Q';
+  // The user's own layer of the program drive over program_host_dir, which
+  // is then never written (pc/host/layered_files.h); empty for none.
+  std::string program_user_dir;
 
   std::optional<DosDate> date;  // QIVO_DATE; the host's local date otherwise
   std::optional<DosTime> time;  // QIVO_TIME; the host's local time otherwise
@@ -103,6 +106,11 @@ class HostFiles;
 // QIVO_HOME for the program drive).
 void check_drive_roots(const MachineConfig& config, HostFiles& files,
                        std::vector<std::string>& errors);
+
+// The user's layer of the program drive: a directory, or missing (made at
+// the first write), never a file; resolved to its real path. The program
+// directory itself as the user's layer means one layer, no user's own.
+void settle_user_layer(MachineConfig& config, HostFiles& files, std::vector<std::string>& errors);
 
 // QIVO_SCREEN: an existing directory, or a missing one whose parent exists
 // (the first dump makes that one level, never a tree a typo would start).

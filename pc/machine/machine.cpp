@@ -13,6 +13,7 @@
 #include "pc/host/host_clocks.h"
 #include "pc/host/host_files.h"
 #include "pc/host/hostio.h"
+#include "pc/host/layered_files.h"
 #include "pc/machine/charset.h"
 #include "pc/machine/clock.h"
 
@@ -42,7 +43,17 @@ Machine::Machine(MachineConfig config, std::shared_ptr<HostIo> host,
     clock_ = std::make_unique<HostClock>(*clocks_);
   start_real_time_clock();
   for (const std::string& note : config_.notes) host_->write_err("qivo: " + note + "\n");
-  drives_ = std::make_unique<Drives>(config_.drives, files_);
+  std::vector<DriveMapping> drives = config_.drives;
+  if (!config_.program_user_dir.empty()) {
+    // The program drive is the user's directory, the shipped files showing
+    // through where the user has no copy of their own.
+    files_ =
+        std::make_shared<LayeredFiles>(files_, config_.program_user_dir, config_.program_host_dir);
+    for (DriveMapping& drive : drives) {
+      if (drive.letter == config_.program_drive) drive.host_root = config_.program_user_dir;
+    }
+  }
+  drives_ = std::make_unique<Drives>(std::move(drives), files_);
   console_ = std::make_unique<Console>(
       host_, config_.console_utf8,
       host_->out_is_terminal() && config_.get("QIVO_TERMINAL_AMBIGUOUS") != "wide");

@@ -25,8 +25,11 @@ inline constexpr int FILE_MISSING = -1;
 inline constexpr int FILE_CHANGED = -2;
 
 // 0 when the file's check value is `expected`, -1 when it cannot be opened,
-// -2 when it differs.
-int file_check_value(pc::Dos& dos, const std::string& path, uint16_t expected);
+// -2 when it differs. The shipped file is checked, also where a user's own
+// copy on the program drive, or the user's deletion, hides it (`user_copy`
+// then says so).
+int file_check_value(pc::Dos& dos, const std::string& path, uint16_t expected,
+                     bool* user_copy = nullptr);
 
 // The directory of the program's path up to and including its last '\';
 // "C:\QIVO\" when the path has none.

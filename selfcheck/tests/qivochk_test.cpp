@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pc/bios/speaker.h"
+#include "pc/dos/dos.h"
 #include "pc/machine/charset.h"
 #include "selfcheck/check_value.h"
 #include "selfcheck/detail/qivochk_program.h"
@@ -108,11 +109,10 @@ TEST_F(FreshBuild, EveryShippedFileChecksOk) {
 
 // Every file the build put into the program directory, whatever wrote it
 // there (the programs' files, the data files, the font builders' libraries
-// in the directory and in its subdirectories), is one of the table's. Only
-// files the programs themselves write when they run may stand beside them.
+// in the directory and in its subdirectories), is one of the table's, and
+// nothing else stands there: what the programs write goes into the user's
+// layer of the drive, so a test that wrote beside the programs fails here.
 TEST(ShippedFiles, EveryFileOfTheProgramDirectoryIsInTheTable) {
-  const std::string RUN_TIME_FILES[] = {"EACHDO.NAM", "QIVOZZ.HZK", "QIVOZZ.HZB",
-                                        "QIVOZZ.BAK", "QIVO.PCL",   "QIVOGZ.TMP"};
   std::vector<std::string> in_table;
   for (const PackageFile& file : package_files()) in_table.push_back(file.name);
   const fs::path dir(QIVOCHK_PROGRAM_DIR);
@@ -123,11 +123,10 @@ TEST(ShippedFiles, EveryFileOfTheProgramDirectoryIsInTheTable) {
     ++files;
     std::string name = fs::relative(entry.path(), dir).generic_string();
     std::replace(name.begin(), name.end(), '/', '\\');
-    if (std::find(std::begin(RUN_TIME_FILES), std::end(RUN_TIME_FILES), name) !=
-        std::end(RUN_TIME_FILES))
-      continue;
     EXPECT_NE(std::find(in_table.begin(), in_table.end(), name), in_table.end())
-        << name << " is shipped but not checked";
+        << name << " is in the program directory but not in the table: a builder that does "
+        << "not record it, or a file written by a run (programs write into the user's "
+        << "directory now; one left by a run before that may be deleted)";
   }
   EXPECT_GT(files, 0);
 }
@@ -243,6 +242,50 @@ TEST_F(SmallTable, StatusesTonesAndTheSummaryOfImportantFiles) {
   EXPECT_NE(after.find("     GONE.EXE"), std::string::npos);
   EXPECT_EQ(after.find("GONE.TXT"), std::string::npos);
   EXPECT_NE(after.find("文件校验完毕，请任按一键结束"), std::string::npos);
+}
+
+// With the program drive in two layers, the shipped file under a user's
+// copy or deletion is what is checked, and the summary names those files.
+TEST(UserLayer, TheShippedFilesAreCheckedAndTheUsersCopiesNamed) {
+  qivo_test::Options o = options();
+  o.user_layer = true;
+  qivo_test::TestMachine tm(o);
+  tm.write_file("MAIN.EXE", "main", 'Q');
+  tm.write_file("SETUP.BAT", "SETUP", 'Q');
+  tm.write_file("EDITED.DAT", "data", 'Q');
+  const std::vector<uint16_t> values = {value_of("main"), value_of("x"), value_of("SETUP"),
+                                        value_of("d"), value_of("data")};
+  tm.add_program(pc::ProgramInfo{"QIVOCHK.EXE", "test table",
+                                 [&values] { return make_qivochk(SMALL_TABLE, values); }});
+  // The user's own copies, as the programs would have written them, and a
+  // shipped file the user deleted.
+  auto make_copies = [](pc::Process& p) {
+    for (const char* name : {"Q:\\EDITED.DAT", "Q:\\MAIN.EXE"}) {
+      auto h = p.machine().dos().create(name);
+      if (!h.ok()) return 1;
+      p.machine().dos().close(h.value);
+    }
+    return p.machine().dos().remove("Q:\\SETUP.BAT") == 0 ? 0 : 2;
+  };
+  ASSERT_EQ(tm.run(make_copies), 0);
+  ASSERT_EQ(tm.run_program("QIVOCHK.EXE"), 0);
+  const std::vector<std::string> rows = dumped_rows(tm);
+  EXPECT_EQ(status_shown(rows, "Q:\\MAIN.EXE"), "校验 OK");
+  EXPECT_EQ(status_shown(rows, "Q:\\EDITED.DAT"), "校验 OK");
+  EXPECT_EQ(status_shown(rows, "Q:\\SETUP.BAT"), "校验 OK");
+  EXPECT_EQ(status_shown(rows, "Q:\\GONE.EXE"), "文件不存在");
+  std::ifstream last(tm.screen_dumps().back());
+  std::stringstream screen;
+  screen << last.rdbuf();
+  const std::string text = screen.str();
+  const size_t heading = text.find(" -------- 以下文件被用户的副本代替或删除:");
+  ASSERT_NE(heading, std::string::npos) << text;
+  const std::string after =
+      text.substr(heading, text.find('\n', text.find('\n', heading) + 1) - heading);
+  EXPECT_NE(after.find("MAIN.EXE"), std::string::npos) << after;
+  EXPECT_NE(after.find("EDITED.DAT"), std::string::npos) << after;
+  EXPECT_NE(after.find("SETUP.BAT"), std::string::npos) << after;
+  EXPECT_EQ(after.find("GONE.EXE"), std::string::npos) << after;
 }
 
 // A dump row split into its text (UTF-8) and its attributes (hex).

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # QIVOFD in a real terminal (tmux): the search lists what it found on the
-# drives, Y writes QIVOFONT.CFG into the program directory, X gives the
-# terminal back.
+# drives, Y writes QIVOFONT.CFG into the user's directory of the program
+# drive, X gives the terminal back.
 set -euo pipefail
 session=fd
 source "$(dirname "$0")/tmux_common.sh"
@@ -29,7 +29,7 @@ work, alternate_after = sys.argv[1], sys.argv[2]
 listed = open(f"{work}/list.txt", encoding="utf-8").read()
 shown = open(f"{work}/config.txt", encoding="utf-8").read()
 after = open(f"{work}/after.txt", encoding="utf-8").read()
-config = open(f"{work}/q/QIVOFONT.CFG", "rb").read().decode("gb2312").split("\r\n")
+config = open(f"{work}/user/QIVOFONT.CFG", "rb").read().decode("gb2312").split("\r\n")
 failures = []
 for text in ["C:\\UCDOS\\HZK24S", "2.13、UCDOS等用的点阵字库", "C:\\UCDOS\\HZK16", "16点阵简体显示字库"]:
     if text not in listed:

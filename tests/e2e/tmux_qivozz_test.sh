@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # QIVOZZ in a real terminal (tmux): it starts with the list of made
 # characters, Enter opens the first, D turns its first component into the
-# lower part, Esc saves QIVOZZ.HZK (the old file kept as QIVOZZ.BAK) and gives
-# the terminal back.
+# lower part, Esc saves QIVOZZ.HZK (the old file kept as QIVOZZ.BAK) into the
+# user's directory, the program directory's own untouched, and gives the
+# terminal back.
 set -euo pipefail
 session=zz
 source "$(dirname "$0")/tmux_common.sh"
@@ -37,8 +38,9 @@ work, alternate_after = sys.argv[1], sys.argv[2]
 listed = open(f"{work}/list.txt", encoding="utf-8").read()
 edited = open(f"{work}/edited.txt", encoding="utf-8").read()
 after = open(f"{work}/after.txt", encoding="utf-8").read()
-saved = open(f"{work}/q/QIVOZZ.HZK", "rb").read()
-kept = open(f"{work}/q/QIVOZZ.BAK", "rb").read()
+saved = open(f"{work}/user/QIVOZZ.HZK", "rb").read()
+kept = open(f"{work}/user/QIVOZZ.BAK", "rb").read()
+shipped = open(f"{work}/q/QIVOZZ.HZK", "rb").read()
 failures = []
 if ":口U40木D50" not in listed:
     failures.append("the list lacks the made character")
@@ -48,6 +50,8 @@ if saved != b"\xd7\xfa:\xbf\xdaD40\xc4\xbeD50\r\n\x1a":
     failures.append(f"QIVOZZ.HZK holds {saved!r}")
 if kept != b"\xd7\xfa:\xbf\xdaU40\xc4\xbeD50\r\n":
     failures.append(f"QIVOZZ.BAK holds {kept!r}")
+if shipped != b"\xd7\xfa:\xbf\xdaU40\xc4\xbeD50\r\n":
+    failures.append(f"the program directory's QIVOZZ.HZK changed: {shipped!r}")
 if alternate_after != "0" or "EXIT=0" not in after:
     failures.append(f"terminal not given back: alternate={alternate_after}")
 if failures:

@@ -153,6 +153,7 @@ pc::Machine& TestMachine::machine() {
   config.current_drive = 'C';
   config.program_drive = 'Q';
   config.program_host_dir = dirs_['Q'];
+  if (options_.user_layer) config.program_user_dir = user_dir();
   pc::DosDate d;
   if (pc::parse_date(options_.date, d)) config.date = d;
   pc::DosTime t;

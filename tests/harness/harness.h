@@ -55,6 +55,10 @@ struct Options {
   std::string keys;
   // Screen dumps (QIVO_SCREEN) into a temporary directory: see screen_dumps().
   bool screen_dumps = false;
+  // The program drive in two layers, as an installed suite has it: the
+  // user's directory (user_dir(), made at the first write) over Q:'s
+  // directory, which then holds the shipped files.
+  bool user_layer = false;
   // The host's clocks; nullptr = the real ones. With an empty date or time
   // the machine boots with the host's local date or time from these.
   std::shared_ptr<pc::HostClocks> host_clocks;
@@ -69,6 +73,8 @@ class TestMachine {
 
   // The host directory behind a drive.
   std::string host_dir(char drive = 'C') const;
+  // The user's layer of the program drive (Options::user_layer).
+  std::string user_dir() const { return base_ + "/home/.local/share/qivo"; }
   // Files on a drive's host directory; `name` is a host-relative path with
   // '/' separators. Parent directories are made as needed.
   void write_file(const std::string& name, std::string_view bytes, char drive = 'C');
