@@ -8,15 +8,6 @@
 namespace exports {
 namespace {
 
-class FunctionProgram : public pc::Program {
- public:
-  explicit FunctionProgram(std::function<int(pc::Process&)> body) : body_(std::move(body)) {}
-  int run(pc::Process& process) override { return body_(process); }
-
- private:
-  std::function<int(pc::Process&)> body_;
-};
-
 constexpr const char* EXPORT_PROGRAM = "EXPORT.EXE";
 // A font library is the largest input; nothing the suite reads comes near.
 constexpr size_t INPUT_LIMIT = size_t{64} << 20;
@@ -114,8 +105,9 @@ pc::Machine& ExportMachine::machine() {
   config.variables = {{"QIVO_CLOCK", "virtual"}, {"QIVO_DISPLAY", "none"}, {"QIVO_XMS", "3072"}};
   machine_ = std::make_unique<pc::Machine>(config, io_);
   font::register_qivofont(machine_->programs());
-  machine_->programs().add(pc::ProgramInfo{
-      EXPORT_PROGRAM, "an export", [this] { return std::make_unique<FunctionProgram>(body_); }});
+  machine_->programs().add(pc::ProgramInfo{EXPORT_PROGRAM, "an export", [this] {
+                                             return std::make_unique<pc::FunctionProgram>(body_);
+                                           }});
   return *machine_;
 }
 

@@ -9,6 +9,7 @@
 
 #include "exports/export_command.h"
 #include "exports/export_machine.h"
+#include "exports/service_config.h"
 #include "fontclient/font_client.h"
 #include "fontproto/font_request.h"
 #include "pc/host/host_files.h"
@@ -25,8 +26,6 @@ constexpr std::array<std::string_view, 4> FACE_FAMILIES = {"Song", "FangSong", "
 constexpr std::string_view UCDOS_KINDS = "TSFKH";  // symbols, then the four faces
 constexpr int SYMBOL_ROW = 0;
 constexpr int SIZE_CLASSES = 5;
-constexpr int CONFIG_LINES = 33;
-constexpr char NOT_PRESENT[] = "_";
 
 constexpr int glyph_pixels(int size_class) {
   return 16 + 8 * size_class;
@@ -181,36 +180,10 @@ std::optional<Wiring> wiring_for(const std::string& path, std::string_view famil
   return std::nullopt;
 }
 
-// QIVOFONT.CFG with every library absent but the one exported, no outline
-// libraries, no resident system and no cache: whatever the service draws
-// comes from that file.
 std::string config_for(const Wiring& w) {
-  std::array<std::string, CONFIG_LINES> values;
-  values.fill(NOT_PRESENT);
-  values[14] = "";      // UCDOS name tail
-  values[16] = ".DAT";  // WMDOS name tail
-  values[19] = "NNXNNX";
-  values[20] = "ABBBBB";
-  values[23] = "";  // Tianhui name tail
-  for (int line = 24; line <= 28; ++line) values[line] = "0";
-  values[29] = "S";
-  values[30] = "3";
-  values[31] = "A";
-  values[32] = "N";
-  values[w.config_line] = w.config_value;
-  std::string text;
-  for (const std::string& v : values) text += v + " \r\n";
-  return pc::gb(text) + "\x1A";
-}
-
-uint32_t code_point_of(uint16_t gb_code) {
-  const std::string utf8 =
-      pc::utf8(std::string{static_cast<char>(gb_code >> 8), static_cast<char>(gb_code & 0xFF)});
-  const auto* b = reinterpret_cast<const uint8_t*>(utf8.data());
-  if (utf8.size() == 2) return ((b[0] & 0x1Fu) << 6) | (b[1] & 0x3Fu);
-  if (utf8.size() == 3 && !(b[0] == 0xEF && b[1] == 0xBF && b[2] == 0xBD))
-    return ((b[0] & 0x0Fu) << 12) | ((b[1] & 0x3Fu) << 6) | (b[2] & 0x3Fu);
-  return 0;
+  ServiceConfig config = lone_library_config();
+  config[w.config_line] = w.config_value;
+  return config_file_bytes(config);
 }
 
 struct Request {
@@ -240,7 +213,7 @@ int draw_glyphs(pc::Process& process, const Request& r, BdfFont& font) {
     if (symbol_row ? !r.symbols : !r.chinese) continue;
     for (int trail = 0xA1; trail <= 0xFE; ++trail) {
       const auto code = static_cast<uint16_t>(lead << 8 | trail);
-      const uint32_t cp = code_point_of(code);
+      const uint32_t cp = unicode_of_gb(code);
       if (cp == 0) continue;
       machine.memory().fill(client.bitmap(), 0, bitmap.size());
       client.request_glyph(code, static_cast<uint16_t>(r.face), static_cast<uint16_t>(pixels),

@@ -10,6 +10,7 @@
 #include "exports/export_command.h"
 #include "exports/export_machine.h"
 #include "exports/font_export.h"
+#include "exports/service_config.h"
 #include "fontclient/font_client.h"
 #include "fontproto/font_request.h"
 #include "pc/host/host_files.h"
@@ -36,7 +37,6 @@ constexpr std::array<OutlineFace, 24> OUTLINE_FACES = {{
 }};
 constexpr int SYMBOL_TYPEFACE = 24;
 constexpr int LAST_SIMPLIFIED = 12;
-constexpr int CONFIG_LINES = 33;
 
 // The glyph box the service lays the contours out in: below its 560 limit,
 // and twice it is the font's em.
@@ -86,42 +86,18 @@ std::optional<OutlineWiring> outline_wiring(const std::string& path) {
   return std::nullopt;
 }
 
-// QIVOFONT.CFG naming this one outline library and nothing else: no
-// dot-matrix library, no resident system, no cache.
+// QIVOFONT.CFG naming this one outline library (and the symbol library the
+// service needs beside it) and nothing else.
 std::string outline_config(const OutlineWiring& w) {
-  std::array<std::string, CONFIG_LINES> v;
-  v.fill("_");
-  v[1] = "J";
-  v[2] = "F";
-  v[14] = "";
-  v[16] = ".DAT";
-  v[19] = "NNXNNX";
-  v[20] = "ABBBBB";
-  v[23] = "";
-  for (int line = 24; line <= 28; ++line) v[line] = "0";
-  v[29] = w.curve ? "P" : "S";
-  v[30] = "3";
-  v[31] = "A";
-  v[32] = "N";
+  ServiceConfig config = lone_library_config();
   if (w.curve) {
-    v[18] = "Q:";
+    config[CONFIG_CURVE_FIRST] = "P";
+    config[CONFIG_UCDOS_CURVE_DIR] = "Q:";
   } else {
-    v[0] = "Q:\\HZKSL";
-    v[3] = "Q:\\HZKSLT";
+    config[CONFIG_VECTOR_HEAD] = "Q:\\HZKSL";
+    config[CONFIG_SYMBOL_VECTOR] = "Q:\\HZKSLT";
   }
-  std::string text;
-  for (const std::string& value : v) text += value + " \r\n";
-  return text + "\x1A";
-}
-
-uint32_t code_point_of(uint16_t gb_code) {
-  const std::string u =
-      pc::utf8(std::string{static_cast<char>(gb_code >> 8), static_cast<char>(gb_code & 0xFF)});
-  const auto* b = reinterpret_cast<const uint8_t*>(u.data());
-  if (u.size() == 2) return ((b[0] & 0x1Fu) << 6) | (b[1] & 0x3Fu);
-  if (u.size() == 3 && !(b[0] == 0xEF && b[1] == 0xBF && b[2] == 0xBD))
-    return ((b[0] & 0x0Fu) << 12) | ((b[1] & 0x3Fu) << 6) | (b[2] & 0x3Fu);
-  return 0;
+  return config_file_bytes(config);
 }
 
 // The contour list as text lines of the writer: "C x y x y ..." in font
@@ -169,7 +145,7 @@ int draw_outlines(pc::Process& process, const OutlineWiring& w, std::string& gly
   for (int lead = symbols ? 0xA1 : 0xB0; lead <= (symbols ? 0xAF : 0xF7); ++lead) {
     for (int trail = 0xA1; trail <= 0xFE; ++trail) {
       const auto code = static_cast<uint16_t>(lead << 8 | trail);
-      const uint32_t cp = code_point_of(code);
+      const uint32_t cp = unicode_of_gb(code);
       if (cp == 0) continue;
       machine.memory().fill(client.bitmap(), 0, raw.size());
       client.block().set(fontproto::field::FLAGS, RAW_CONTOURS);
@@ -244,7 +220,7 @@ int export_outline_font(const std::string& library, const std::string& out,
   }
   if (!machine.add_program_file(library, w->dos_name) ||
       !machine.add_program_file(program_dir + "/QIVOFONT.DAT", "QIVOFONT.DAT") ||
-      !machine.add_program_bytes(pc::gb(outline_config(*w)), "QIVOFONT.CFG") ||
+      !machine.add_program_bytes(outline_config(*w), "QIVOFONT.CFG") ||
       !add_companion(machine, *w, library, program_dir)) {
     io.write_err("qivo export font: the suite's QIVOFONT.DAT or symbol library is missing from " +
                  program_dir + "\n");

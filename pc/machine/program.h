@@ -25,6 +25,17 @@ class Program {
   virtual int run(Process& process) = 0;
 };
 
+// A program whose body is a function: what the host side of qivo runs in a
+// machine for a moment (the exports), and the tests' own programs.
+class FunctionProgram : public Program {
+ public:
+  explicit FunctionProgram(std::function<int(Process&)> body) : body_(std::move(body)) {}
+  int run(Process& process) override { return body_(process); }
+
+ private:
+  std::function<int(Process&)> body_;
+};
+
 struct ProgramInfo {
   std::string file_name;  // "QIVOFONT.EXE": the program file on a drive
   std::string summary;    // one line for `qivo --help`, UTF-8

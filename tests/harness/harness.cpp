@@ -17,19 +17,6 @@
 namespace qivo_test {
 namespace fs = std::filesystem;
 
-namespace {
-
-class FunctionProgram : public pc::Program {
- public:
-  explicit FunctionProgram(std::function<int(pc::Process&)> body) : body_(std::move(body)) {}
-  int run(pc::Process& process) override { return body_(process); }
-
- private:
-  std::function<int(pc::Process&)> body_;
-};
-
-}  // namespace
-
 std::string gb(std::string_view utf8) {
   return pc::gb(utf8);
 }
@@ -119,7 +106,7 @@ void TestMachine::add_program(pc::ProgramInfo info) {
 
 void TestMachine::add_program(const std::string& file_name, std::function<int(pc::Process&)> body) {
   add_program(pc::ProgramInfo{file_name, "test program",
-                              [body] { return std::make_unique<FunctionProgram>(body); }});
+                              [body] { return std::make_unique<pc::FunctionProgram>(body); }});
 }
 
 void TestMachine::set_variable(const std::string& name, const std::string& value) {
@@ -168,7 +155,7 @@ pc::Machine& TestMachine::machine() {
   machine_ = std::make_unique<pc::Machine>(config, io_, files_, options_.host_clocks);
   for (const auto& p : programs_) machine_->programs().add(p);
   machine_->programs().add(pc::ProgramInfo{"TESTPROG.EXE", "the test's own program", [this] {
-                                             return std::make_unique<FunctionProgram>(
+                                             return std::make_unique<pc::FunctionProgram>(
                                                  [this](pc::Process& p) {
                                                    // A copy, so that a body running a
                                                    // body of its own stays alive.
