@@ -6,7 +6,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 mapfile -t packages < <(grep -v '^[[:space:]]*\(#\|$\)' "$here/scripts/packages.txt")
 # The benchmarks compare with host tools that the tests never need.
-[ "${1:-}" = "--bench" ] && packages+=(gdal-bin wdiff)
+[ "${1:-}" = "--bench" ] && packages+=(gdal-bin wdiff paps)
 # Node.js may come from elsewhere than Debian (with its own npm); Debian's npm
 # would conflict with it.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
