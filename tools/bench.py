@@ -7,7 +7,8 @@ beside the host tools that do the same work, printing the ratios.
 Each pair is run interleaved (ours, peer, ours, peer ...) and the median of
 each side is taken, so that a busy machine slows both alike. Fixtures are
 made in a temporary directory and removed afterwards. ogr2ogr comes from
-gdal-bin, wdiff and paps (`make bench` installs them); FreeType and PIL
+gdal-bin, wdiff and paps from their own packages (`make bench` installs
+all three); FreeType and PIL
 are Debian's python3-pil, run by /usr/bin/python3. The Chinese texts are
 those of installed packages (zh_CN manual pages and message catalogues),
 and peak memory is GNU time's.
