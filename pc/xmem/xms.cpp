@@ -36,8 +36,8 @@ constexpr uint8_t XMS_LOCK = 0x0C;
 constexpr uint8_t XMS_UNLOCK = 0x0D;
 constexpr uint8_t XMS_HANDLE_INFORMATION = 0x0E;
 constexpr uint8_t XMS_REALLOCATE = 0x0F;
-// Version 2.00 of the specification, revision 2.70 of the driver.
-constexpr uint16_t XMS_SPECIFICATION_VERSION = 0x0200;
+// XMS version 2.00, revision 2.70 of the driver.
+constexpr uint16_t XMS_VERSION_NUMBER = 0x0200;
 constexpr uint16_t XMS_DRIVER_REVISION = 0x0270;
 
 constexpr uint8_t XMS_NOT_IMPLEMENTED = 0x80;
@@ -135,7 +135,7 @@ void XmsDriver::move(Regs& r) {
 void XmsDriver::call(Regs& r) {
   switch (r.ah()) {
     case XMS_VERSION:
-      r.ax = XMS_SPECIFICATION_VERSION;
+      r.ax = XMS_VERSION_NUMBER;
       r.bx = XMS_DRIVER_REVISION;
       r.dx = 0;  // no high memory area
       return;
