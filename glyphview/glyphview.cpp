@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/output_file.h"
 #include "fontclient/font_client.h"
 #include "fontproto/font_request.h"
 #include "glyphview/page.h"
@@ -197,6 +198,15 @@ bool write_whole_file(pc::Dos& dos, const std::string& name, const std::vector<u
     ok = put.ok() && put.value == n;
   }
   return dos.close(created.value) == 0 && ok;
+}
+
+// The picture is the user's file: written beside its name and renamed over
+// it when whole, so a full disk or a stop keeps the old one.
+bool write_picture(pc::Dos& dos, const std::string& name, const std::vector<uint8_t>& bytes) {
+  qivo::OutputFile out(dos, name);
+  if (!out.create()) return false;
+  out.stream().write(bytes.data(), bytes.size());
+  return out.commit();
 }
 
 bool looks_like_utf8(std::string_view text) {
@@ -426,7 +436,7 @@ int GlyphView::draw(pc::Process& process, const Options& o,
                    "\n  (没有缓存, 或缓存的一个位置放不下这么大的字)\n");
   }
   std::optional<std::vector<uint8_t>> png = page.png(o.zoom);
-  if (!png || !write_whole_file(dos, o.png_file, *png)) {
+  if (!png || !write_picture(dos, o.png_file, *png)) {
     say(dos, "写不成图片文件 " + pc::utf8(o.png_file) + "\n");
     return EXIT_FILE;
   }

@@ -18,6 +18,7 @@
 #include "formats/dbf.h"
 #include "formats/dbt.h"
 #include "foxpatch/qivofox.h"
+#include "glyphview/glyphview.h"
 #include "gridpaper/qivogz.h"
 #include "memotools/memotools.h"
 #include "namelist/namelist.h"
@@ -42,6 +43,20 @@ std::string gb_lines(const std::vector<std::string>& utf8_lines) {
 
 // ---------------------------------------------------------------------------
 // TBLDBF
+
+// The program drive as the build makes it (the service, its configuration,
+// the libraries), linked rather than copied.
+void link_built_program_drive(TestMachine& tm) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(QIVO_BINARY_DIR) + "/dos")) {
+    const std::filesystem::path link =
+        std::filesystem::path(tm.host_dir('Q')) / entry.path().filename();
+    if (!entry.is_regular_file() || std::filesystem::exists(link)) continue;
+    std::error_code linked;
+    std::filesystem::create_hard_link(entry.path(), link, linked);
+    if (linked) std::filesystem::copy_file(entry.path(), link);
+  }
+}
 
 std::string people_text() {
   return gb_lines({"人员表", "┌────┬──┐", "│姓名    │年龄│", "├────┼──┤", "│张三    │20  │",
@@ -398,17 +413,7 @@ std::vector<Writer> all_cases() {
     c.prepare = [](TestMachine& tm) {
       tm.add_programs(qivopcl::register_qivopcl);
       tm.add_programs([](pc::ProgramRegistry& r) { font::register_qivofont(r); });
-      // The program drive as the build makes it (the service, its
-      // configuration, the libraries), linked rather than copied.
-      for (const auto& entry :
-           std::filesystem::directory_iterator(std::string(QIVO_BINARY_DIR) + "/dos")) {
-        const std::filesystem::path link =
-            std::filesystem::path(tm.host_dir('Q')) / entry.path().filename();
-        if (!entry.is_regular_file() || std::filesystem::exists(link)) continue;
-        std::error_code linked;
-        std::filesystem::create_hard_link(entry.path(), link, linked);
-        if (linked) std::filesystem::copy_file(entry.path(), link);
-      }
+      link_built_program_drive(tm);
       tm.write_file("PAPER.PAR", pcl_parameters());
       tm.write_file("DOC.TXT", gb_lines({"文字", "又一行文字"}));
       tm.write_file("QIVO.PDF", "the old document");
@@ -418,6 +423,19 @@ std::vector<Writer> all_cases() {
     };
     c.files = {"QIVO.PDF"};
     cases.push_back({"QIVOPCL_PDF", c});
+  }
+  {
+    CrashCase c;
+    c.prepare = [](TestMachine& tm) {
+      tm.add_programs(glyphview::register_glyphview);
+      tm.add_programs([](pc::ProgramRegistry& r) { font::register_qivofont(r); });
+      link_built_program_drive(tm);
+      tm.write_file("A.TXT", gb_lines({"永字"}));
+      tm.write_file("A.PNG", "the old picture");
+    };
+    c.run = [](TestMachine& tm) { return tm.run_program("GLYPHVW.EXE", " A.TXT A.PNG"); };
+    c.files = {"A.PNG"};
+    cases.push_back({"GLYPHVW", c});
   }
   {
     CrashCase c;
